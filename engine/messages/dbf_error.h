@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "platform/db/database_error.h"
+
+// Failures of the table and index engine, with the engine's fixed message texts.
+class EDbfError : public EDatabaseError {
+ public:
+  explicit EDbfError(const std::string& message) : EDatabaseError(message) {}
+};
+
+// A write that failed while records were appended.
+class EDbfWriteError : public EDbfError {
+ public:
+  explicit EDbfWriteError(const std::string& message) : EDbfError(message) {}
+};
