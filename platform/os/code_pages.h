@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace os {
+
+// Code page numbers are the Windows numbers (437, 850, 1252, ...). Code page 0 passed to
+// any function here stands for the user's ANSI code page (see user_locale.h).
+
+// True when a converter exists for the code page (620 and 895 have none).
+bool CodePageInstalled(std::uint32_t codePage);
+// Every code page of the engine's language drivers (and the user's own) that is installed, ascending.
+std::vector<std::uint32_t> InstalledCodePages();
+// True when every character of the code page is one byte.
+bool IsSingleByteCodePage(std::uint32_t codePage);
+
+// Converts length bytes from one code page to another into dest (room for destCapacity bytes).
+// Characters the target lacks become its best fit or '?'. Answers the bytes written, or
+// nothing when a code page is not installed or the result does not fit. src and dest may be
+// the same buffer. No terminator is added.
+std::optional<std::size_t> ConvertBuffer(std::uint32_t fromCodePage, std::uint32_t toCodePage,
+                                         const char* src, std::size_t length, char* dest,
+                                         std::size_t destCapacity);
+// Converts text between two code pages; nothing when a code page is not installed.
+std::optional<std::string> ConvertText(std::uint32_t fromCodePage, std::uint32_t toCodePage,
+                                       std::string_view text);
+// Decodes 8-bit text of a code page into UTF-8; nothing when the code page is not installed.
+std::optional<std::string> ToUtf8(std::uint32_t codePage, std::string_view text);
+// Encodes UTF-8 text into a code page ('?' for what it lacks); nothing when not installed.
+std::optional<std::string> FromUtf8(std::uint32_t codePage, std::string_view utf8);
+
+// The OEM to ANSI conversion of length bytes; the length stays (a byte without a
+// counterpart becomes '?'). src and dest may be the same buffer.
+void OemToAnsiBuffer(const char* src, std::size_t length, char* dest);
+// The ANSI to OEM conversion of length bytes; the length stays.
+void AnsiToOemBuffer(const char* src, std::size_t length, char* dest);
+
+}  // namespace os

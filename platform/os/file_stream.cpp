@@ -1,0 +1,252 @@
+#include "platform/os/file_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace os {
+
+namespace {
+
+constexpr std::int64_t kMaxOffset = std::numeric_limits<off_t>::max();
+
+// Share-mode bookkeeping bytes. Every open with write access holds a shared lock on
+// kWriterByte; every open that denies writing holds one on kDenyWriteByte. An open then
+// conflicts exactly when another description holds the byte it must not see.
+constexpr std::uint64_t kWriterByte = kShareLockBase;
+constexpr std::uint64_t kDenyWriteByte = kShareLockBase + 1;
+
+struct flock MakeLock(short type, std::uint64_t offset, std::uint64_t count) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = static_cast<off_t>(count);
+  lock.l_pid = 0;  // required by open-file-description locks
+  return lock;
+}
+
+std::string Describe(const std::string& fileName, int error) {
+  return "\"" + fileName + "\": " + std::strerror(error);
+}
+
+[[noreturn]] void Fail(TOsError kind, int error, const std::string& message) {
+  throw EOSError(kind, error, message);
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& fileName, TFileAccess access, TFileCreation creation)
+    : FFileName(fileName), FAccess(access) {
+  int flags = O_CLOEXEC | (access == faReadOnly ? O_RDONLY : O_RDWR);
+  if (creation == fcCreate) flags |= O_CREAT;
+  do {
+    FHandle = ::open(fileName.c_str(), flags, 0666);
+  } while (FHandle < 0 && errno == EINTR);
+  if (FHandle < 0) {
+    const int error = errno;
+    Fail(OsErrorFromErrno(error), error, Describe(fileName, error));
+  }
+  try {
+    struct stat info {};
+    if (::fstat(FHandle, &info) != 0) {
+      const int error = errno;
+      Fail(OsErrorFromErrno(error), error, Describe(fileName, error));
+    }
+    if (S_ISDIR(info.st_mode)) Fail(oeAccessDenied, EISDIR, Describe(fileName, EISDIR));
+    AcquireShareMode();
+    // Emptying waits until the share check passed: a refused open must not destroy the
+    // file another holder is working on.
+    if (creation == fcCreate && access != faReadOnly && ::ftruncate(FHandle, 0) != 0) {
+      const int error = errno;
+      Fail(OsErrorFromErrno(error), error, Describe(fileName, error));
+    }
+  } catch (...) {
+    ::close(FHandle);
+    FHandle = -1;
+    throw;
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+void TFileStream::AcquireShareMode() {
+  const bool writes = FAccess != faReadOnly;
+  const bool deniesWrite = FAccess == faReadWriteExclusive;
+  auto hold = [this](std::uint64_t byte) {
+    struct flock lock = MakeLock(F_RDLCK, byte, 1);
+    if (::fcntl(FHandle, F_OFD_SETLK, &lock) != 0) {
+      const int error = errno;
+      Fail(error == EAGAIN || error == EACCES ? oeSharingViolation : OsErrorFromErrno(error), error,
+           Describe(FFileName, error));
+    }
+  };
+  // True when another open file description holds a lock on the byte.
+  auto heldByOthers = [this](std::uint64_t byte) {
+    struct flock probe = MakeLock(F_WRLCK, byte, 1);
+    if (::fcntl(FHandle, F_OFD_GETLK, &probe) != 0) {
+      const int error = errno;
+      Fail(OsErrorFromErrno(error), error, Describe(FFileName, error));
+    }
+    return probe.l_type != F_UNLCK;
+  };
+  // Register first, then look: of two racing opens that exclude each other at least one
+  // sees the other, so both can never succeed.
+  if (writes) hold(kWriterByte);
+  if (deniesWrite) hold(kDenyWriteByte);
+  const bool refused = (writes && heldByOthers(kDenyWriteByte)) ||
+                       (deniesWrite && heldByOthers(kWriterByte));
+  if (refused) {
+    Fail(oeSharingViolation, EAGAIN,
+         "\"" + FFileName + "\": the file is in use by another program (sharing violation)");
+  }
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+  SetLastError(oeNone);
+  auto* target = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t chunk = std::min<std::size_t>(count - done, 1u << 30);
+    const ssize_t n = ::pread(FHandle, target + done, chunk, static_cast<off_t>(FPosition));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastError(OsErrorFromErrno(errno));
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+    FPosition += n;
+  }
+  return done;
+}
+
+std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
+  SetLastError(oeNone);
+  if (FAccess == faReadOnly) {
+    if (count > 0) SetLastError(oeAccessDenied);
+    return 0;
+  }
+  const auto* source = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t chunk = std::min<std::size_t>(count - done, 1u << 30);
+    const ssize_t n = ::pwrite(FHandle, source + done, chunk, static_cast<off_t>(FPosition));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastError(OsErrorFromErrno(errno));
+      break;
+    }
+    if (n == 0) {
+      SetLastError(oeOther);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+    FPosition += n;
+  }
+  return done;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  std::int64_t base = 0;
+  switch (origin) {
+    case soBeginning: base = 0; break;
+    case soCurrent: base = FPosition; break;
+    case soEnd:
+      base = Size();
+      if (base < 0) return -1;
+      break;
+  }
+  if ((offset < 0 && base + offset < 0) || (offset > 0 && offset > kMaxOffset - base)) {
+    SetLastError(oeOther);
+    return -1;
+  }
+  SetLastError(oeNone);
+  FPosition = base + offset;
+  return FPosition;
+}
+
+std::int64_t TFileStream::Size() {
+  struct stat info {};
+  if (::fstat(FHandle, &info) != 0) {
+    SetLastError(OsErrorFromErrno(errno));
+    return -1;
+  }
+  SetLastError(oeNone);
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+bool TFileStream::SetSize(std::int64_t newSize) {
+  if (FAccess == faReadOnly) {
+    SetLastError(oeAccessDenied);
+    return false;
+  }
+  if (newSize < 0) {
+    SetLastError(oeOther);
+    return false;
+  }
+  int result;
+  do {
+    result = ::ftruncate(FHandle, static_cast<off_t>(newSize));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    SetLastError(OsErrorFromErrno(errno));
+    return false;
+  }
+  SetLastError(oeNone);
+  return true;
+}
+
+bool TFileStream::Flush() {
+  if (FAccess != faReadOnly && ::fdatasync(FHandle) != 0) {
+    SetLastError(OsErrorFromErrno(errno));
+    return false;
+  }
+  SetLastError(oeNone);
+  return true;
+}
+
+TLockResult TFileStream::LockRange(std::uint64_t offset, std::uint64_t count) {
+  // The share-mode bytes are off limits; a zero length would mean "to the end of all
+  // offsets" to the system.
+  if (count == 0 || offset >= kShareLockBase || count > kShareLockBase - offset) {
+    SetLastError(oeOther);
+    return lrFailed;
+  }
+  // A read-only description cannot hold an exclusive lock; a shared one still keeps
+  // writers out, which is all a reader needs.
+  struct flock lock = MakeLock(FAccess == faReadOnly ? F_RDLCK : F_WRLCK, offset, count);
+  if (::fcntl(FHandle, F_OFD_SETLK, &lock) == 0) {
+    SetLastError(oeNone);
+    return lrLocked;
+  }
+  if (errno == EAGAIN || errno == EACCES) {
+    SetLastError(oeLockViolation);
+    return lrLockViolation;
+  }
+  SetLastError(OsErrorFromErrno(errno));
+  return lrFailed;
+}
+
+bool TFileStream::UnlockRange(std::uint64_t offset, std::uint64_t count) {
+  if (count == 0 || offset >= kShareLockBase || count > kShareLockBase - offset) {
+    SetLastError(oeOther);
+    return false;
+  }
+  struct flock lock = MakeLock(F_UNLCK, offset, count);
+  if (::fcntl(FHandle, F_OFD_SETLK, &lock) != 0) {
+    SetLastError(OsErrorFromErrno(errno));
+    return false;
+  }
+  SetLastError(oeNone);
+  return true;
+}
+
+}  // namespace os

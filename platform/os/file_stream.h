@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/os/stream.h"
+
+namespace os {
+
+// Access and share mode of a disk file, with the sharing rules of Windows share modes.
+enum TFileAccess {
+  faReadOnly,            // read access; others may do anything
+  faReadWriteShared,     // read-write access; others may do anything
+  faReadWriteExclusive   // read-write access; others may only read
+};
+
+// Whether the file must exist already.
+enum TFileCreation {
+  fcOpenExisting,  // a missing file fails with oeNotFound
+  fcCreate         // a missing file is created; an existing one is emptied once the open
+                   // succeeds (not with faReadOnly, which cannot write)
+};
+
+// First byte of the range reserved for share-mode bookkeeping locks; far above every
+// position the engine or other dBase programs lock (those stay below 2^32).
+inline constexpr std::uint64_t kShareLockBase = 0x4000000000000000ULL;
+
+// A disk file stream. Share modes hold between processes and between two opens in one
+// process (open-file-description locks). Byte-range locks belong to this stream's open
+// file description: closing another stream of the same file never drops them.
+class TFileStream final : public TStream {
+ public:
+  // Opens or creates the file; throws EOSError (oeNotFound, oeSharingViolation,
+  // oeAccessDenied, ...) when the file cannot be opened in that mode.
+  TFileStream(const std::string& fileName, TFileAccess access, TFileCreation creation);
+  ~TFileStream() override;
+
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  std::int64_t Size() override;
+  [[nodiscard]] bool SetSize(std::int64_t newSize) override;
+  [[nodiscard]] bool Flush() override;
+  // Exclusive lock (shared lock on a read-only stream, which cannot hold an exclusive one).
+  TLockResult LockRange(std::uint64_t offset, std::uint64_t count) override;
+  bool UnlockRange(std::uint64_t offset, std::uint64_t count) override;
+
+  const std::string& FileName() const { return FFileName; }
+  TFileAccess Access() const { return FAccess; }
+
+ private:
+  void AcquireShareMode();
+
+  std::string FFileName;
+  TFileAccess FAccess;
+  int FHandle = -1;
+  std::int64_t FPosition = 0;
+};
+
+}  // namespace os

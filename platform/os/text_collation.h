@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace os {
+
+// Compares two 8-bit texts of the user's ANSI code page with the collation of the user's
+// locale: <0, 0 or >0. Every byte counts (no terminator, trailing blanks included).
+int CompareAnsi(std::string_view left, std::string_view right, bool ignoreCase);
+// The same for texts of a given code page (0 = ANSI) ordered by a given locale (LCID).
+int CompareText(std::uint32_t lcid, std::uint32_t codePage, std::string_view left,
+                std::string_view right, bool ignoreCase);
+
+}  // namespace os
