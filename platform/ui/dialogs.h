@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QUrl>
+
+class QDialog;
+class QWidget;
+
+// Every modal question, message box, standard dialog and desktop hand-off of the program goes
+// through this interface, so that tests can answer them without blocking.
+class TDialogs {
+ public:
+  virtual ~TDialogs() = default;
+
+  // A message box; returns the button the user chose.
+  virtual QMessageBox::StandardButton MessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                                 const QString& text, QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton) = 0;
+  // Runs `dialog` modally; returns its result (QDialog::Accepted or Rejected).
+  virtual int ExecDialog(QDialog& dialog) = 0;
+  // A folder chooser; an empty result means the user cancelled.
+  virtual QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& start) = 0;
+  // Hands `url` to the desktop (browser, mail program); false when nothing could take it.
+  virtual bool OpenUrl(const QUrl& url) = 0;
+
+  // Conveniences over MessageBox.
+  void ShowError(QWidget* parent, const QString& caption, const QString& text);
+  void ShowMessage(QWidget* parent, const QString& caption, const QString& text);
+};

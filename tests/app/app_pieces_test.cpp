@@ -1,0 +1,113 @@
+// The main window's text helpers: column captions, the search test, value lists, e-mail texts.
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/column_caption.h"
+#include "app/mail_message.h"
+#include "app/search_text.h"
+#include "app/value_list.h"
+
+namespace {
+
+TEST(ColumnCaption, LowerCasesAToZAndCapitalisesTheFirstLetter) {
+  const struct {
+    const char* Name;
+    const char* Caption;
+  } cases[] = {
+      {"KUNDENNR", "Kundennr:"}, {"STRASSENR", "Strassenr:"}, {"PLZ", "Plz:"}, {"EMAIL", "Email:"},
+      {"_NOTIZ", "_notiz:"},     {"X1_Y", "X1_y:"},           {"", ":"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ColumnCaption(QString::fromUtf8(c.Name)), QString::fromUtf8(c.Caption)) << c.Name;
+  // Letters outside A to Z keep their case.
+  EXPECT_EQ(ColumnCaption(QStringLiteral("ÄRGER")), QStringLiteral("Ärger:"));
+}
+
+TEST(SearchText, FoldsOnlyTheLettersAToZ) {
+  // In the ANSI code page 1252: \xFC is ü, \xDC is Ü.
+  const std::string search = UpperCaseAsciiLetters("m\xFCller");
+  EXPECT_EQ(search, "M\xFCLLER");
+  const struct {
+    const char* Value;
+    bool Found;
+  } cases[] = {
+      {"M\xFCller", true},        {"M\xFCLLER", true},  {"Hans M\xFCller GmbH", true},
+      {"M\xDCLLER", false},       {"Mueller", false},   {"", false},
+      {"M\xFCll", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ContainsSearchText(c.Value, search), c.Found) << c.Value;
+  EXPECT_TRUE(ContainsSearchText("irgendwas", ""));
+}
+
+TEST(ValueList, KeepsEachExactTextOnceInOrderOfFirstAppearance) {
+  TValueList list;
+  for (const char* town : {"Berlin", "berlin", "Berlin", "", "Hamburg", "", "berlin"}) list.Add(town);
+  EXPECT_EQ(list.Values(), (std::vector<std::string>{"Berlin", "berlin", "", "Hamburg"}));
+  list.Clear();
+  EXPECT_TRUE(list.Values().empty());
+  list.Add("Berlin");
+  EXPECT_EQ(list.Values(), (std::vector<std::string>{"Berlin"}));
+}
+
+TEST(MailMessage, DisplayNameAndGreetingFollowTheSalutation) {
+  const struct {
+    const char* Salutation;
+    const char* FirstName;
+    const char* Surname;
+    const char* DisplayName;
+    const char* Body;
+  } cases[] = {
+      {"Herr", "Hans", "M\xC3\xBCller", "Herr Hans M\xC3\xBCller", "Sehr geehrter Herr M\xC3\xBCller,"},
+      {"Frau", "", "Meier", "Frau Meier", "Sehr geehrte Frau Meier,"},
+      {"", "Eva", "Schulz", "Eva Schulz", ""},
+      {"Dr.", "", "Kurz", "Dr. Kurz", ""},
+      {"herr", "", "Klein", "herr Klein", ""},
+  };
+  for (const auto& c : cases) {
+    const TMailMessage message =
+        BuildMailMessage(QString::fromUtf8(c.Salutation), QString::fromUtf8(c.FirstName), QString::fromUtf8(c.Surname),
+                         QStringLiteral("a@b.de"));
+    EXPECT_EQ(message.DisplayName, QString::fromUtf8(c.DisplayName)) << c.Surname;
+    EXPECT_EQ(message.Body, QString::fromUtf8(c.Body)) << c.Surname;
+    EXPECT_EQ(message.Address, QStringLiteral("a@b.de"));
+  }
+}
+
+TEST(MailMessage, MailtoUrlCarriesRecipientAndBodyPercentEncoded) {
+  const QUrl url = MailtoUrl(BuildMailMessage(QStringLiteral("Frau"), QString(), QStringLiteral("Meier"),
+                                              QStringLiteral("meier@example.org")));
+  const QByteArray encoded = url.toEncoded();
+  EXPECT_TRUE(encoded.startsWith("mailto:")) << encoded.constData();
+  EXPECT_FALSE(encoded.contains(' ')) << encoded.constData();
+  EXPECT_FALSE(encoded.contains('<')) << encoded.constData();
+  EXPECT_EQ(QUrl::fromPercentEncoding(url.path().toUtf8()), QStringLiteral("Frau Meier <meier@example.org>"));
+  EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
+            QStringLiteral("Sehr geehrte Frau Meier,"));
+}
+
+TEST(MailMessage, CustomerTextCannotAddRecipientsOrHeaders) {
+  const QUrl url = MailtoUrl(BuildMailMessage(QStringLiteral("Herr"), QStringLiteral("Hans, Dieter"),
+                                              QStringLiteral("X&cc=spion@evil.test"),
+                                              QStringLiteral("kunde@example.org?bcc=spion@evil.test")));
+  const QUrlQuery query(url);
+  EXPECT_FALSE(query.hasQueryItem(QStringLiteral("cc")));
+  EXPECT_FALSE(query.hasQueryItem(QStringLiteral("bcc")));
+  EXPECT_EQ(query.queryItems().size(), 1);
+  EXPECT_EQ(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
+            QStringLiteral("Sehr geehrter Herr X&cc=spion@evil.test,"));
+  // The comma in the name must not split the recipient in two.
+  EXPECT_TRUE(QUrl::fromPercentEncoding(url.path().toUtf8()).startsWith(QStringLiteral("\"Herr Hans, Dieter X&cc=")));
+}
+
+TEST(MailMessage, WithoutAnAddressOnlyTheBodyIsHandedOn) {
+  const QUrl url = MailtoUrl(BuildMailMessage(QStringLiteral("Herr"), QString(), QStringLiteral("Ott"), QString()));
+  EXPECT_TRUE(url.path().isEmpty());
+  EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
+            QStringLiteral("Sehr geehrter Herr Ott,"));
+}
+
+}  // namespace
