@@ -1,0 +1,235 @@
+#include "engine/table/field_defs.h"
+
+#include <algorithm>
+
+#include "engine/messages/dbf_error.h"
+#include "engine/messages/table_messages.h"
+
+namespace {
+
+// 'Y' fields read as BCD values unless the process-wide setting says otherwise.
+bool CurrencyAsBCD() { return true; }
+
+char UpperLetter(char Value) {
+  return (Value >= 'a' && Value <= 'z') ? static_cast<char>(Value - 'a' + 'A') : Value;
+}
+
+}  // namespace
+
+TDbfFieldDef::TDbfFieldDef(TDbfFieldDefs* Collection) : FCollection(Collection) {}
+
+TXBaseVersion TDbfFieldDef::DbfVersion() const {
+  return FCollection != nullptr ? FCollection->DbfVersion() : xBaseIV;
+}
+
+int TDbfFieldDef::Index() const { return FCollection != nullptr ? FCollection->IndexOf(this) : -1; }
+
+void TDbfFieldDef::SetFieldType(TFieldType Value) {
+  const char letter = [&] {
+    const TFieldType previous = FFieldType;
+    FFieldType = Value;
+    try {
+      return FieldTypeToNative();
+    } catch (...) {
+      FFieldType = previous;
+      throw;
+    }
+  }();
+  FNativeFieldType = letter;
+  SetDefaultSize();
+}
+
+void TDbfFieldDef::SetNativeFieldType(char Value) {
+  FNativeFieldType = UpperLetter(Value);
+  NativeToFieldType();
+  CheckSizePrecision();
+}
+
+void TDbfFieldDef::SetSize(std::int32_t Value) {
+  FSize = Value;
+  CheckSizePrecision();
+}
+
+void TDbfFieldDef::SetPrecision(std::int32_t Value) {
+  FPrecision = Value;
+  CheckSizePrecision();
+}
+
+void TDbfFieldDef::NativeToFieldType() {
+  const TXBaseVersion version = DbfVersion();
+  switch (FNativeFieldType) {
+    case 'C':
+    case '\x91':
+      FFieldType = ftString;
+      break;
+    case 'N':
+    case 'F':
+      if (FPrecision > 0)
+        FFieldType = ftFloat;
+      else if (FSize <= 4)
+        FFieldType = ftSmallint;
+      else if (FSize <= 9)
+        FFieldType = ftInteger;
+      else
+        FFieldType = ftLargeint;
+      break;
+    case 'L': FFieldType = ftBoolean; break;
+    case 'D': FFieldType = ftDate; break;
+    case 'M': FFieldType = ftMemo; break;
+    case 'G': FFieldType = ftDBaseOle; break;
+    case 'B': FFieldType = version == xFoxPro ? ftFloat : ftBlob; break;
+    case 'I': FFieldType = ftInteger; break;
+    case '+': FFieldType = version == xBaseVII ? ftAutoInc : ftUnknown; break;
+    case 'O': FFieldType = ftFloat; break;
+    case '@':
+    case 'T': FFieldType = ftDateTime; break;
+    case 'Y': FFieldType = CurrencyAsBCD() ? ftBCD : ftCurrency; break;
+    case '0': FFieldType = ftBytes; break;
+    default:
+      FFieldType = ftUnknown;
+      FNativeFieldType = 0;
+      break;
+  }
+}
+
+char TDbfFieldDef::FieldTypeToNative() const {
+  const TXBaseVersion version = DbfVersion();
+  switch (FFieldType) {
+    case ftString: case ftFixedChar: case ftWideString: return 'C';
+    case ftSmallint: case ftWord: case ftFloat: case ftLargeint: return 'N';
+    case ftInteger: return version == xBaseVII ? 'I' : 'N';
+    case ftBoolean: return 'L';
+    case ftCurrency: case ftBCD:
+      if (version == xFoxPro) return 'Y';
+      break;
+    case ftDate: return 'D';
+    case ftDateTime:
+      if (version == xBaseVII) return '@';
+      if (version == xFoxPro) return 'T';
+      return 'D';
+    case ftAutoInc: return '+';
+    case ftBlob: return 'B';
+    case ftMemo: return 'M';
+    case ftDBaseOle: return 'G';
+    default: break;
+  }
+  throw EDbfError(FieldTypeNotSupportedMessage(FFieldName, FFieldType));
+}
+
+void TDbfFieldDef::SetDefaultSize() {
+  switch (FFieldType) {
+    case ftString: case ftFixedChar: case ftWideString:
+      FSize = 30; FPrecision = 0; break;
+    case ftInteger: case ftAutoInc:
+      FSize = DbfVersion() == xBaseVII ? 4 : 9; FPrecision = 0; break;
+    case ftSmallint: case ftWord:
+      FSize = 4; FPrecision = 0; break;
+    case ftFloat:
+      FSize = 18; FPrecision = 8; break;
+    case ftCurrency: case ftBCD:
+      FSize = 8; FPrecision = 4; break;
+    case ftLargeint:
+      FSize = 18; FPrecision = 0; break;
+    default:
+      break;
+  }
+  CheckSizePrecision();
+}
+
+void TDbfFieldDef::CheckSizePrecision() {
+  const bool foxPro = DbfVersion() == xFoxPro;
+  auto fixed = [this](std::int32_t size, std::int32_t precision) {
+    FSize = size;
+    FPrecision = precision;
+  };
+  switch (FNativeFieldType) {
+    case 'C':
+      FSize = std::clamp<std::int32_t>(FSize, 0, foxPro ? 65535 : 255);
+      FPrecision = 0;
+      break;
+    case 'N':
+    case 'F':
+      FSize = std::clamp<std::int32_t>(FSize, 1, 20);
+      FPrecision = std::max<std::int32_t>(0, std::min<std::int32_t>(FPrecision, FSize - 2));
+      break;
+    case 'L': fixed(1, 0); break;
+    case 'D': fixed(8, 0); break;
+    case 'M':
+    case 'G':
+      if (foxPro)
+        fixed(FSize == 4 || FSize == 10 ? FSize : 4, 0);
+      else
+        fixed(10, 0);
+      break;
+    case 'B':
+      if (!foxPro) fixed(10, 0);
+      break;
+    case 'I':
+    case '+': fixed(4, 0); break;
+    case 'O':
+    case '@': fixed(8, 0); break;
+    case 'T': fixed(foxPro ? 8 : 14, 0); break;
+    case 'Y': fixed(8, 4); break;
+    default:
+      break;
+  }
+}
+
+bool TDbfFieldDef::IsBlob() const {
+  return FNativeFieldType == 'M' || FNativeFieldType == 'G' || FNativeFieldType == 'B';
+}
+
+void TDbfFieldDef::AllocBuffers() {
+  if (!FValueBlock.empty() && FAllocSize == FSize) return;
+  FAllocSize = std::max<std::int32_t>(FSize, 0);
+  FValueBlock.assign(static_cast<std::size_t>(FAllocSize) * 3, 0);
+  if (FAllocSize == 0) FValueBlock.clear();
+}
+
+void TDbfFieldDef::Assign(const TDbfFieldDef& Source) {
+  FFieldName = Source.FFieldName;
+  FFieldType = Source.FFieldType;
+  FNativeFieldType = Source.FNativeFieldType;
+  FSize = Source.FSize;
+  FPrecision = Source.FPrecision;
+  FRequired = Source.FRequired;
+  FIsLockField = Source.FIsLockField;
+  FNullPosition = Source.FNullPosition;
+  FHasDefault = Source.FHasDefault;
+  FHasMin = Source.FHasMin;
+  FHasMax = Source.FHasMax;
+  FOffset = Source.FOffset;
+  FAutoInc = Source.FAutoInc;
+  FCopyFrom = Source.Index();
+  FValueBlock = Source.FValueBlock;
+  FAllocSize = Source.FAllocSize;
+}
+
+TDbfFieldDef* TDbfFieldDefs::AddFieldDef() {
+  FItems.push_back(std::make_unique<TDbfFieldDef>(this));
+  return FItems.back().get();
+}
+
+TDbfFieldDef* TDbfFieldDefs::Add(const std::string& Name, TFieldType DataType, std::int32_t Size,
+                                 bool Required) {
+  auto item = std::make_unique<TDbfFieldDef>(this);
+  item->SetFieldName(Name);
+  item->SetFieldType(DataType);
+  if (Size != 0) item->SetSize(Size);
+  item->SetRequired(Required);
+  FItems.push_back(std::move(item));
+  return FItems.back().get();
+}
+
+void TDbfFieldDefs::Assign(const TDbfFieldDefs& Source) {
+  if (&Source == this) return;
+  FItems.clear();
+  FDbfVersion = Source.FDbfVersion;
+  for (const auto& item : Source.FItems) AddFieldDef()->Assign(*item);
+}
+
+int TDbfFieldDefs::IndexOf(const TDbfFieldDef* Item) const {
+  for (std::size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i].get() == Item) return static_cast<int>(i);
+  return -1;
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/table/xbase_version.h"
+#include "platform/db/field_type.h"
+
+class TDbfFieldDefs;
+
+// One column of a table: name, dataset type, type letter, size, decimals, place in the record.
+// Setting the type, letter, size or decimals keeps the combination valid for the table level of
+// the collection the definition belongs to (level 4 when it belongs to none).
+class TDbfFieldDef {
+ public:
+  explicit TDbfFieldDef(TDbfFieldDefs* Collection = nullptr);
+
+  const std::string& FieldName() const { return FFieldName; }
+  void SetFieldName(const std::string& Value) { FFieldName = Value; }
+  TFieldType FieldType() const { return FFieldType; }
+  // Sets the dataset type, chooses the letter (raises EDbfError when the level has none) and
+  // applies the default size.
+  void SetFieldType(TFieldType Value);
+  char NativeFieldType() const { return FNativeFieldType; }
+  // Sets the letter (a-z made upper case), derives the dataset type and checks size and decimals.
+  void SetNativeFieldType(char Value);
+  std::int32_t Size() const { return FSize; }
+  void SetSize(std::int32_t Value);
+  std::int32_t Precision() const { return FPrecision; }
+  void SetPrecision(std::int32_t Value);
+  bool Required() const { return FRequired; }
+  void SetRequired(bool Value) { FRequired = Value; }
+  std::int32_t NullPosition() const { return FNullPosition; }
+  void SetNullPosition(std::int32_t Value) { FNullPosition = Value; }
+  std::int32_t Offset() const { return FOffset; }
+  void SetOffset(std::int32_t Value) { FOffset = Value; }
+  std::int32_t AutoInc() const { return FAutoInc; }
+  void SetAutoInc(std::int32_t Value) { FAutoInc = Value; }
+  bool IsLockField() const { return FIsLockField; }
+  void SetIsLockField(bool Value) { FIsLockField = Value; }
+  std::int32_t CopyFrom() const { return FCopyFrom; }
+  void SetCopyFrom(std::int32_t Value) { FCopyFrom = Value; }
+
+  // Level-7 default, minimum and maximum values, each Size() bytes; null until AllocBuffers.
+  std::uint8_t* DefaultBuf() { return FValueBlock.empty() ? nullptr : FValueBlock.data(); }
+  std::uint8_t* MinBuf() { return FValueBlock.empty() ? nullptr : FValueBlock.data() + FAllocSize; }
+  std::uint8_t* MaxBuf() { return FValueBlock.empty() ? nullptr : FValueBlock.data() + 2 * FAllocSize; }
+  const std::uint8_t* DefaultBuf() const { return FValueBlock.empty() ? nullptr : FValueBlock.data(); }
+  bool HasDefault() const { return FHasDefault; }
+  void SetHasDefault(bool Value) { FHasDefault = Value; }
+  bool HasMin() const { return FHasMin; }
+  void SetHasMin(bool Value) { FHasMin = Value; }
+  bool HasMax() const { return FHasMax; }
+  void SetHasMax(bool Value) { FHasMax = Value; }
+
+  // Copies everything that describes the column, and remembers Source's index in CopyFrom.
+  void Assign(const TDbfFieldDef& Source);
+  // (Re)makes the value block when the size changed since it was made.
+  void AllocBuffers();
+  // The value lives in the memo file ('M', 'G', 'B').
+  bool IsBlob() const;
+  std::string GetDisplayName() const { return FFieldName; }
+  // Position in the owning collection; -1 when it has none.
+  int Index() const;
+  TXBaseVersion DbfVersion() const;
+  TDbfFieldDefs* Collection() const { return FCollection; }
+
+ private:
+  friend class TDbfFieldDefs;
+
+  void CheckSizePrecision();
+  void SetDefaultSize();
+  void NativeToFieldType();
+  char FieldTypeToNative() const;
+
+  TDbfFieldDefs* FCollection;
+  std::string FFieldName;
+  TFieldType FFieldType = ftUnknown;
+  char FNativeFieldType = 0;
+  std::vector<std::uint8_t> FValueBlock;  // default, minimum, maximum: FAllocSize bytes each
+  std::int32_t FSize = 0;
+  std::int32_t FPrecision = 0;
+  bool FHasDefault = false;
+  bool FHasMin = false;
+  bool FHasMax = false;
+  std::int32_t FAllocSize = 0;
+  std::int32_t FCopyFrom = -1;
+  std::int32_t FOffset = 0;
+  std::int32_t FAutoInc = 0;
+  bool FRequired = false;
+  bool FIsLockField = false;
+  std::int32_t FNullPosition = -1;
+};
+
+// The ordered columns of a table, following the rules of one table level.
+class TDbfFieldDefs {
+ public:
+  TDbfFieldDefs() = default;
+  TDbfFieldDefs(const TDbfFieldDefs&) = delete;
+  TDbfFieldDefs& operator=(const TDbfFieldDefs&) = delete;
+
+  // A new definition with name, type (and its default size), Size when not 0, and required flag.
+  TDbfFieldDef* Add(const std::string& Name, TFieldType DataType, std::int32_t Size = 0,
+                    bool Required = false);
+  // A new empty definition at the end.
+  TDbfFieldDef* AddFieldDef();
+  // Replaces the contents by copies of Source's definitions (level included).
+  void Assign(const TDbfFieldDefs& Source);
+  void Clear() { FItems.clear(); }
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TDbfFieldDef* GetItem(int Index) const { return FItems.at(static_cast<std::size_t>(Index)).get(); }
+  TDbfFieldDef* Items(int Index) const { return GetItem(Index); }
+  TDbfFieldDef* operator[](int Index) const { return GetItem(Index); }
+  int IndexOf(const TDbfFieldDef* Item) const;
+
+  TXBaseVersion DbfVersion() const { return FDbfVersion; }
+  void SetDbfVersion(TXBaseVersion Value) { FDbfVersion = Value; }
+
+ private:
+  std::vector<std::unique_ptr<TDbfFieldDef>> FItems;
+  TXBaseVersion FDbfVersion = xBaseIV;
+};

@@ -1,0 +1,453 @@
+#include "engine/table/paged_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "engine/messages/dbf_error.h"
+#include "engine/messages/table_messages.h"
+#include "platform/os/file_stream.h"
+#include "platform/os/file_system.h"
+#include "platform/os/memory_stream.h"
+#include "platform/os/sleep.h"
+
+namespace {
+
+// Virtual lock bytes lie far beyond any data so that other dBase programs see the same bytes.
+constexpr std::uint64_t kVirtualRecordLockBase = 0xEFFFFFFEu;
+constexpr std::uint64_t kVirtualFileLockOffset = 0xB46535FEu;
+constexpr std::uint64_t kVirtualFileLockLength = 1000000002u;
+constexpr std::uint64_t kRealFileLockLength = 0x7FFFFFFFu;
+constexpr std::int32_t kReadAheadSize = 65536;
+constexpr std::uint32_t kLockRetryMs = 10;
+constexpr std::uint32_t kReadRetryMs = 1;
+
+}  // namespace
+
+TPagedFile::TPagedFile() = default;
+
+TPagedFile::~TPagedFile() {
+  try {
+    if (FFileLocked) UnlockAllPages();
+    TPagedFile::CloseFile();
+  } catch (...) {
+    // Nothing can be reported from a destructor; the file is closed by the stream's own end.
+  }
+}
+
+void TPagedFile::SetAutoCreate(bool Value) {
+  if (!FActive) FAutoCreate = Value;
+}
+
+void TPagedFile::SetMode(TPagedFileMode Value) {
+  if (!FActive) FMode = Value;
+}
+
+void TPagedFile::SetFileName(const std::string& NewName) {
+  if (!FActive) FFileName = NewName;
+}
+
+void TPagedFile::SetStream(std::shared_ptr<os::TStream> NewStream) {
+  if (!FActive) FStream = std::move(NewStream);
+}
+
+void TPagedFile::OpenFile() {
+  if (FActive) return;
+  FUserMode = FMode;
+  if (FMode == pfMemoryCreate || FMode == pfMemoryOpen) {
+    if (!FStream) {
+      FMode = pfMemoryCreate;
+      FStream = std::make_shared<os::TMemoryStream>();
+    }
+  } else {
+    if (!os::FileExists(FFileName)) {
+      if (FAutoCreate) {
+        if (FMode == pfExclusiveOpen)
+          FMode = pfExclusiveCreate;
+        else if (FMode == pfReadWriteOpen || FMode == pfReadOnly)
+          FMode = pfReadWriteCreate;
+      }
+      if (!FileCreated()) {
+        FMode = FUserMode;
+        throw EDatabaseError(FileNotFoundMessage(FFileName));
+      }
+    }
+    const os::TFileAccess access = FMode == pfReadOnly ? os::faReadOnly
+                                   : IsSharedAccess()  ? os::faReadWriteShared
+                                                       : os::faReadWriteExclusive;
+    try {
+      // An existing file is emptied only once the open (and its share mode) succeeded.
+      FStream = std::make_shared<os::TFileStream>(FFileName, access,
+                                                  FileCreated() ? os::fcCreate : os::fcOpenExisting);
+    } catch (...) {
+      FMode = FUserMode;
+      throw;
+    }
+    if (FileCreated() && !FStream->SetSize(0)) FWriteError = true;
+  }
+  if (FileCreated() && (FMode == pfMemoryCreate) && !FStream->SetSize(0)) FWriteError = true;
+  FCachedSize = std::max<std::int64_t>(FStream->Size(), 0);
+  FNeedRecalc = true;
+  FNeedLocks = IsSharedAccess();
+  FActive = true;
+  UpdateBufferSize();
+}
+
+void TPagedFile::CloseFile() {
+  if (!FActive) return;
+  FlushBuffer();
+  StoreHeader();
+  FBuffer.clear();
+  FBuffer.shrink_to_fit();
+  FBufferPage = -1;
+  FBufferOffset = -1;
+  FBufferSize = 0;
+  if (FMode != pfMemoryCreate && FMode != pfMemoryOpen) FStream.reset();
+  FFileLocked = false;
+  FMode = FUserMode;
+  FActive = false;
+  FCachedRecordCount = 0;
+}
+
+void TPagedFile::DeleteFile() {
+  if (!FActive) os::DeleteFile(FFileName);
+}
+
+void TPagedFile::TryExclusive() {
+  if (FTempMode != pfNone || !IsSharedAccess()) return;
+  FTempMode = FMode == pfReadOnly ? pfReadOnly : pfReadWriteOpen;
+  CloseFile();
+  FMode = pfExclusiveOpen;
+  try {
+    OpenFile();
+  } catch (const os::EOSError&) {
+    EndExclusive();
+  }
+}
+
+void TPagedFile::EndExclusive() {
+  if (FTempMode == pfNone) return;
+  CloseFile();
+  FMode = FTempMode;
+  FTempMode = pfNone;
+  OpenFile();
+}
+
+void TPagedFile::CheckExclusiveAccess() const {
+  if (IsSharedAccess()) throw EDbfError(kMsgExclusiveAccessRequired);
+}
+
+void TPagedFile::DisableForceCreate() {
+  if (FMode == pfExclusiveCreate)
+    FMode = pfExclusiveOpen;
+  else if (FMode == pfReadWriteCreate)
+    FMode = pfReadWriteOpen;
+}
+
+std::int64_t TPagedFile::CalcPageOffset(std::int32_t PageNo) const {
+  if (!FPageOffsetByHeader) return static_cast<std::int64_t>(PageNo) * FPageSize;
+  if (PageNo == 0) return 0;
+  return static_cast<std::int64_t>(FHeaderOffset) + FHeaderSize +
+         (static_cast<std::int64_t>(PageNo) - 1) * FPageSize;
+}
+
+std::int32_t TPagedFile::ComputeRecordCount() const {
+  if (FPageSize <= 0 || !FActive) return 0;
+  std::int64_t body = FCachedSize;
+  if (FPageOffsetByHeader) body -= static_cast<std::int64_t>(FHeaderSize) + FHeaderOffset;
+  const std::int64_t count = body / FPageSize;
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(count, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t TPagedFile::RecordCount() {
+  if (FActive && FNeedLocks) {
+    const std::int64_t size = FStream->Size();
+    if (size >= 0 && size != FCachedSize) {
+      FCachedSize = size;
+      FNeedRecalc = true;
+    }
+  }
+  if (FNeedRecalc) {
+    FRecordCount = ComputeRecordCount();
+    FNeedRecalc = false;
+  }
+  return FActive ? FRecordCount : 0;
+}
+
+void TPagedFile::SetRecordCount(std::int32_t NewValue) {
+  if (!FActive || NewValue == RecordCount()) return;
+  FlushBuffer();
+  FBufferPage = -1;
+  FBufferOffset = -1;
+  FBufferSize = 0;
+  std::int64_t size = static_cast<std::int64_t>(std::max<std::int32_t>(NewValue, 0)) * FPageSize;
+  if (FPageOffsetByHeader) size += static_cast<std::int64_t>(FHeaderOffset) + FHeaderSize;
+  if (!FStream->SetSize(size)) {
+    FWriteError = true;
+    return;
+  }
+  FCachedSize = size;
+  FNeedRecalc = true;
+}
+
+bool TPagedFile::IsRecordPresent(std::int32_t IntRecNum) {
+  if (IntRecNum < 0) return false;
+  if (FNeedLocks && IntRecNum <= FCachedRecordCount) return true;
+  FCachedRecordCount = RecordCount();
+  return IntRecNum <= FCachedRecordCount;
+}
+
+void TPagedFile::SetHeaderOffset(std::int32_t NewValue) {
+  if (NewValue == FHeaderOffset) return;
+  StoreHeader();
+  FHeaderOffset = std::max<std::int32_t>(NewValue, 0);
+  FNeedRecalc = true;
+}
+
+void TPagedFile::SetHeaderSize(std::int32_t NewValue) {
+  StoreHeader();
+  NewValue = std::max<std::int32_t>(NewValue, 0);
+  if (NewValue != 0) FHeader.assign(static_cast<std::size_t>(NewValue), 0);
+  FHeaderSize = NewValue;
+  FNeedRecalc = true;
+  LoadHeader();
+}
+
+void TPagedFile::SetRecordSize(std::int32_t NewValue) {
+  FRecordSize = std::max<std::int32_t>(NewValue, 0);
+  FPageSize = FRecordSize;
+  FPagesPerRecord = FPageSize > 0 ? FRecordSize / FPageSize : 0;
+  FNeedRecalc = true;
+  UpdateBufferSize();
+}
+
+void TPagedFile::SetPageSize(std::int32_t NewValue) {
+  FPageSize = std::max<std::int32_t>(NewValue, 0);
+  FPagesPerRecord = FPageSize > 0 ? FRecordSize / FPageSize : 0;
+  FNeedRecalc = true;
+  UpdateBufferSize();
+}
+
+void TPagedFile::SetPageOffsetByHeader(bool NewValue) {
+  FPageOffsetByHeader = NewValue;
+  FNeedRecalc = true;
+}
+
+void TPagedFile::SetBufferAhead(bool NewValue) {
+  if (FBufferAhead == NewValue) return;
+  FBufferAhead = NewValue;
+  UpdateBufferSize();
+}
+
+void TPagedFile::UpdateBufferSize() {
+  FlushBuffer();
+  FBufferPage = -1;
+  FBufferOffset = -1;
+  FBufferSize = 0;
+  FBufferReadSize = 0;
+  if (!FBufferAhead || !FActive) {
+    FBuffer.clear();
+    FBufferMaxSize = 0;
+    return;
+  }
+  FBufferMaxSize = FPageSize > 0 ? kReadAheadSize - kReadAheadSize % FPageSize : kReadAheadSize;
+  if (FBufferMaxSize < FRecordSize) FBufferMaxSize = 0;  // a record larger than the buffer bypasses it
+  FBuffer.assign(static_cast<std::size_t>(FBufferMaxSize), 0);
+}
+
+void TPagedFile::FlushBuffer() {
+  if (FBufferModified && FBufferOffset >= 0 && FBufferSize > 0) {
+    WriteAt(FBuffer.data(), FBufferSize, FBufferOffset);
+  }
+  FBufferModified = false;
+}
+
+std::int32_t TPagedFile::ReadAt(void* Block, std::int32_t Size, std::int64_t Position) {
+  if (!FStream || Size <= 0 || Position < 0) return 0;
+  if (Position > FCachedSize) {
+    FCachedSize = Position;
+    FNeedRecalc = true;
+  }
+  for (;;) {
+    const std::size_t read = FStream->ReadAt(Block, static_cast<std::size_t>(Size), Position);
+    if (read > 0 || FStream->LastError() != os::oeLockViolation) return static_cast<std::int32_t>(read);
+    os::SleepMs(kReadRetryMs);
+  }
+}
+
+void TPagedFile::WriteAt(const void* Block, std::int32_t Size, std::int64_t Position) {
+  if (Size <= 0) return;
+  if (!FStream || Position < 0) {
+    FWriteError = true;
+    return;
+  }
+  if (Position > FCachedSize) {
+    FCachedSize = Position;
+    FNeedRecalc = true;
+  }
+  if (FStream->WriteAt(Block, static_cast<std::size_t>(Size), Position) == 0) FWriteError = true;
+}
+
+int TPagedFile::GetByte() {
+  std::uint8_t value = 0;
+  if (!FStream || FStream->Read(&value, 1) != 1) return -1;
+  return value;
+}
+
+void TPagedFile::PutByte(std::uint8_t Value) {
+  if (!FStream || FStream->Write(&Value, 1) != 1) FWriteError = true;
+}
+
+void TPagedFile::NoteEndPosition(std::int64_t Position) {
+  if (FCachedSize >= Position || FRecordSize <= 0) return;
+  const std::int64_t missing = Position - FCachedSize;
+  const std::int64_t steps = (missing + FRecordSize - 1) / FRecordSize;
+  FCachedSize += steps * FRecordSize;
+  if (!FNeedRecalc) {
+    const std::int64_t count = static_cast<std::int64_t>(FRecordCount) + steps * FPagesPerRecord;
+    FRecordCount = static_cast<std::int32_t>(
+        std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
+  }
+}
+
+std::int32_t TPagedFile::ReadRecord(std::int32_t IntRecNum, void* Buffer) {
+  if (FRecordSize <= 0 || IntRecNum < 0) return 0;
+  const std::int64_t offset = CalcPageOffset(IntRecNum);
+  if (FBufferMaxSize <= 0) return ReadAt(Buffer, FRecordSize, offset);
+
+  const bool inBuffer = FBufferPage >= 0 && IntRecNum >= FBufferPage &&
+                        offset + FRecordSize <= FBufferOffset + FBufferSize;
+  if (!inBuffer) {
+    FlushBuffer();
+    FBufferPage = IntRecNum;
+    FBufferOffset = offset;
+    const std::int64_t available = std::max<std::int64_t>(FCachedSize - offset, 0);
+    const auto wanted = static_cast<std::int32_t>(std::min<std::int64_t>(FBufferMaxSize, available));
+    FBufferReadSize = wanted > 0 ? ReadAt(FBuffer.data(), wanted, offset) : 0;
+    FBufferSize = FBufferReadSize;
+    if (FBufferSize < FRecordSize) return 0;
+  }
+  const std::int64_t at = static_cast<std::int64_t>(IntRecNum - FBufferPage) * FPageSize;
+  std::memcpy(Buffer, FBuffer.data() + at, static_cast<std::size_t>(FRecordSize));
+  return FRecordSize;
+}
+
+void TPagedFile::WriteRecord(std::int32_t IntRecNum, const void* Buffer) {
+  if (FRecordSize <= 0 || IntRecNum < 0) return;
+  const std::int64_t offset = CalcPageOffset(IntRecNum);
+  if (FBufferMaxSize <= 0) {
+    WriteAt(Buffer, FRecordSize, offset);
+    NoteEndPosition(offset + FRecordSize);
+    return;
+  }
+  const bool fits = FBufferPage >= 0 && IntRecNum >= FBufferPage &&
+                    offset + FRecordSize <= FBufferOffset + FBufferMaxSize;
+  if (!fits) {
+    FlushBuffer();
+    FBufferPage = IntRecNum;
+    FBufferOffset = offset;
+    FBufferSize = 0;
+    FBufferReadSize = 0;
+  }
+  const std::int64_t at = offset - FBufferOffset;
+  if (at > FBufferSize) {
+    // Keep the bytes between the valid part and the new record as they are in the file.
+    const auto gap = static_cast<std::int32_t>(at - FBufferSize);
+    const std::int32_t read = ReadAt(FBuffer.data() + FBufferSize, gap, FBufferOffset + FBufferSize);
+    if (read < gap) std::memset(FBuffer.data() + FBufferSize + read, 0, static_cast<std::size_t>(gap - read));
+  }
+  std::memcpy(FBuffer.data() + at, Buffer, static_cast<std::size_t>(FRecordSize));
+  FBufferSize = std::max<std::int32_t>(FBufferSize, static_cast<std::int32_t>(at + FRecordSize));
+  FBufferModified = true;
+  NoteEndPosition(offset + FRecordSize);
+}
+
+void TPagedFile::LoadHeader() {
+  StoreHeader();
+  if (FHeaderSize <= 0) return;
+  std::int32_t read = 0;
+  if (FStream) {
+    const std::int64_t available = std::max<std::int64_t>(FStream->Size() - FHeaderOffset, 0);
+    const auto wanted = static_cast<std::int32_t>(std::min<std::int64_t>(FHeaderSize, available));
+    read = ReadAt(FHeader.data(), wanted, FHeaderOffset);
+  }
+  std::fill(FHeader.begin() + read, FHeader.begin() + FHeaderSize, 0);
+  FHeaderModified = false;
+}
+
+void TPagedFile::StoreHeader() {
+  if (!FHeaderModified) return;
+  if (FHeaderSize > 0 && FStream) {
+    WriteAt(FHeader.data(), FHeaderSize, FHeaderOffset);
+    const std::int64_t end = static_cast<std::int64_t>(FHeaderOffset) + FHeaderSize;
+    if (end > FCachedSize) {
+      FCachedSize = end;
+      FNeedRecalc = true;
+    }
+  }
+  FHeaderModified = false;
+}
+
+void TPagedFile::WriteHeader() {
+  FHeaderModified = true;
+  if (FNeedLocks) StoreHeader();
+}
+
+void TPagedFile::Flush() {}
+
+bool TPagedFile::LockRange(std::uint64_t Offset, std::uint64_t Length, bool Wait) {
+  if (!FStream) return false;
+  for (;;) {
+    switch (FStream->LockRange(Offset, Length)) {
+      case os::lrLocked: return true;
+      case os::lrFailed: return false;
+      case os::lrLockViolation:
+        if (!Wait) return false;
+        os::SleepMs(kLockRetryMs);
+        break;
+    }
+  }
+}
+
+bool TPagedFile::UnlockRange(std::uint64_t Offset, std::uint64_t Length) {
+  return FStream && FStream->UnlockRange(Offset, Length);
+}
+
+bool TPagedFile::LockPage(std::int32_t PageNo, bool Wait) {
+  if (!FNeedLocks || FFileLocked) return true;
+  if (PageNo < 0) return false;
+  if (FVirtualLocks) return LockRange(kVirtualRecordLockBase - static_cast<std::uint64_t>(PageNo), 1, Wait);
+  return LockRange(static_cast<std::uint64_t>(CalcPageOffset(PageNo)),
+                   static_cast<std::uint64_t>(std::max<std::int32_t>(FRecordSize, 1)), Wait);
+}
+
+void TPagedFile::UnlockPage(std::int32_t PageNo) {
+  if (!FNeedLocks || FFileLocked || PageNo < 0) return;
+  if (FVirtualLocks)
+    UnlockRange(kVirtualRecordLockBase - static_cast<std::uint64_t>(PageNo), 1);
+  else
+    UnlockRange(static_cast<std::uint64_t>(CalcPageOffset(PageNo)),
+                static_cast<std::uint64_t>(std::max<std::int32_t>(FRecordSize, 1)));
+}
+
+bool TPagedFile::LockAllPages(bool Wait) {
+  if (!FNeedLocks) {
+    FFileLocked = true;
+    return true;
+  }
+  FFileLocked = FVirtualLocks ? LockRange(kVirtualFileLockOffset, kVirtualFileLockLength, Wait)
+                              : LockRange(0, kRealFileLockLength, Wait);
+  return FFileLocked;
+}
+
+void TPagedFile::UnlockAllPages() {
+  if (!FFileLocked) return;
+  if (!FNeedLocks) {
+    FFileLocked = false;
+    return;
+  }
+  const bool unlocked = FVirtualLocks ? UnlockRange(kVirtualFileLockOffset, kVirtualFileLockLength)
+                                      : UnlockRange(0, kRealFileLockLength);
+  if (unlocked) FFileLocked = false;
+}

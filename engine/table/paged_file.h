@@ -1,0 +1,157 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/table/paged_file_mode.h"
+#include "platform/os/stream.h"
+
+// Common base of every engine file: a header of fixed size at a fixed position, held in memory,
+// and a body of equal-sized pages numbered from 1 behind the header (or from 0 at the start of
+// the file); opened by mode, locked by byte ranges. Write failures do not raise: they set the
+// sticky WriteError flag, which the owner tests after a sequence of writes.
+class TPagedFile {
+ public:
+  TPagedFile();
+  virtual ~TPagedFile();
+  TPagedFile(const TPagedFile&) = delete;
+  TPagedFile& operator=(const TPagedFile&) = delete;
+
+  // Opens by Mode (creating the file first when the mode or AutoCreate asks for it); throws
+  // EDatabaseError "Open: file not found" for a missing file, os::EOSError when the system
+  // refuses the open (for example another program holds the file exclusively).
+  virtual void OpenFile();
+  // Writes back a modified header and buffer, frees the stream (a memory stream stays) and
+  // restores the mode that was set before opening.
+  virtual void CloseFile();
+  // Deletes the file from disk; does nothing while open.
+  void DeleteFile();
+  // Temporary switch of a shared file to exclusive use; on failure the file stays shared and no
+  // error is raised (the caller asks CheckExclusiveAccess).
+  virtual void TryExclusive();
+  virtual void EndExclusive();
+  // Raises EDbfError "Exclusive access is required for this operation." in a shared mode.
+  void CheckExclusiveAccess() const;
+  // Turns a creating disk mode into the matching open mode.
+  void DisableForceCreate();
+
+  // File position of a page.
+  std::int64_t CalcPageOffset(std::int32_t PageNo) const;
+  // 0 <= IntRecNum <= record count.
+  bool IsRecordPresent(std::int32_t IntRecNum);
+  // Reads one record; answers the bytes read (0 past the end).
+  virtual std::int32_t ReadRecord(std::int32_t IntRecNum, void* Buffer);
+  virtual void WriteRecord(std::int32_t IntRecNum, const void* Buffer);
+  // Marks the header modified; written at once in a shared mode, else when next flushed.
+  virtual void WriteHeader();
+  virtual void Flush();
+
+  bool FileCreated() const { return ModeCreatesFile(FMode); }
+  bool IsSharedAccess() const { return ModeIsShared(FMode); }
+  void ResetError() { FWriteError = false; }
+
+  bool LockPage(std::int32_t PageNo, bool Wait);
+  bool LockAllPages(bool Wait);
+  void UnlockPage(std::int32_t PageNo);
+  void UnlockAllPages();
+
+  bool Active() const { return FActive; }
+  bool AutoCreate() const { return FAutoCreate; }
+  void SetAutoCreate(bool Value);
+  TPagedFileMode Mode() const { return FMode; }
+  void SetMode(TPagedFileMode Value);
+  TPagedFileMode TempMode() const { return FTempMode; }
+  bool NeedLocks() const { return FNeedLocks; }
+  std::int32_t HeaderOffset() const { return FHeaderOffset; }
+  virtual void SetHeaderOffset(std::int32_t NewValue);
+  std::int32_t HeaderSize() const { return FHeaderSize; }
+  virtual void SetHeaderSize(std::int32_t NewValue);
+  std::int32_t RecordSize() const { return FRecordSize; }
+  virtual void SetRecordSize(std::int32_t NewValue);
+  std::int32_t PageSize() const { return FPageSize; }
+  void SetPageSize(std::int32_t NewValue);
+  std::int32_t PagesPerRecord() const { return FPagesPerRecord; }
+  // Computed from the file size (re-read first in a shared mode).
+  std::int32_t RecordCount();
+  // Truncates or extends the file to exactly NewValue pages.
+  void SetRecordCount(std::int32_t NewValue);
+  std::int32_t CachedRecordCount() const { return FCachedRecordCount; }
+  bool PageOffsetByHeader() const { return FPageOffsetByHeader; }
+  virtual void SetPageOffsetByHeader(bool NewValue);
+  bool FileLocked() const { return FFileLocked; }
+  // The header image, HeaderSize() bytes.
+  std::uint8_t* Header() { return FHeader.data(); }
+  const std::uint8_t* Header() const { return FHeader.data(); }
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(const std::string& NewName);
+  const std::shared_ptr<os::TStream>& Stream() const { return FStream; }
+  // A memory stream for pfMemoryOpen; ignored while open.
+  void SetStream(std::shared_ptr<os::TStream> NewStream);
+  bool BufferAhead() const { return FBufferAhead; }
+  void SetBufferAhead(bool NewValue);
+  bool WriteError() const { return FWriteError; }
+
+ protected:
+  virtual bool LockRange(std::uint64_t Offset, std::uint64_t Length, bool Wait);
+  virtual bool UnlockRange(std::uint64_t Offset, std::uint64_t Length);
+
+  // Reads up to Size bytes at Position; answers the bytes read.
+  std::int32_t ReadAt(void* Block, std::int32_t Size, std::int64_t Position);
+  // Writes Size bytes at Position; sets WriteError when nothing was written.
+  void WriteAt(const void* Block, std::int32_t Size, std::int64_t Position);
+  // One byte at the stream position; -1 at the end.
+  int GetByte();
+  void PutByte(std::uint8_t Value);
+  // Reads the header image from the file (writing back a modified one first).
+  void LoadHeader();
+  // Writes the header image back when modified.
+  void StoreHeader();
+  bool VirtualLocks() const { return FVirtualLocks; }
+  void SetVirtualLocks(bool Value) { FVirtualLocks = Value; }
+  bool HeaderModified() const { return FHeaderModified; }
+  void SetHeaderModified(bool Value) { FHeaderModified = Value; }
+  // Stream size as last known.
+  std::int64_t CachedSize() const { return FCachedSize; }
+
+  TPagedFileMode FMode = pfReadOnly;
+
+ private:
+  void SetMemoryOrDiskStream();
+  void UpdateBufferSize();
+  void FlushBuffer();
+  void NoteEndPosition(std::int64_t Position);
+  std::int32_t ComputeRecordCount() const;
+
+  std::shared_ptr<os::TStream> FStream;
+  std::int32_t FHeaderOffset = 0;
+  std::int32_t FHeaderSize = 0;
+  std::int32_t FRecordSize = 0;
+  std::int32_t FPageSize = 0;
+  std::int32_t FRecordCount = 0;
+  std::int32_t FPagesPerRecord = 0;
+  std::int64_t FCachedSize = 0;
+  std::int32_t FCachedRecordCount = 0;
+  std::vector<std::uint8_t> FHeader;
+  bool FActive = false;
+  bool FNeedRecalc = false;
+  bool FHeaderModified = false;
+  bool FPageOffsetByHeader = true;
+  TPagedFileMode FTempMode = pfNone;
+  TPagedFileMode FUserMode = pfNone;
+  bool FAutoCreate = false;
+  bool FNeedLocks = false;
+  bool FVirtualLocks = true;
+  bool FFileLocked = false;
+  std::string FFileName;
+  std::vector<std::uint8_t> FBuffer;  // read-ahead buffer; empty while read-ahead is off
+  bool FBufferAhead = false;
+  std::int32_t FBufferPage = -1;
+  std::int64_t FBufferOffset = -1;
+  std::int32_t FBufferSize = 0;
+  std::int32_t FBufferReadSize = 0;
+  std::int32_t FBufferMaxSize = 0;
+  bool FBufferModified = false;
+  bool FWriteError = false;
+};

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/table/date_time_handling.h"
+#include "engine/table/field_defs.h"
+#include "engine/table/locale_error_event.h"
+#include "engine/table/paged_file.h"
+#include "engine/table/table_index_file.h"
+#include "engine/table/xbase_version.h"
+#include "platform/db/field_type.h"
+
+class TMemoFile;
+
+// Asked when the production index file of a table is missing; DeleteLink comes preset to true
+// (drop the link), false makes the table ask its owner to close it again.
+using TDbfIndexMissingEvent = std::function<void(bool& DeleteLink)>;
+
+// A table file (".dbf"): header and field descriptors, records as pages, the memo file and the
+// index files kept current with every record change.
+class TDbfFile : public TPagedFile {
+ public:
+  TDbfFile();
+  ~TDbfFile() override;
+
+  // Opens the file by Mode and, unless it was just created, reads header and descriptors,
+  // corrects the record count, opens memo file and production index. Raises EDbfError
+  // "Invalid DBF file." for a damaged header; a header with size 0 sets ForceClose instead.
+  void Open();
+  // Closes index files, memo file and the file itself; the object may be opened again.
+  void Close();
+  // Writes header and descriptors of a table just opened in a creating mode, then makes the
+  // memo file (block size MemoSize) when a field needs one.
+  void FinishCreate(TDbfFieldDefs& AFieldDefs, std::int32_t MemoSize);
+
+  // Stamps today's date; writes the header (at once when shared) and 0x1A behind the last record.
+  void WriteHeader() override;
+  void SetRecordSize(std::int32_t NewSize) override;
+  // Also switches every index file and the memo file.
+  void TryExclusive() override;
+  void EndExclusive() override;
+
+  // Appends the record (auto-increment values and lock stamp filled in); answers its number.
+  std::int32_t Insert(std::uint8_t* Buffer);
+  // Locks the record without waiting ("Record locked."), reads it and keeps the before-image.
+  void LockRecord(std::int32_t RecNo, std::uint8_t* Buffer);
+  // Updates the indexes from the before-image to Buffer, writes the record and unlocks it.
+  // When an index refuses, the others are restored, the record stays locked and unwritten.
+  void UnlockRecord(std::int32_t RecNo, std::uint8_t* Buffer);
+  void RecordDeleted(std::int32_t RecNo, const std::uint8_t* Buffer);
+  void RecordRecalled(std::int32_t RecNo, const std::uint8_t* Buffer);
+  // Copies the initial image of a new record (RecordSize() bytes).
+  void InitRecord(std::uint8_t* DestBuf);
+  // Puts the next auto-increment values into DestBuf (level-7 '+' fields).
+  void ApplyAutoIncToBuffer(std::uint8_t* DestBuf);
+  // Removes all records and empties every index.
+  void Zap();
+  // Refills every index file from the table's records.
+  void RegenerateIndexes();
+  // The index file registered under that name (case-insensitive), or null.
+  TTableIndexFile* GetIndexByName(const std::string& AIndexName) const;
+
+  // Field values (defined in field_values.cpp).
+  // The field named FieldName (upper-cased), or null.
+  TDbfFieldDef* GetFieldInfo(const std::string& FieldName) const;
+  // Reads field Column (0-based) of the record image Src into Dst as DataType; true when the
+  // field has a value. Dst may be null (presence test only); a null Src gives false.
+  bool GetFieldData(std::int32_t Column, TFieldType DataType, const void* Src, void* Dst,
+                    bool NativeFormat) const;
+  bool GetFieldDataFromDef(const TDbfFieldDef* AFieldDef, TFieldType DataType, const void* Src,
+                           void* Dst, bool NativeFormat) const;
+  // Writes the value Src of type DataType into field Column of the record image Dst; a null
+  // Src leaves the field without a value.
+  void SetFieldData(std::int32_t Column, TFieldType DataType, const void* Src, void* Dst,
+                    bool NativeFormat) const;
+
+  TMemoFile* MemoFile() const { return FMemoFile.get(); }
+  TDbfFieldDefs& FieldDefs() { return *FFieldDefs; }
+  const TDbfFieldDefs& FieldDefs() const { return *FFieldDefs; }
+  // Usable index names, each with the file that holds it.
+  const std::vector<std::pair<std::string, TTableIndexFile*>>& IndexNames() const { return FIndexNames; }
+  const std::vector<std::unique_ptr<TTableIndexFile>>& IndexFiles() const { return FIndexFiles; }
+  TTableIndexFile* MdxFile() const { return FMdxFile; }
+  // Adds an open index file; its names join IndexNames. Becomes the production index when
+  // Production is set.
+  void AddIndexFile(std::unique_ptr<TTableIndexFile> AIndexFile, bool Production);
+  // Header byte 29.
+  std::uint8_t LanguageId() const;
+  std::uint8_t GetLanguageId() const { return LanguageId(); }
+  // Level 7: the language driver name at header offset 32; empty at other levels.
+  std::string LanguageStr() const;
+  std::string GetLanguageStr() const { return LanguageStr(); }
+  std::int32_t FileCodePage() const { return FFileCodePage; }
+  std::int32_t UseCodePage() const { return FUseCodePage; }
+  void SetUseCodePage(std::int32_t Value) { FUseCodePage = Value; }
+  std::uint8_t FileLangId() const { return FFileLangId; }
+  void SetFileLangId(std::uint8_t Value) { FFileLangId = Value; }
+  TXBaseVersion DbfVersion() const { return FDbfVersion; }
+  void SetDbfVersion(TXBaseVersion Value);
+  std::uint8_t* PrevBuffer() { return FPrevBuffer.empty() ? nullptr : FPrevBuffer.data(); }
+  bool ForceClose() const { return FForceClose; }
+  bool CopyDateTimeAsString() const { return FCopyDateTimeAsString; }
+  void SetCopyDateTimeAsString(bool Value) { FCopyDateTimeAsString = Value; }
+  TDateTimeHandling DateTimeHandling() const { return FDateTimeHandling; }
+  void SetDateTimeHandling(TDateTimeHandling Value) { FDateTimeHandling = Value; }
+  const TDbfIndexMissingEvent& OnIndexMissing() const { return FOnIndexMissing; }
+  void SetOnIndexMissing(TDbfIndexMissingEvent Value) { FOnIndexMissing = std::move(Value); }
+  const TDbfLocaleErrorEvent& OnLocaleError() const { return FOnLocaleError; }
+  void SetOnLocaleError(TDbfLocaleErrorEvent Value) { FOnLocaleError = std::move(Value); }
+  // The "_DBASELOCK" and "_NULLFLAGS" fields, or null.
+  const TDbfFieldDef* LockField() const { return FLockField; }
+  const TDbfFieldDef* NullField() const { return FNullField; }
+  bool AutoIncPresent() const { return FAutoIncPresent; }
+
+ private:
+  void ReadFieldDescriptors();
+  void ReadFieldProperties(std::int32_t Position);
+  void DetermineCodePage();
+  void ApplyCreateLanguage();
+  void OpenMemoFile();
+  void CreateMemoFile(std::int32_t MemoSize);
+  // Answers whether the header changed (the link to a missing file was dropped).
+  bool OpenProductionIndex();
+  void SwitchToStoredSizes();
+  void ReadLockAndNullFields();
+  // The user name stamped into lock fields.
+  const std::string& LockUserName() const;
+  void StampLockField(std::uint8_t* Buffer);
+  void BuildDefaultBuffer();
+  void UndoAppend(std::size_t IndexCount, std::int32_t RecNo, const std::uint8_t* Buffer);
+  void ChangeHeaderRecordCount(std::int32_t Delta);
+  std::string SiblingFileName(const char* Extension) const;
+
+  TTableIndexFile* FMdxFile = nullptr;
+  std::unique_ptr<TMemoFile> FMemoFile;
+  std::unique_ptr<TDbfFieldDefs> FFieldDefs;
+  std::vector<std::pair<std::string, TTableIndexFile*>> FIndexNames;
+  std::vector<std::unique_ptr<TTableIndexFile>> FIndexFiles;
+  TXBaseVersion FDbfVersion = xBaseIV;
+  std::vector<std::uint8_t> FPrevBuffer;
+  std::vector<std::uint8_t> FDefaultBuffer;
+  std::int32_t FLockUserLen = 0;
+  std::int32_t FFileCodePage = 0;
+  std::int32_t FUseCodePage = 0;
+  std::uint8_t FFileLangId = 0;
+  bool FForceClose = false;
+  TDbfFieldDef* FLockField = nullptr;
+  TDbfFieldDef* FNullField = nullptr;
+  bool FAutoIncPresent = false;
+  bool FSkipEndOfFileMark = false;
+  bool FCopyDateTimeAsString = false;
+  TDateTimeHandling FDateTimeHandling = dtBDETimeStamp;
+  TDbfLocaleErrorEvent FOnLocaleError;
+  TDbfIndexMissingEvent FOnIndexMissing;
+};
