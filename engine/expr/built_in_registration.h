@@ -1,0 +1,11 @@
+#pragma once
+
+#include "engine/expr/built_in_words.h"
+
+// Registration of the built-in words, in the order that decides which overload is tried first.
+void RegisterPunctuationWords(TExpressList& Words);
+void RegisterArithmeticWords(TExpressList& Words);
+void RegisterNumericComparisonWords(TExpressList& Words);
+void RegisterLogicalWords(TExpressList& Words);
+void RegisterStringComparisonWords(TBuiltInWords& Tables);
+void RegisterFunctionWords(TExpressList& Words);

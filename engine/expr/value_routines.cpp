@@ -1,0 +1,30 @@
+#include "engine/expr/value_routines.h"
+
+#include <cstring>
+
+void PushInteger(TExpressionRec* Rec) { Rec->Res->Write(Rec->Args[0], 4); }
+
+void PushLargeInt(TExpressionRec* Rec) { Rec->Res->Write(Rec->Args[0], 8); }
+
+void PushFloat(TExpressionRec* Rec) { Rec->Res->Write(Rec->Args[0], 8); }
+
+void PushDateTime(TExpressionRec* Rec) { Rec->Res->Write(Rec->Args[0], 8); }
+
+void PushBoolean(TExpressionRec* Rec) { Rec->Res->Write(Rec->Args[0], 1); }
+
+void PushStringConstant(TExpressionRec* Rec) {
+  const char* text = Rec->Args[0];
+  Rec->Res->Append(text, static_cast<std::int64_t>(std::strlen(text)));
+}
+
+void PushStringVariable(TExpressionRec* Rec) {
+  const char* text = ArgValue<const char*>(Rec, 0);
+  const std::int32_t length = Rec->Args[1] != nullptr ? ArgValue<std::int32_t>(Rec, 1) : -1;
+  if (text == nullptr) {
+    Rec->Res->Append("", 0);
+  } else if (length < 0) {
+    Rec->Res->Append(text, static_cast<std::int64_t>(std::strlen(text)));
+  } else {
+    Rec->Res->Append(text, length);
+  }
+}
