@@ -60,7 +60,9 @@ bool ForceDirectories(const std::string& path) {
   return DirectoryExists(path);
 }
 
-bool MatchesMask(std::string_view name, std::string_view mask) {
+namespace {
+
+bool MatchesPattern(std::string_view name, std::string_view mask) {
   // Greedy match with one backtrack point: linear for every mask, no recursion.
   std::size_t n = 0, m = 0;
   std::size_t starMask = std::string_view::npos, starName = 0;
@@ -80,6 +82,15 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
   }
   while (m < mask.size() && mask[m] == '*') ++m;
   return m == mask.size();
+}
+
+}  // namespace
+
+bool MatchesMask(std::string_view name, std::string_view mask) {
+  if (MatchesPattern(name, mask)) return true;
+  // As on Windows, a trailing ".*" also stands for "no extension": "*.*" matches "temp".
+  return mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*" &&
+         MatchesPattern(name, mask.substr(0, mask.size() - 2));
 }
 
 std::vector<std::string> FindFiles(const std::string& folder, std::string_view mask) {

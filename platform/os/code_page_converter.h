@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct UConverter;
+
+namespace os {
+
+// One installed code page: decoding to and encoding from UTF-16 with the behaviour of the
+// Windows tables (bytes 0x00-0x7F stay the ASCII controls and characters, unmappable
+// characters become a best fit or '?'). Shared by conversion, collation and case mapping.
+class TCodePageConverter {
+ public:
+  // A byte with no character in this code page.
+  static constexpr char16_t kUnmapped = 0xFFFF;
+
+  // Closes an ICU converter.
+  struct TCloser {
+    void operator()(UConverter* converter) const;
+  };
+  using TConverterHandle = std::unique_ptr<UConverter, TCloser>;
+
+  // Takes the two ICU converters of the code page (lenient and strict).
+  TCodePageConverter(std::uint32_t codePage, TConverterHandle lenient, TConverterHandle strict);
+  TCodePageConverter(const TCodePageConverter&) = delete;
+  TCodePageConverter& operator=(const TCodePageConverter&) = delete;
+
+  std::uint32_t CodePage() const { return FCodePage; }
+  // True when every character is one byte.
+  bool IsSingleByte() const { return FSingleByte; }
+  // The character of a byte standing alone; kUnmapped for lead bytes and undefined bytes.
+  char16_t DecodeByte(std::uint8_t byte) const { return FDecodeTable[byte]; }
+  // True when the byte starts a two-byte character.
+  bool IsLeadByte(std::uint8_t byte) const { return FLeadBytes[byte]; }
+  // Decodes text into out (replacing its contents); undefined bytes become U+FFFD.
+  void Decode(std::string_view text, std::u16string& out) const;
+  // Encodes into dest; bytes written, or nothing when they exceed capacity.
+  std::optional<std::size_t> Encode(std::u16string_view text, char* dest, std::size_t capacity) const;
+  // The exact bytes of one character, without best fit; nothing when the page lacks it.
+  std::optional<std::string> EncodeExact(char32_t character) const;
+
+ private:
+  std::uint32_t FCodePage;
+  TConverterHandle FLenient;
+  TConverterHandle FStrict;
+  bool FSingleByte = true;
+  bool FRotatesControls = false;  // the IBM tables swap 0x1A, 0x1C and 0x7F
+  std::array<char16_t, 256> FDecodeTable{};
+  std::array<bool, 256> FLeadBytes{};
+  mutable std::mutex FMutex;  // ICU converters keep state between calls
+};
+
+// The converter of a code page (0 = the user's ANSI code page), created once and cached;
+// nullptr when the code page is not installed.
+const TCodePageConverter* ConverterFor(std::uint32_t codePage);
+// The ICU table name used for a Windows code page number; nullptr when there is none.
+const char* IcuConverterName(std::uint32_t codePage);
+
+}  // namespace os

@@ -1,0 +1,90 @@
+#include "platform/os/code_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/os/user_locale.h"
+#include "tests/platform/os/locale_environment.h"
+
+namespace {
+
+std::string Convert(std::uint32_t from, std::uint32_t to, const std::string& text) {
+  return os::ConvertText(from, to, text).value_or("<failed>");
+}
+
+TEST(CodePages, InstalledAreThoseWithATable) {
+  for (std::uint32_t installed : {437u, 850u, 852u, 866u, 874u, 932u, 936u, 949u, 950u, 1250u, 1252u, 1257u,
+                                  10000u, 10007u, 10029u}) {
+    EXPECT_TRUE(os::CodePageInstalled(installed)) << installed;
+  }
+  for (std::uint32_t missing : {620u, 895u, 867u, 868u, 12345u}) {
+    EXPECT_FALSE(os::CodePageInstalled(missing)) << missing;
+  }
+  const auto list = os::InstalledCodePages();
+  EXPECT_NE(std::find(list.begin(), list.end(), 1252u), list.end());
+  EXPECT_EQ(std::find(list.begin(), list.end(), 895u), list.end());
+  EXPECT_TRUE(os::IsSingleByteCodePage(850));
+  EXPECT_FALSE(os::IsSingleByteCodePage(932));
+}
+
+TEST(CodePages, ConvertsBetweenPagesAndUtf8) {
+  struct TCase {
+    std::uint32_t FCodePage;
+    std::string FBytes;
+    std::string FUtf8;
+  };
+  const TCase cases[] = {
+      {1252, "\xC4", "\xC3\x84"},               // Ä
+      {850, "\x8E", "\xC3\x84"},                // Ä
+      {1252, "\x80", "\xE2\x82\xAC"},           // the euro sign of the Windows table
+      {1251, "\xC0", "\xD0\x90"},               // А
+      {866, "\x80", "\xD0\x90"},                // А
+      {437, "\x1A\x1C\x7F", "\x1A\x1C\x7F"},    // ASCII controls stay in place
+      {932, "\x83\x41", "\xE3\x82\xA2"},        // ア, two bytes
+      {10000, "\x80", "\xC3\x84"},              // Mac Roman Ä
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(os::ToUtf8(c.FCodePage, c.FBytes).value_or("?"), c.FUtf8) << c.FCodePage;
+    EXPECT_EQ(os::FromUtf8(c.FCodePage, c.FUtf8).value_or("?"), c.FBytes) << c.FCodePage;
+  }
+  EXPECT_EQ(Convert(1252, 850, "\xC4rger"), "\x8Erger");
+  EXPECT_EQ(Convert(850, 1252, "\x8Erger"), "\xC4rger");
+  EXPECT_EQ(Convert(1251, 866, "\xC0\xE1"), "\x80\xA1");  // Аб
+  EXPECT_EQ(Convert(1252, 932, "a\xC4"), "a?");  // Ä is missing in 932
+  EXPECT_EQ(Convert(932, 1252, "\x83\x41z"), "?z");
+  EXPECT_EQ(Convert(1252, 437, "\x80"), "?");  // no euro in 437
+  EXPECT_EQ(os::FromUtf8(1252, "\xFF\xC3").value_or("x"), "??");  // broken UTF-8
+  EXPECT_FALSE(os::ConvertText(1252, 895, "a").has_value());
+  EXPECT_FALSE(os::ToUtf8(620, "a").has_value());
+}
+
+TEST(CodePages, ConvertsBuffersInPlaceAndRespectsTheCapacity) {
+  char text[] = "\xC4\xD6\xDC";
+  ASSERT_EQ(os::ConvertBuffer(1252, 850, text, 3, text, 3), std::optional<std::size_t>(3));
+  EXPECT_EQ(std::string(text, 3), "\x8E\x99\x9A");
+  char small[2];
+  EXPECT_FALSE(os::ConvertBuffer(1252, 850, "abc", 3, small, 2).has_value());
+  EXPECT_FALSE(os::ConvertBuffer(1252, 1252, "abc", 3, small, 2).has_value());
+  char wide[4];
+  EXPECT_FALSE(os::ConvertBuffer(1252, 932, "abc\xC4", 4, wide, 3).has_value());
+  EXPECT_EQ(os::ConvertBuffer(1252, 850, "", 0, small, 0), std::optional<std::size_t>(0));
+}
+
+TEST(CodePages, CodePageZeroAndOemAnsiFollowTheUserLocale) {
+  TLocaleEnvironment environment;
+  environment.UseLocale("de_DE.UTF-8");
+  EXPECT_EQ(Convert(0, 850, "\xC4"), "\x8E");
+  char text[] = "\x8E\x81x";
+  os::OemToAnsiBuffer(text, 3, text);
+  EXPECT_EQ(std::string(text, 3), "\xC4\xFCx");
+  os::AnsiToOemBuffer(text, 3, text);
+  EXPECT_EQ(std::string(text, 3), "\x8E\x81x");
+  environment.UseLocale("ru_RU.UTF-8");
+  EXPECT_EQ(Convert(0, 866, "\xC0"), "\x80");
+  char cyrillic[] = "\x80";
+  os::OemToAnsiBuffer(cyrillic, 1, cyrillic);
+  EXPECT_EQ(std::string(cyrillic, 1), "\xC0");
+}
+
+}  // namespace
