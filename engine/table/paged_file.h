@@ -110,6 +110,8 @@ class TPagedFile {
   void StoreHeader();
   bool VirtualLocks() const { return FVirtualLocks; }
   void SetVirtualLocks(bool Value) { FVirtualLocks = Value; }
+  // A file made while its owner is temporarily exclusive returns with it (memo files).
+  void SetTempMode(TPagedFileMode Value) { FTempMode = Value; }
   bool HeaderModified() const { return FHeaderModified; }
   void SetHeaderModified(bool Value) { FHeaderModified = Value; }
   // Stream size as last known.

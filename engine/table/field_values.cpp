@@ -1,0 +1,447 @@
+// Field values of a table: how the bytes of one field in a record image become a value of a
+// dataset field type and back.
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "engine/table/byte_order.h"
+#include "engine/table/digits.h"
+#include "engine/table/field_text_numbers.h"
+#include "engine/table/table_file.h"
+#include "platform/db/date_time.h"
+#include "platform/os/case_mapping.h"
+
+namespace {
+
+// Day number of the Julian calendar for day 1 of the time stamp calendar, less one.
+constexpr std::int32_t kJulianDayOffset = 1'721'425;
+constexpr std::int64_t kCurrencyScale = 10'000;
+
+bool AllZero(const std::uint8_t* bytes, int count) {
+  return std::all_of(bytes, bytes + count, [](std::uint8_t b) { return b == 0; });
+}
+
+bool IsMemoLetter(char letter) { return letter == 'M' || letter == 'G' || letter == 'B'; }
+
+// How a field keeps its value: as text, or in one of the binary layouts.
+enum class TStorage { Text, Integer32, Double64, DateTime64, JulianStamp, Currency, FoxFloat, MemoBlock };
+
+TStorage StorageOf(const TDbfFieldDef& def, TXBaseVersion version) {
+  switch (def.NativeFieldType()) {
+    case 'I': case '+': return TStorage::Integer32;
+    case 'O': return TStorage::Double64;
+    case '@': return TStorage::DateTime64;
+    case 'T': return TStorage::JulianStamp;
+    case 'Y': return TStorage::Currency;
+    case 'B': return version == xFoxPro ? TStorage::FoxFloat : TStorage::Text;
+    case 'M': return def.Size() == 4 ? TStorage::MemoBlock : TStorage::Text;
+    default: return TStorage::Text;
+  }
+}
+
+int StorageWidth(TStorage storage) {
+  switch (storage) {
+    case TStorage::Integer32: case TStorage::MemoBlock: return 4;
+    case TStorage::Text: return 0;
+    default: return 8;
+  }
+}
+
+// --- values on the caller's side ---
+
+std::int64_t RequestedInteger(TFieldType type, const void* src) {
+  switch (type) {
+    case ftSmallint: case ftBoolean: { std::int16_t v; std::memcpy(&v, src, sizeof v); return v; }
+    case ftLargeint: { std::int64_t v; std::memcpy(&v, src, sizeof v); return v; }
+    case ftFloat: case ftCurrency: {
+      double v;
+      std::memcpy(&v, src, sizeof v);
+      if (!(std::fabs(v) < 9.2e18)) return 0;
+      return std::llround(v);
+    }
+    default: { std::int32_t v; std::memcpy(&v, src, sizeof v); return v; }
+  }
+}
+
+double RequestedFloat(TFieldType type, const void* src) {
+  switch (type) {
+    case ftSmallint: case ftInteger: case ftAutoInc: case ftLargeint:
+      return static_cast<double>(RequestedInteger(type, src));
+    default: { double v; std::memcpy(&v, src, sizeof v); return v; }
+  }
+}
+
+// Stores an integer as the requested type; types that take no number get the 32-bit value.
+void StoreInteger(TFieldType type, void* dst, std::int64_t value) {
+  switch (type) {
+    case ftSmallint: case ftBoolean: {
+      const auto v = static_cast<std::int16_t>(type == ftBoolean ? value != 0 : value);
+      std::memcpy(dst, &v, sizeof v);
+      break;
+    }
+    case ftLargeint: std::memcpy(dst, &value, sizeof value); break;
+    case ftFloat: case ftCurrency: {
+      const auto v = static_cast<double>(value);
+      std::memcpy(dst, &v, sizeof v);
+      break;
+    }
+    default: {
+      const auto v = static_cast<std::int32_t>(value);
+      std::memcpy(dst, &v, sizeof v);
+      break;
+    }
+  }
+}
+
+// The date-time a caller hands in: a day number of the time stamp for native ftDate, otherwise
+// the date-time number.
+TDateTime RequestedDateTime(TFieldType type, const void* src, bool native) {
+  if (type == ftDate && native) {
+    std::int32_t day;
+    std::memcpy(&day, src, sizeof day);
+    return TimeStampToDateTime(TTimeStamp{0, day});
+  }
+  double value;
+  std::memcpy(&value, src, sizeof value);
+  return value;
+}
+
+void StoreDateTime(TFieldType type, void* dst, TDateTime value, bool native) {
+  if (type == ftDate && native) {
+    const std::int32_t day = DateTimeToTimeStamp(value).Date;
+    std::memcpy(dst, &day, sizeof day);
+    return;
+  }
+  std::memcpy(dst, &value, sizeof value);
+}
+
+// --- text fields ---
+
+// Two or four digits from position Pos of the text; Default when missing or not a number.
+int TextPart(const char* text, int length, int pos, int width, int defaultValue) {
+  const int available = std::clamp(length - pos, 0, width);
+  if (available == 0) return defaultValue;
+  return ParseFieldInt(text + pos, available, defaultValue);
+}
+
+TDateTime TextToDateTime(const char* text, int length, bool withTime) {
+  const int year = TextPart(text, length, 0, 4, 1);
+  const int month = TextPart(text, length, 4, 2, 1);
+  const int day = TextPart(text, length, 6, 2, 1);
+  const std::optional<TDateTime> date = TryEncodeDate(year, month, day);
+  if (!date) return 0;
+  // A text without time digits is midnight.
+  if (!withTime || length <= 8) return *date;
+  const std::optional<TDateTime> time = TryEncodeTime(TextPart(text, length, 8, 2, 1),
+                                                      TextPart(text, length, 10, 2, 1),
+                                                      TextPart(text, length, 12, 2, 1), 0);
+  if (!time) return 0;
+  return *date + *time;
+}
+
+// Writes the date digits (and the time digits with withTime) into the field, as far as it has room.
+void DateTimeToText(char* field, int size, TDateTime value, bool withTime) {
+  const TDateParts parts = DecodeDateTime(value);
+  char text[14];
+  IntToPaddedDigits(parts.Year, 4, text, '0');
+  IntToPaddedDigits(parts.Month, 2, text + 4, '0');
+  IntToPaddedDigits(parts.Day, 2, text + 6, '0');
+  IntToPaddedDigits(parts.Hour, 2, text + 8, '0');
+  IntToPaddedDigits(parts.Minute, 2, text + 10, '0');
+  IntToPaddedDigits(parts.Second, 2, text + 12, '0');
+  // A date-time needs 14 bytes; a narrower field keeps the date and never spills into the next one.
+  const int length = std::min(size, withTime && size >= 14 ? 14 : 8);
+  std::memcpy(field, text, static_cast<std::size_t>(length));
+}
+
+bool ReadTextField(const TDbfFieldDef& def, TFieldType type, const char* field, void* dst,
+                   bool native) {
+  int end = def.Size();
+  while (end > 0 && field[end - 1] == ' ') --end;
+  int start = 0;
+  if (type != ftString)
+    while (start < end && field[start] == ' ') ++start;
+  const char* text = field + start;
+  const int length = end - start;
+  const bool present = length > 0;
+  if (dst == nullptr) return present;
+  if (type == ftString) {
+    auto* out = static_cast<char*>(dst);
+    std::memcpy(out, text, static_cast<std::size_t>(length));
+    out[length] = '\0';
+    return present;
+  }
+  if (!present) return false;
+  switch (type) {
+    case ftSmallint: case ftInteger: case ftAutoInc:
+      StoreInteger(type, dst, ParseFieldInt(text, length, 0));
+      break;
+    case ftLargeint:
+      StoreInteger(type, dst, ParseFieldInt64(text, length, 0));
+      break;
+    case ftBoolean:
+      StoreInteger(type, dst, text[0] == 'T' || text[0] == 't');
+      break;
+    case ftFloat: case ftCurrency: {
+      const double value = ParseFieldFloat(text, length);
+      std::memcpy(dst, &value, sizeof value);
+      break;
+    }
+    case ftDate: case ftDateTime: {
+      const bool withTime = def.FieldType() == ftDateTime && type == ftDateTime;
+      StoreDateTime(type, dst, TextToDateTime(text, length, withTime), native);
+      break;
+    }
+    default:
+      break;
+  }
+  return true;
+}
+
+void WriteTextField(const TDbfFieldDef& def, TFieldType type, const void* src, char* field,
+                    bool native) {
+  const int size = def.Size();
+  if (src == nullptr) {
+    std::memset(field, ' ', static_cast<std::size_t>(size));
+    return;
+  }
+  switch (type) {
+    case ftString: {
+      const auto* text = static_cast<const char*>(src);
+      const std::size_t length = strnlen(text, static_cast<std::size_t>(size));
+      std::memcpy(field, text, length);
+      std::memset(field + length, ' ', static_cast<std::size_t>(size) - length);
+      break;
+    }
+    case ftSmallint: case ftLargeint:
+      Int64ToPaddedDigits(size, field, ' ', RequestedInteger(type, src));
+      break;
+    case ftInteger: case ftAutoInc:
+      IntToPaddedDigits(static_cast<std::int32_t>(RequestedInteger(type, src)), size, field,
+                        IsMemoLetter(def.NativeFieldType()) ? '0' : ' ');
+      break;
+    case ftBoolean:
+      std::memset(field, ' ', static_cast<std::size_t>(size));
+      if (size > 0) field[0] = RequestedInteger(type, src) != 0 ? 'T' : 'F';
+      break;
+    case ftFloat: case ftCurrency:
+      FormatFieldFloat(size, def.Precision(), field, RequestedFloat(type, src));
+      break;
+    case ftDate: case ftDateTime:
+      std::memset(field, ' ', static_cast<std::size_t>(size));
+      DateTimeToText(field, size, RequestedDateTime(type, src, native), type == ftDateTime);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+TDbfFieldDef* TDbfFile::GetFieldInfo(const std::string& FieldName) const {
+  const std::string name = os::AnsiUpper(FieldName);
+  for (int i = 0; i < FFieldDefs->Count(); ++i) {
+    TDbfFieldDef* def = FFieldDefs->GetItem(i);
+    if (def->FieldName() == name) return def;
+  }
+  return nullptr;
+}
+
+bool TDbfFile::GetFieldData(std::int32_t Column, TFieldType DataType, const void* Src, void* Dst,
+                            bool NativeFormat) const {
+  if (Column < 0 || Column >= FFieldDefs->Count()) return false;
+  return GetFieldDataFromDef(FFieldDefs->GetItem(Column), DataType, Src, Dst, NativeFormat);
+}
+
+bool TDbfFile::GetFieldDataFromDef(const TDbfFieldDef* AFieldDef, TFieldType DataType,
+                                   const void* Src, void* Dst, bool NativeFormat) const {
+  if (Src == nullptr || AFieldDef == nullptr) return false;
+  const auto* record = static_cast<const std::uint8_t*>(Src);
+  const std::uint8_t* field = record + AFieldDef->Offset();
+
+  // A null field has no value, whatever its bytes say, also when a value is asked for.
+  if (FNullField != nullptr && AFieldDef->NullPosition() >= 0) {
+    const std::int32_t position = AFieldDef->NullPosition();
+    if (position / 8 < FNullField->Size()) {
+      const std::uint8_t flags = record[FNullField->Offset() + position / 8];
+      if ((flags >> (position % 8)) & 1) {
+        if (Dst != nullptr && DataType == ftString) *static_cast<char*>(Dst) = '\0';
+        return false;
+      }
+      if (Dst == nullptr) return true;
+    }
+  }
+
+  const TStorage storage = StorageOf(*AFieldDef, FDbfVersion);
+  if (storage == TStorage::Text)
+    return ReadTextField(*AFieldDef, DataType, reinterpret_cast<const char*>(field), Dst,
+                         NativeFormat);
+  // A descriptor too narrow for its binary layout holds no value that could be read.
+  if (AFieldDef->Size() < StorageWidth(storage)) return false;
+
+  switch (storage) {
+    case TStorage::Integer32: {
+      std::int32_t value;
+      bool present = true;
+      if (FDbfVersion == xFoxPro) {
+        value = static_cast<std::int32_t>(ReadLE32(field));
+      } else {
+        present = !AllZero(field, 4);
+        value = static_cast<std::int32_t>(ReadBE32(field) ^ 0x80000000u);
+      }
+      if (present && Dst != nullptr) StoreInteger(DataType, Dst, value);
+      return present;
+    }
+    case TStorage::Double64: {
+      if (AllZero(field, 8)) return false;
+      if (Dst != nullptr) {
+        const std::uint64_t bits = ReadBE64(field);
+        const double value = static_cast<std::int64_t>(bits) > 0 ? std::bit_cast<double>(~bits)
+                                                                  : -std::bit_cast<double>(bits);
+        if (DataType == ftFloat || DataType == ftCurrency) std::memcpy(Dst, &value, sizeof value);
+        else if (std::fabs(value) < 9.2e18) StoreInteger(DataType, Dst, std::llround(value));
+      }
+      return true;
+    }
+    case TStorage::DateTime64: {
+      // Both halves may be zero for a real value (a whole number of milliseconds), so only
+      // eight zero bytes mean "no value".
+      if (AllZero(field, 8)) return false;
+      if (Dst != nullptr) {
+        const double stored = std::bit_cast<double>(ReadBE64(field));
+        const TDateTime value = FDateTimeHandling == dtBDETimeStamp
+                                    ? TimeStampToDateTime(MSecsToTimeStamp(stored))
+                                    : stored;
+        StoreDateTime(DataType, Dst, value, NativeFormat);
+      }
+      return true;
+    }
+    case TStorage::JulianStamp: {
+      if (AllZero(field, 8)) return false;
+      if (Dst != nullptr) {
+        const auto julianDay = static_cast<std::int32_t>(ReadLE32(field));
+        const auto msecs = static_cast<std::int32_t>(ReadLE32(field + 4));
+        const TTimeStamp stamp{msecs, static_cast<std::int32_t>(
+                                          static_cast<std::int64_t>(julianDay) - kJulianDayOffset)};
+        StoreDateTime(DataType, Dst, TimeStampToDateTime(stamp), NativeFormat);
+      }
+      return true;
+    }
+    case TStorage::Currency: {
+      if (Dst != nullptr) {
+        const auto amount = static_cast<std::int64_t>(ReadLE64(field));
+        if (DataType == ftCurrency) {
+          const double value = static_cast<double>(amount) / kCurrencyScale;
+          std::memcpy(Dst, &value, sizeof value);
+        } else {
+          std::memcpy(Dst, &amount, sizeof amount);
+        }
+      }
+      return true;
+    }
+    case TStorage::FoxFloat: {
+      if (Dst != nullptr) {
+        const double value = std::bit_cast<double>(ReadLE64(field));
+        std::memcpy(Dst, &value, sizeof value);
+      }
+      return true;
+    }
+    case TStorage::MemoBlock: {
+      const auto block = static_cast<std::int32_t>(ReadLE32(field));
+      if (block == 0) return false;
+      if (Dst != nullptr) StoreInteger(DataType, Dst, block);
+      return true;
+    }
+    case TStorage::Text:
+      break;
+  }
+  return false;
+}
+
+void TDbfFile::SetFieldData(std::int32_t Column, TFieldType DataType, const void* Src, void* Dst,
+                            bool NativeFormat) const {
+  if (Dst == nullptr || Column < 0 || Column >= FFieldDefs->Count()) return;
+  const TDbfFieldDef& def = *FFieldDefs->GetItem(Column);
+  auto* record = static_cast<std::uint8_t*>(Dst);
+  std::uint8_t* field = record + def.Offset();
+
+  if (FNullField != nullptr && def.NullPosition() >= 0) {
+    const std::int32_t position = def.NullPosition();
+    if (position / 8 < FNullField->Size()) {
+      std::uint8_t& flags = record[FNullField->Offset() + position / 8];
+      const auto bit = static_cast<std::uint8_t>(1u << (position % 8));
+      flags = Src == nullptr ? static_cast<std::uint8_t>(flags | bit)
+                             : static_cast<std::uint8_t>(flags & ~bit);
+    }
+  }
+
+  const TStorage storage = StorageOf(def, FDbfVersion);
+  if (storage == TStorage::Text) {
+    WriteTextField(def, DataType, Src, reinterpret_cast<char*>(field), NativeFormat);
+    return;
+  }
+  const int width = StorageWidth(storage);
+  if (def.Size() < width) return;
+  if (Src == nullptr) {
+    std::memset(field, 0, static_cast<std::size_t>(width));
+    return;
+  }
+
+  switch (storage) {
+    case TStorage::Integer32: {
+      const auto value = static_cast<std::uint32_t>(static_cast<std::int32_t>(RequestedInteger(DataType, Src)));
+      if (FDbfVersion == xFoxPro) WriteLE32(field, value);
+      else WriteBE32(field, value ^ 0x80000000u);
+      break;
+    }
+    case TStorage::Double64: {
+      const double value = RequestedFloat(DataType, Src);
+      // Flipping makes the stored bytes sort like the numbers they hold.
+      const std::uint64_t bits = value >= 0 ? std::bit_cast<std::uint64_t>(-value)
+                                            : ~std::bit_cast<std::uint64_t>(value);
+      WriteBE64(field, bits);
+      break;
+    }
+    case TStorage::DateTime64: {
+      const TDateTime value = RequestedDateTime(DataType, Src, NativeFormat);
+      const double stored = FDateTimeHandling == dtBDETimeStamp
+                                ? TimeStampToMSecs(DateTimeToTimeStamp(value))
+                                : value;
+      WriteBE64(field, std::bit_cast<std::uint64_t>(stored));
+      break;
+    }
+    case TStorage::JulianStamp: {
+      const TTimeStamp stamp = DateTimeToTimeStamp(RequestedDateTime(DataType, Src, NativeFormat));
+      WriteLE32(field, static_cast<std::uint32_t>(static_cast<std::int64_t>(stamp.Date) + kJulianDayOffset));
+      WriteLE32(field + 4, static_cast<std::uint32_t>(stamp.Time));
+      break;
+    }
+    case TStorage::Currency: {
+      if (DataType == ftCurrency) {
+        double scaled = RequestedFloat(DataType, Src) * kCurrencyScale;
+        // Out-of-range amounts are clamped rather than left to an undefined conversion.
+        constexpr double kLimit = 9.2e18;
+        if (std::isnan(scaled)) scaled = 0;
+        scaled = std::clamp(scaled, -kLimit, kLimit);
+        WriteLE64(field, static_cast<std::uint64_t>(std::llrint(scaled)));
+      } else if (DataType == ftBCD) {
+        std::int64_t amount;
+        std::memcpy(&amount, Src, sizeof amount);
+        WriteLE64(field, static_cast<std::uint64_t>(amount));
+      }
+      break;
+    }
+    case TStorage::FoxFloat:
+      WriteLE64(field, std::bit_cast<std::uint64_t>(RequestedFloat(DataType, Src)));
+      break;
+    case TStorage::MemoBlock:
+      WriteLE32(field, static_cast<std::uint32_t>(static_cast<std::int32_t>(RequestedInteger(DataType, Src))));
+      break;
+    case TStorage::Text:
+      break;
+  }
+}
