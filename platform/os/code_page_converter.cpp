@@ -119,6 +119,11 @@ void TCodePageConverter::Decode(std::string_view text, std::u16string& out) cons
     }
     return;
   }
+  // ICU counts in 32 bits; texts of the engine are far smaller.
+  if (text.size() > kMaxConvertibleLength) {
+    out.clear();
+    return;
+  }
   // Never more UTF-16 units than bytes in these code pages; one retry covers any surprise.
   out.resize(text.size() + 1);
   std::lock_guard<std::mutex> lock(FMutex);
@@ -141,6 +146,7 @@ void TCodePageConverter::Decode(std::string_view text, std::u16string& out) cons
 
 std::optional<std::size_t> TCodePageConverter::Encode(std::u16string_view text, char* dest,
                                                        std::size_t capacity) const {
+  if (text.size() > kMaxConvertibleLength) return std::nullopt;
   std::u16string rotated;
   if (FRotatesControls) {
     rotated.assign(text);

@@ -13,6 +13,10 @@ struct UConverter;
 
 namespace os {
 
+// Longest text the ICU-based conversions take (ICU counts in 32 bits); the engine's texts
+// are far shorter.
+inline constexpr std::size_t kMaxConvertibleLength = 0x1FFFFFFF;
+
 // One installed code page: decoding to and encoding from UTF-16 with the behaviour of the
 // Windows tables (bytes 0x00-0x7F stay the ASCII controls and characters, unmappable
 // characters become a best fit or '?'). Shared by conversion, collation and case mapping.
@@ -39,9 +43,10 @@ class TCodePageConverter {
   char16_t DecodeByte(std::uint8_t byte) const { return FDecodeTable[byte]; }
   // True when the byte starts a two-byte character.
   bool IsLeadByte(std::uint8_t byte) const { return FLeadBytes[byte]; }
-  // Decodes text into out (replacing its contents); undefined bytes become U+FFFD.
+  // Decodes text into out (replacing its contents); undefined bytes become U+FFFD. A text
+  // longer than kMaxConvertibleLength decodes to nothing.
   void Decode(std::string_view text, std::u16string& out) const;
-  // Encodes into dest; bytes written, or nothing when they exceed capacity.
+  // Encodes into dest; bytes written, or nothing when they exceed capacity (or the text is too long).
   std::optional<std::size_t> Encode(std::u16string_view text, char* dest, std::size_t capacity) const;
   // The exact bytes of one character, without best fit; nothing when the page lacks it.
   std::optional<std::string> EncodeExact(char32_t character) const;

@@ -105,6 +105,7 @@ std::optional<std::size_t> ConvertBuffer(std::uint32_t fromCodePage, std::uint32
     for (std::size_t i = 0; i < length; ++i) dest[i] = table[static_cast<std::uint8_t>(src[i])];
     return length;
   }
+  if (length > kMaxConvertibleLength) return std::nullopt;
   std::u16string& decoded = ScratchUtf16();
   source->Decode(std::string_view(src, length), decoded);
   return target->Encode(decoded, dest, destCapacity);
@@ -126,7 +127,7 @@ std::optional<std::string> ConvertText(std::uint32_t fromCodePage, std::uint32_t
 
 std::optional<std::string> ToUtf8(std::uint32_t codePage, std::string_view text) {
   const auto* converter = ConverterFor(codePage);
-  if (converter == nullptr) return std::nullopt;
+  if (converter == nullptr || text.size() > kMaxConvertibleLength) return std::nullopt;
   std::u16string& decoded = ScratchUtf16();
   converter->Decode(text, decoded);
   std::string out(decoded.size() * 3, '\0');
@@ -141,7 +142,7 @@ std::optional<std::string> ToUtf8(std::uint32_t codePage, std::string_view text)
 
 std::optional<std::string> FromUtf8(std::uint32_t codePage, std::string_view utf8) {
   const auto* converter = ConverterFor(codePage);
-  if (converter == nullptr) return std::nullopt;
+  if (converter == nullptr || utf8.size() > kMaxConvertibleLength) return std::nullopt;
   // A UTF-8 text never has more UTF-16 units than bytes; broken sequences become U+FFFD.
   std::u16string& decoded = ScratchUtf16();
   decoded.resize(utf8.size());

@@ -56,7 +56,8 @@ int CompareText(std::uint32_t lcid, std::uint32_t codePage, std::string_view lef
                 bool ignoreCase) {
   const TCodePageConverter* converter = ConverterFor(codePage);
   const icu::Collator* collator = CollatorFor(lcid, ignoreCase);
-  if (converter == nullptr || collator == nullptr || left.size() > INT32_MAX || right.size() > INT32_MAX)
+  if (converter == nullptr || collator == nullptr || left.size() > kMaxConvertibleLength ||
+      right.size() > kMaxConvertibleLength)
     return CompareBytes(left, right);
   thread_local std::u16string leftUnits, rightUnits;
   converter->Decode(left, leftUnits);
