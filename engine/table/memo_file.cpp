@@ -1,0 +1,235 @@
+#include "engine/table/memo_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "engine/messages/dbf_error.h"
+#include "engine/messages/memo_messages.h"
+#include "engine/messages/table_messages.h"
+#include "engine/table/table_file.h"
+
+namespace {
+
+constexpr std::int32_t kMemoHeaderSize = 512;
+constexpr std::uint8_t kEndOfMemo = 0x1A;
+// Level-3 memos end with two 0x1A bytes.
+constexpr std::int32_t kTerminatorSize = 2;
+constexpr std::int64_t kMaxFileSize = std::numeric_limits<std::int32_t>::max();
+
+std::int64_t CeilDiv(std::int64_t value, std::int64_t divisor) { return (value + divisor - 1) / divisor; }
+
+// Holds the header lock of a memo file for the time new blocks are taken.
+class THeaderLock {
+ public:
+  explicit THeaderLock(TPagedFile& file) : FFile(file) { FFile.LockPage(0, true); }
+  ~THeaderLock() { FFile.UnlockPage(0); }
+  THeaderLock(const THeaderLock&) = delete;
+  THeaderLock& operator=(const THeaderLock&) = delete;
+
+ private:
+  TPagedFile& FFile;
+};
+
+}  // namespace
+
+TMemoFile::TMemoFile(TDbfFile* ADbfFile) : FDbfFile(ADbfFile) {
+  if (FDbfFile != nullptr) SetTempMode(FDbfFile->TempMode());
+}
+
+TMemoFile::~TMemoFile() {
+  try {
+    TMemoFile::Close();
+  } catch (...) {
+    // Nothing can be reported from a destructor.
+  }
+}
+
+void TMemoFile::Open() {
+  if (FOpened) return;
+  SetPageOffsetByHeader(false);
+  SetVirtualLocks(false);
+  OpenFile();
+  SetHeaderSize(kMemoHeaderSize);
+  if (FDbfVersion == xBaseIII) Header()[16] = 0x03;
+  if (FileCreated()) {
+    // The first free block is the first one wholly behind the header.
+    const std::int32_t next = FMemoRecordSize >= 1 && FMemoRecordSize <= kMemoHeaderSize
+                                  ? static_cast<std::int32_t>(CeilDiv(kMemoHeaderSize, FMemoRecordSize))
+                                  : 1;
+    SetNextFreeBlock(next);
+    SetBlockLength(FMemoRecordSize);
+    WriteHeader();
+  }
+  FBlockSize = GetBlockLength();
+  if (FBlockSize == 0 && FDbfVersion == xFoxPro) {
+    FBlockSize = kMemoHeaderSize;
+    SetBlockLength(FBlockSize);
+    WriteHeader();
+  }
+  SetRecordSize(std::max<std::int32_t>(FBlockSize, 0));
+  FBuffer.assign(static_cast<std::size_t>(std::max<std::int32_t>(FBlockSize, 0)) + 2, 0);
+  FOpened = true;
+}
+
+void TMemoFile::Close() {
+  CloseFile();
+  FBuffer.clear();
+  FBuffer.shrink_to_fit();
+  FBlockSize = 0;
+  FOpened = false;
+}
+
+bool TMemoFile::UsableBlockSize() const {
+  // A block must at least hold the block header; a header giving less cannot be trusted.
+  return FOpened && FBlockSize > 0 && FBlockSize >= FirstBlockHeaderSize();
+}
+
+std::int32_t TMemoFile::FirstDataBlock() const {
+  return static_cast<std::int32_t>(CeilDiv(kMemoHeaderSize, FBlockSize));
+}
+
+void TMemoFile::ReadMemo(std::int32_t BlockNo, os::TStream& DestStream) {
+  if (!DestStream.SetSize(0)) return;
+  DestStream.Seek(0, os::soBeginning);
+  if (BlockNo <= 0 || !UsableBlockSize()) return;
+  const std::int32_t read = ReadRecord(BlockNo, FBuffer.data());
+  if (read <= 0) return;
+  std::fill(FBuffer.begin() + read, FBuffer.end(), 0);
+  const std::int64_t length = GetMemoLength();
+  if (length >= 0) {
+    // Only what the file holds is copied: a length beyond it gives a shorter memo, never a
+    // huge allocation.
+    std::int64_t remaining = length;
+    const std::int32_t headerSize = FirstBlockHeaderSize();
+    std::int32_t available = std::max(read - headerSize, 0);
+    const std::uint8_t* data = FBuffer.data() + headerSize;
+    std::int64_t block = BlockNo;
+    for (;;) {
+      const auto count = static_cast<std::size_t>(std::min<std::int64_t>(remaining, available));
+      if (count > 0 && DestStream.Write(data, count) != count) return;
+      remaining -= static_cast<std::int64_t>(count);
+      if (remaining <= 0 || available < FBlockSize - (block == BlockNo ? headerSize : 0)) return;
+      if (++block > std::numeric_limits<std::int32_t>::max()) return;
+      available = ReadRecord(static_cast<std::int32_t>(block), FBuffer.data());
+      if (available <= 0) return;
+      data = FBuffer.data();
+    }
+  }
+  ReadTerminated(BlockNo, DestStream);
+}
+
+void TMemoFile::ReadTerminated(std::int32_t BlockNo, os::TStream& DestStream) {
+  std::int64_t block = BlockNo;
+  std::int32_t read = ReadRecord(BlockNo, FBuffer.data());
+  bool endedWithMarker = false;
+  for (;;) {
+    std::fill(FBuffer.begin() + read, FBuffer.end(), 0);
+    if (endedWithMarker && (FBuffer[0] == kEndOfMemo || FBuffer[0] == 0)) {
+      // The end pair spans two blocks: its first byte is already in the stream.
+      const std::int64_t size = DestStream.Size();
+      if (size > 0 && DestStream.SetSize(size - 1)) DestStream.Seek(0, os::soEnd);
+      return;
+    }
+    // The end is a 0x1A followed by another 0x1A (or a zero byte) within the block.
+    for (std::int32_t i = 0; i + 1 < FBlockSize; ++i) {
+      if (FBuffer[static_cast<std::size_t>(i)] == kEndOfMemo &&
+          (FBuffer[static_cast<std::size_t>(i) + 1] == kEndOfMemo || FBuffer[static_cast<std::size_t>(i) + 1] == 0)) {
+        if (i > 0) DestStream.Write(FBuffer.data(), static_cast<std::size_t>(i));
+        return;
+      }
+    }
+    if (DestStream.Write(FBuffer.data(), static_cast<std::size_t>(read)) != static_cast<std::size_t>(read))
+      return;
+    // A short block is the end of the file.
+    if (read < FBlockSize || ++block > std::numeric_limits<std::int32_t>::max()) return;
+    endedWithMarker = FBuffer[static_cast<std::size_t>(FBlockSize) - 1] == kEndOfMemo;
+    read = ReadRecord(static_cast<std::int32_t>(block), FBuffer.data());
+    if (read <= 0) return;
+  }
+}
+
+std::int32_t TMemoFile::AllocateChain(std::int32_t BlocksNeeded) {
+  // Another program may have appended since the header was read: read it again under the lock.
+  LoadHeader();
+  std::int64_t next = GetNextFreeBlock();
+  if (next <= 0) next = 1;
+  // A damaged header must not send the memo into the header or far beyond the end of the file.
+  next = std::max<std::int64_t>(next, FirstDataBlock());
+  const std::int64_t size = std::max<std::int64_t>(Stream() ? Stream()->Size() : 0, 0);
+  next = std::min(next, std::max<std::int64_t>(CeilDiv(size, FBlockSize), FirstDataBlock()));
+  if ((next + BlocksNeeded) * FBlockSize > kMaxFileSize) throw EDbfError(kMsgMemoFileTooLarge);
+  return static_cast<std::int32_t>(next);
+}
+
+void TMemoFile::WriteMemo(std::int32_t& BlockNo, std::int32_t ReadSize, os::TStream& Src) {
+  const std::int64_t length = std::max<std::int64_t>(Src.Size(), 0);
+  if (length == 0) {
+    BlockNo = 0;
+    return;
+  }
+  if (!FOpened) throw EDbfError(kMsgMemoFileMissing);
+  if (!UsableBlockSize()) throw EDbfError(InvalidMemoBlockSizeMessage(FBlockSize));
+  const bool terminated = FDbfVersion == xBaseIII;
+  const std::int64_t prefixSize = FirstBlockHeaderSize();
+  const std::int64_t suffixSize = terminated ? kTerminatorSize : 0;
+  const std::int64_t total = prefixSize + length + suffixSize;
+  if (total > kMaxFileSize) throw EDbfError(kMsgMemoFileTooLarge);
+  const auto blocksNeeded = static_cast<std::int32_t>(CeilDiv(total, FBlockSize));
+  const std::int64_t blocksHeld = ReadSize > 0 ? CeilDiv(ReadSize, FBlockSize) : 0;
+
+  // In place only over blocks the old memo held, and never over the header.
+  const bool inPlace = blocksHeld >= blocksNeeded && BlockNo >= FirstDataBlock() &&
+                       (static_cast<std::int64_t>(BlockNo) + blocksNeeded) * FBlockSize <= kMaxFileSize;
+  std::optional<THeaderLock> headerLock;
+  std::int32_t first = BlockNo;
+  if (!inPlace) {
+    headerLock.emplace(*this);
+    first = AllocateChain(blocksNeeded);
+  }
+
+  std::vector<std::uint8_t> prefix(static_cast<std::size_t>(prefixSize));
+  if (prefixSize > 0) WriteFirstBlockHeader(prefix.data(), static_cast<std::int32_t>(length));
+  const std::uint8_t suffix[kTerminatorSize] = {kEndOfMemo, kEndOfMemo};
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(FBlockSize));
+  Src.Seek(0, os::soBeginning);
+  std::int64_t position = 0;  // within prefix + data + suffix
+  for (std::int32_t i = 0; i < blocksNeeded; ++i) {
+    std::fill(block.begin(), block.end(), ' ');
+    std::int64_t filled = 0;
+    while (filled < FBlockSize && position < total) {
+      const auto at = static_cast<std::size_t>(filled);
+      std::int64_t count;
+      if (position < prefixSize) {
+        count = std::min<std::int64_t>(prefixSize - position, FBlockSize - filled);
+        std::memcpy(block.data() + at, prefix.data() + position, static_cast<std::size_t>(count));
+      } else if (position < prefixSize + length) {
+        count = std::min<std::int64_t>(prefixSize + length - position, FBlockSize - filled);
+        const std::size_t got = Src.Read(block.data() + at, static_cast<std::size_t>(count));
+        // A source that delivers less than it claimed leaves blanks, never stale bytes.
+        if (got < static_cast<std::size_t>(count)) std::fill(block.begin() + static_cast<std::ptrdiff_t>(at + got), block.begin() + static_cast<std::ptrdiff_t>(at) + count, ' ');
+      } else {
+        count = std::min<std::int64_t>(total - position, FBlockSize - filled);
+        std::memcpy(block.data() + at, suffix + (position - prefixSize - length), static_cast<std::size_t>(count));
+      }
+      filled += count;
+      position += count;
+    }
+    WriteRecord(first + i, block.data());
+  }
+  if (WriteError()) {
+    ResetError();
+    throw EDbfWriteError(kMsgWriteError);
+  }
+  if (headerLock) {
+    SetNextFreeBlock(first + blocksNeeded);
+    WriteHeader();
+    if (WriteError()) {
+      ResetError();
+      throw EDbfWriteError(kMsgWriteError);
+    }
+  }
+  BlockNo = first;
+}
