@@ -4,11 +4,9 @@
 
 #include "engine/messages/dbf_error.h"
 #include "engine/messages/table_messages.h"
+#include "engine/table/dbf_globals.h"
 
 namespace {
-
-// 'Y' fields read as BCD values unless the process-wide setting says otherwise.
-bool CurrencyAsBCD() { return true; }
 
 char UpperLetter(char Value) {
   return (Value >= 'a' && Value <= 'z') ? static_cast<char>(Value - 'a' + 'A') : Value;
@@ -83,7 +81,7 @@ void TDbfFieldDef::NativeToFieldType() {
     case 'O': FFieldType = ftFloat; break;
     case '@':
     case 'T': FFieldType = ftDateTime; break;
-    case 'Y': FFieldType = CurrencyAsBCD() ? ftBCD : ftCurrency; break;
+    case 'Y': FFieldType = DbfGlobals().CurrencyAsBCD() ? ftBCD : ftCurrency; break;
     case '0': FFieldType = ftBytes; break;
     default:
       FFieldType = ftUnknown;

@@ -6,7 +6,10 @@
 
 #include "engine/messages/dbf_error.h"
 #include "engine/messages/table_messages.h"
+#include "engine/table/byte_order.h"
+#include "engine/table/dbf_globals.h"
 #include "engine/table/production_index_opener.h"
+#include "engine/table/table_language.h"
 #include "platform/os/case_mapping.h"
 #include "platform/os/file_system.h"
 #include "platform/os/local_time.h"
@@ -42,21 +45,6 @@ constexpr std::size_t kMdxFlagOffset = 28;
 constexpr std::size_t kLanguageOffset = 29;
 constexpr std::size_t kLanguageNameOffset = 32;
 constexpr std::size_t kLanguageNameSize = 32;
-
-std::uint16_t ReadLE16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t ReadLE32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void WriteLE16(std::uint8_t* p, std::uint32_t value) {
-  p[0] = static_cast<std::uint8_t>(value);
-  p[1] = static_cast<std::uint8_t>(value >> 8);
-}
-void WriteLE32(std::uint8_t* p, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 std::int32_t MainHeaderSize(TXBaseVersion Version) { return Version == xBaseVII ? 68 : 32; }
 std::int32_t DescriptorSize(TXBaseVersion Version) { return Version == xBaseVII ? 48 : 32; }
@@ -368,8 +356,8 @@ void TDbfFile::FinishCreate(TDbfFieldDefs& AFieldDefs, std::int32_t MemoSize) {
       else if (versionByte == 0x02)
         versionByte = 0xF5;
     }
-    WriteLE16(Header() + kHeaderSizeOffset, static_cast<std::uint32_t>(headerSize));
-    WriteLE16(Header() + kRecordSizeOffset, static_cast<std::uint32_t>(offset));
+    WriteLE16(Header() + kHeaderSizeOffset, static_cast<std::uint16_t>(headerSize));
+    WriteLE16(Header() + kRecordSizeOffset, static_cast<std::uint16_t>(offset));
     WriteHeader();
   } catch (...) {
     SwitchToStoredSizes();
@@ -681,19 +669,27 @@ void TDbfFile::RegenerateIndexes() {
 
 // ---- Steps that belong to the language drivers, the memo files and the index engine ----
 
-const std::string& TDbfFile::LockUserName() const {
-  static const std::string none;
-  return none;
-}
+const std::string& TDbfFile::LockUserName() const { return DbfGlobals().UserName(); }
 
 void TDbfFile::DetermineCodePage() {
-  FFileLangId = Header()[kLanguageOffset];
-  FFileCodePage = 0;
-  FUseCodePage = 0;
+  const std::string name = FDbfVersion == xBaseVII ? LanguageStr() : std::string();
+  const TTableLanguage language =
+      LanguageOnOpen(FDbfVersion, Header()[kLanguageOffset], name, DbfGlobals());
+  FFileLangId = language.FileLangId;
+  FFileCodePage = language.FileCodePage;
+  FUseCodePage = language.UseCodePage;
 }
 
 void TDbfFile::ApplyCreateLanguage() {
-  Header()[kLanguageOffset] = FDbfVersion == xBaseIII ? 0 : FFileLangId;
+  const TTableLanguage language = LanguageOnCreate(FFileLangId, DbfGlobals());
+  FFileLangId = language.FileLangId;
+  FFileCodePage = language.FileCodePage;
+  FUseCodePage = language.UseCodePage;
+  Header()[kLanguageOffset] = LanguageByteOnCreate(FDbfVersion, language);
+  if (FDbfVersion == xBaseVII) {
+    const std::string name = LanguageNameFieldOnCreate(language);
+    std::memcpy(Header() + kLanguageNameOffset, name.data(), std::min(name.size(), kLanguageNameSize));
+  }
 }
 
 void TDbfFile::OpenMemoFile() {}

@@ -1,0 +1,96 @@
+#include "tests/engine/table/table_test_support.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+TTempFolder::TTempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "pelmarin-table-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+  FPath = pattern;
+}
+
+TTempFolder::~TTempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(FPath, ignored);
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& FileName) {
+  std::ifstream in(FileName, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& FileName, const std::vector<std::uint8_t>& Bytes) {
+  std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+}
+
+std::vector<std::uint8_t> TableBytes(std::uint8_t Version, std::uint8_t LanguageByte,
+                                     const std::vector<TColumn>& Columns,
+                                     const std::vector<std::string>& Records) {
+  int recordSize = 1;
+  for (const TColumn& column : Columns) recordSize += column.Size;
+  const int headerSize = 32 + 32 * static_cast<int>(Columns.size()) + 1;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(headerSize), 0);
+  bytes[0] = Version;
+  bytes[1] = 124;
+  bytes[2] = 1;
+  bytes[3] = 1;
+  bytes[4] = static_cast<std::uint8_t>(Records.size());
+  bytes[8] = static_cast<std::uint8_t>(headerSize);
+  bytes[9] = static_cast<std::uint8_t>(headerSize >> 8);
+  bytes[10] = static_cast<std::uint8_t>(recordSize);
+  bytes[11] = static_cast<std::uint8_t>(recordSize >> 8);
+  bytes[29] = LanguageByte;
+  for (std::size_t i = 0; i < Columns.size(); ++i) {
+    std::uint8_t* descriptor = bytes.data() + 32 + 32 * i;
+    for (std::size_t c = 0; c < Columns[i].Name.size() && c < 11; ++c)
+      descriptor[c] = static_cast<std::uint8_t>(Columns[i].Name[c]);
+    descriptor[11] = static_cast<std::uint8_t>(Columns[i].Letter);
+    descriptor[16] = static_cast<std::uint8_t>(Columns[i].Size);
+    descriptor[17] = static_cast<std::uint8_t>(Columns[i].Decimals);
+  }
+  bytes[static_cast<std::size_t>(headerSize) - 1] = 0x0D;
+  for (const std::string& record : Records) {
+    std::string image = " " + record;
+    image.resize(static_cast<std::size_t>(recordSize), ' ');
+    bytes.insert(bytes.end(), image.begin(), image.end());
+  }
+  bytes.push_back(0x1A);
+  return bytes;
+}
+
+void CreateTable(const std::string& FileName, TXBaseVersion Version,
+                 const std::vector<std::pair<std::string, std::pair<TFieldType, int>>>& Fields,
+                 std::uint8_t LanguageId) {
+  TDbfFile table;
+  table.SetFileName(FileName);
+  table.SetMode(pfExclusiveCreate);
+  table.SetDbfVersion(Version);
+  table.SetFileLangId(LanguageId);
+  table.Open();
+  TDbfFieldDefs defs;
+  defs.SetDbfVersion(Version);
+  for (const auto& [name, type] : Fields) defs.Add(name, type.first, type.second);
+  table.FinishCreate(defs, 512);
+  table.Close();
+}
+
+void DefineCustomerFields(TDbfFieldDefs& Defs) {
+  Defs.Add("Firma", ftString, 45);
+  Defs.Add("Name", ftString, 45);
+  Defs.Add("Vorname", ftString, 45);
+  Defs.Add("Anrede", ftString, 45);
+  Defs.Add("StrasseNr", ftString, 45);
+  Defs.Add("PLZ", ftString, 10);
+  Defs.Add("Ort", ftString, 45);
+  Defs.Add("Land", ftString, 45);
+  Defs.Add("Telefon", ftString, 45);
+  Defs.Add("Fax", ftString, 45);
+  Defs.Add("Handy", ftString, 45);
+  Defs.Add("Email", ftString, 45);
+  Defs.Add("Mehr", ftMemo, 0);
+  Defs.Add("Kundennr", ftString, 45);
+}

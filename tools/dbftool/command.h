@@ -1,0 +1,17 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// One subcommand of dbftool: its name, its argument synopsis, one line of help and the function
+// that runs it with the arguments after the name; it answers the exit status.
+struct TDbfToolCommand {
+  const char* Name;
+  const char* Usage;
+  const char* Summary;
+  int (*Run)(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+};
+
+// The subcommands, one per source file.
+int RunInfoCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);

@@ -1,0 +1,47 @@
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/dbftool/command.h"
+
+namespace {
+
+// Every subcommand; a new one is a source file plus one line here.
+constexpr TDbfToolCommand kCommands[] = {
+    {"info", "FILE", "show the header and the fields of a table", RunInfoCommand},
+};
+
+void PrintHelp(std::ostream& Out) {
+  Out << "Usage: dbftool COMMAND [ARGUMENTS]\n\nCommands:\n";
+  for (const TDbfToolCommand& command : kCommands)
+    Out << "  " << command.Name << ' ' << command.Usage << "\n      " << command.Summary << '\n';
+  Out << "\n  --help\n      show this help\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintHelp(std::cerr);
+    return 2;
+  }
+  const std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    PrintHelp(std::cout);
+    return 0;
+  }
+  for (const TDbfToolCommand& command : kCommands) {
+    if (name != command.Name) continue;
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    try {
+      return command.Run(args, std::cout, std::cerr);
+    } catch (const std::exception& error) {
+      std::cerr << "dbftool: " << error.what() << '\n';
+      return 1;
+    }
+  }
+  std::cerr << "dbftool: unknown command \"" << name << "\"; see dbftool --help\n";
+  return 2;
+}
