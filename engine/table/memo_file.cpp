@@ -154,12 +154,11 @@ void TMemoFile::ReadTerminated(std::int32_t BlockNo, os::TStream& DestStream) {
 std::int32_t TMemoFile::AllocateChain(std::int32_t BlocksNeeded) {
   // Another program may have appended since the header was read: read it again under the lock.
   LoadHeader();
-  std::int64_t next = GetNextFreeBlock();
-  if (next <= 0) next = 1;
-  // A damaged header must not send the memo into the header or far beyond the end of the file.
-  next = std::max<std::int64_t>(next, FirstDataBlock());
+  // New chains start at the end of the file. In a sound file that is where the header's next
+  // free block points; a damaged mark must neither send the memo over blocks the file already
+  // holds (or into the header) nor far beyond its end.
   const std::int64_t size = std::max<std::int64_t>(Stream() ? Stream()->Size() : 0, 0);
-  next = std::min(next, std::max<std::int64_t>(CeilDiv(size, FBlockSize), FirstDataBlock()));
+  const std::int64_t next = std::max<std::int64_t>(CeilDiv(size, FBlockSize), FirstDataBlock());
   if ((next + BlocksNeeded) * FBlockSize > kMaxFileSize) throw EDbfError(kMsgMemoFileTooLarge);
   return static_cast<std::int32_t>(next);
 }

@@ -1,0 +1,290 @@
+#include "engine/table/memo_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/messages/dbf_error.h"
+#include "engine/table/dbase_memo_file.h"
+#include "engine/table/foxpro_memo_file.h"
+#include "engine/table/null_memo_file.h"
+#include "platform/os/memory_stream.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+std::string StreamText(os::TMemoryStream& stream) {
+  return std::string(stream.Bytes().begin(), stream.Bytes().end());
+}
+
+std::uint32_t LE32(const Bytes& bytes, std::size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+std::uint32_t BE32(const Bytes& bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+}
+
+// A memo file held in memory: new (Create) or over the given bytes.
+template <typename TMemo>
+struct TMemoInMemory {
+  std::shared_ptr<os::TMemoryStream> Stream;
+  TMemo Memo{nullptr};
+
+  TMemoInMemory(TXBaseVersion Version, std::int32_t BlockSize, const Bytes* Existing = nullptr) {
+    Stream = Existing ? std::make_shared<os::TMemoryStream>(*Existing) : std::make_shared<os::TMemoryStream>();
+    Memo.SetDbfVersion(Version);
+    Memo.SetMemoRecordSize(BlockSize);
+    Memo.SetMode(Existing ? pfMemoryOpen : pfMemoryCreate);
+    Memo.SetStream(Stream);
+    Memo.Open();
+  }
+
+  std::int32_t Write(const std::string& text, std::int32_t blockNo = 0, std::int32_t readSize = 0) {
+    os::TMemoryStream source(ToBytes(text));
+    Memo.WriteMemo(blockNo, readSize, source);
+    return blockNo;
+  }
+
+  std::string Read(std::int32_t blockNo) {
+    os::TMemoryStream dest(ToBytes("stale"));
+    Memo.ReadMemo(blockNo, dest);
+    return StreamText(dest);
+  }
+
+  // The file as it would be on disk (header written back).
+  Bytes FileBytes() {
+    Memo.Close();
+    Bytes bytes = Stream->Bytes();
+    Memo.SetMode(pfMemoryOpen);
+    Memo.Open();
+    return bytes;
+  }
+};
+
+TEST(DbaseMemoFile, FirstMemoOfANewLevel4File) {
+  TMemoInMemory<TDbaseMemoFile> file(xBaseIV, 512);
+  EXPECT_EQ(file.Write("Hallo"), 1);
+  const Bytes bytes = file.FileBytes();
+  ASSERT_EQ(bytes.size(), 1024u);
+  EXPECT_EQ(LE32(bytes, 0), 2u);                   // next free block
+  EXPECT_EQ(bytes[20] | bytes[21] << 8, 512);      // block size
+  const Bytes blockHeader = {0xFF, 0xFF, 0x08, 0x00, 0x0D, 0x00, 0x00, 0x00};
+  EXPECT_EQ(Bytes(bytes.begin() + 512, bytes.begin() + 520), blockHeader);
+  EXPECT_EQ(std::string(bytes.begin() + 520, bytes.begin() + 525), "Hallo");
+  EXPECT_EQ(std::string(bytes.begin() + 525, bytes.end()), std::string(499, ' '));
+  EXPECT_EQ(file.Read(1), "Hallo");
+}
+
+TEST(DbaseMemoFile, GrowingMemoMovesToTheEndAndShrinkingOneStaysInPlace) {
+  TMemoInMemory<TDbaseMemoFile> file(xBaseIV, 512);
+  const std::int32_t first = file.Write("Hallo");
+  const std::string long600(600, 'x');
+  EXPECT_EQ(file.Write(long600, first, 5), 2);
+  EXPECT_EQ(LE32(file.FileBytes(), 0), 4u);
+  EXPECT_EQ(file.Read(2), long600);
+
+  EXPECT_EQ(file.Write("Hi", first, 5), first);  // one block needed, one held
+  EXPECT_EQ(file.Read(first), "Hi");
+  EXPECT_EQ(LE32(file.FileBytes(), 0), 4u);
+  EXPECT_EQ(file.Read(2), long600);  // the neighbour is untouched
+
+  EXPECT_EQ(file.Write("", first, 2), 0);
+  EXPECT_EQ(file.Read(0), "");
+}
+
+TEST(DbaseMemoFile, Level3ChainsEndWithTwoEndBytes) {
+  struct Case { std::size_t length; std::size_t fileSize; };
+  // 2 bytes; data and end bytes filling the block; end pair split over two blocks; data
+  // filling the block exactly (end pair at the start of the next).
+  const Case cases[] = {{2, 1024}, {510, 1024}, {511, 1536}, {512, 1536}, {1500, 2048}};
+  for (const Case& c : cases) {
+    TMemoInMemory<TDbaseMemoFile> file(xBaseIII, 512);
+    std::string text(c.length, 'a');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+    EXPECT_EQ(file.Write(text), 1);
+    const Bytes bytes = file.FileBytes();
+    ASSERT_EQ(bytes.size(), c.fileSize) << c.length;
+    EXPECT_EQ(bytes[16], 0x03);
+    EXPECT_EQ(bytes[512 + c.length], 0x1A);
+    EXPECT_EQ(bytes[512 + c.length + 1], 0x1A);
+    EXPECT_EQ(file.Read(1), text) << c.length;
+  }
+}
+
+TEST(DbaseMemoFile, Level4ReadsChainsWithoutBlockHeaderAsTerminated) {
+  Bytes bytes(1024, ' ');
+  bytes[0] = 2;
+  bytes[20] = 0;
+  bytes[21] = 2;
+  const std::string memo = "old style\x1A\x1A";
+  std::copy(memo.begin(), memo.end(), bytes.begin() + 512);
+  TMemoInMemory<TDbaseMemoFile> file(xBaseIV, 0, &bytes);
+  EXPECT_EQ(file.Read(1), "old style");
+}
+
+TEST(FoxProMemoFile, BigEndianHeaderAndBlocks) {
+  TMemoInMemory<TFoxProMemoFile> file(xFoxPro, 64);
+  const std::string text(100, 'q');
+  EXPECT_EQ(file.Write(text), 8);  // 64-byte blocks: blocks 0-7 are the header
+  EXPECT_EQ(file.Write("zwei"), 10);
+  const Bytes bytes = file.FileBytes();
+  EXPECT_EQ(BE32(bytes, 0), 11u);
+  EXPECT_EQ(bytes[6] << 8 | bytes[7], 64);
+  EXPECT_EQ(BE32(bytes, 512), 1u);
+  EXPECT_EQ(BE32(bytes, 516), 100u);
+  EXPECT_EQ(bytes.size(), 11u * 64);
+  EXPECT_EQ(file.Read(8), text);
+  EXPECT_EQ(file.Read(10), "zwei");
+}
+
+TEST(FoxProMemoFile, BlockSizeZeroBecomes512) {
+  Bytes bytes(512, 0);
+  bytes[3] = 1;
+  TMemoInMemory<TFoxProMemoFile> file(xFoxPro, 0, &bytes);
+  EXPECT_EQ(file.Memo.BlockSize(), 512);
+  EXPECT_EQ(file.Write("x"), 1);
+  EXPECT_EQ(file.FileBytes()[6] << 8 | file.FileBytes()[7], 512);
+}
+
+// Memo files written by others are not trusted: every damage gives a shorter memo or an error.
+TEST(MemoFileDamage, ChainsReadFromDamagedFilesStayInsideTheFile) {
+  struct Case { const char* what; TXBaseVersion version; Bytes block; std::int32_t blockNo; std::string expected; };
+  auto dbase = [](std::uint32_t total, const std::string& data) {
+    Bytes b = {0xFF, 0xFF, 0x08, 0x00, static_cast<std::uint8_t>(total), static_cast<std::uint8_t>(total >> 8),
+               static_cast<std::uint8_t>(total >> 16), static_cast<std::uint8_t>(total >> 24)};
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+  };
+  auto foxpro = [](std::uint32_t length, const std::string& data) {
+    Bytes b = {0, 0, 0, 1, static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
+               static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+  };
+  const Case cases[] = {
+      {"length beyond the file", xBaseIV, dbase(0xFFFFFFF0u, "abc"), 1, "abc"},
+      {"length below the block header", xBaseIV, dbase(3, "abc"), 1, ""},
+      {"FoxPro length beyond the file", xFoxPro, foxpro(0x7FFFFFFF, "xyz"), 1, "xyz"},
+      {"FoxPro negative length", xFoxPro, foxpro(0x80000000u, "xyz"), 1, "xyz"},
+      {"chain without end bytes", xBaseIII, ToBytes("no end"), 1, "no end"},
+      {"block beyond the end", xBaseIV, dbase(13, "Hallo"), 99, ""},
+      {"huge block number", xBaseIV, dbase(13, "Hallo"), 0x7FFFFFFF, ""},
+      {"negative block number", xBaseIV, dbase(13, "Hallo"), -5, ""},
+  };
+  for (const Case& c : cases) {
+    Bytes file(512, 0);
+    file[0] = 2;
+    if (c.version == xFoxPro) file[6] = 2;  // 512, big-endian
+    else file[21] = 2;                      // 512, little-endian
+    file.insert(file.end(), c.block.begin(), c.block.end());  // a short last block
+    if (c.version == xFoxPro) {
+      TMemoInMemory<TFoxProMemoFile> memo(c.version, 0, &file);
+      EXPECT_EQ(memo.Read(c.blockNo), c.expected) << c.what;
+    } else {
+      TMemoInMemory<TDbaseMemoFile> memo(c.version, 0, &file);
+      EXPECT_EQ(memo.Read(c.blockNo), c.expected) << c.what;
+    }
+  }
+}
+
+TEST(MemoFileDamage, UnusableBlockSizeReadsEmptyAndRefusesToWrite) {
+  for (std::uint8_t blockSize : {0, 4}) {
+    Bytes bytes(1024, ' ');
+    bytes[0] = 2;
+    bytes[20] = blockSize;
+    bytes[21] = 0;
+    TMemoInMemory<TDbaseMemoFile> file(xBaseIV, 0, &bytes);
+    EXPECT_EQ(file.Read(1), "");
+    EXPECT_THROW(file.Write("text"), EDbfError) << int(blockSize);
+    EXPECT_EQ(file.Write(""), 0);
+    EXPECT_EQ(file.Stream->Bytes(), bytes) << "nothing written";
+  }
+}
+
+TEST(MemoFileDamage, NextFreeBlockOutsideTheFileIsCorrected) {
+  // Zero; into the header; onto the memo the file holds; far beyond the end of the file.
+  for (std::uint32_t nextFree : {0u, 1u, 8u, 0x7FFFFFF0u}) {
+    TMemoInMemory<TDbaseMemoFile> file(xBaseIV, 64);
+    // 64-byte blocks: 0-7 are the header, the memo fills 8 and 9; then the header is damaged.
+    EXPECT_EQ(file.Write(std::string(100, 'm')), 8);
+    Bytes bytes = file.FileBytes();
+    for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(nextFree >> (8 * i));
+    TMemoInMemory<TDbaseMemoFile> damaged(xBaseIV, 0, &bytes);
+    EXPECT_EQ(damaged.Write("new"), 10) << nextFree;
+    EXPECT_EQ(damaged.Read(10), "new");
+    EXPECT_EQ(damaged.Read(8), std::string(100, 'm'));
+    EXPECT_EQ(damaged.FileBytes().size(), 11u * 64);
+    EXPECT_EQ(damaged.FileBytes()[0], 11);
+  }
+}
+
+TEST(NullMemoFile, ReadsEmptyAndRefusesToWriteText) {
+  TNullMemoFile memo(nullptr);
+  memo.Open();
+  os::TMemoryStream dest(ToBytes("stale"));
+  memo.ReadMemo(1, dest);
+  EXPECT_EQ(dest.Size(), 0);
+  EXPECT_TRUE(memo.LockPage(0, false));
+  std::int32_t block = 7;
+  os::TMemoryStream empty;
+  memo.WriteMemo(block, 0, empty);
+  EXPECT_EQ(block, 0);
+  os::TMemoryStream text(ToBytes("lost?"));
+  block = 7;
+  EXPECT_THROW(memo.WriteMemo(block, 0, text), EDbfError);
+  EXPECT_EQ(block, 7);
+}
+
+TEST(DbaseMemoFile, TwoSharedWritersTakeDistinctBlocks) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("pelmarin_memo_" + std::to_string(::getpid()) + ".dbt");
+  std::filesystem::remove(path);
+  {
+    TDbaseMemoFile creator(nullptr);
+    creator.SetFileName(path.string());
+    creator.SetDbfVersion(xBaseIV);
+    creator.SetMemoRecordSize(512);
+    creator.SetMode(pfExclusiveCreate);
+    creator.Open();
+  }
+  TDbaseMemoFile first(nullptr), second(nullptr);
+  for (TDbaseMemoFile* memo : {&first, &second}) {
+    memo->SetFileName(path.string());
+    memo->SetDbfVersion(xBaseIV);
+    memo->SetMode(pfReadWriteOpen);
+    memo->Open();
+  }
+  auto write = [](TDbaseMemoFile& memo, const std::string& text) {
+    os::TMemoryStream source(ToBytes(text));
+    std::int32_t block = 0;
+    memo.WriteMemo(block, 0, source);
+    return block;
+  };
+  auto read = [](TDbaseMemoFile& memo, std::int32_t block) {
+    os::TMemoryStream dest;
+    memo.ReadMemo(block, dest);
+    return StreamText(dest);
+  };
+  const std::int32_t a = write(first, "from the first");
+  const std::int32_t b = write(second, std::string(700, 'b'));
+  const std::int32_t c = write(first, "first again");
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 2);
+  EXPECT_EQ(c, 4);
+  EXPECT_EQ(read(second, a), "from the first");
+  EXPECT_EQ(read(first, b), std::string(700, 'b'));
+  EXPECT_EQ(read(second, c), "first again");
+  first.Close();
+  second.Close();
+  std::filesystem::remove(path);
+}
+
+}  // namespace
