@@ -1,0 +1,431 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/expr/convert_error.h"
+#include "engine/expr/math_error.h"
+#include "engine/expr/value_routines.h"
+#include "platform/db/date_time.h"
+#include "tests/engine/expr/test_expression_parser.h"
+
+namespace {
+
+// Variables every case can use.
+class ExpressionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Define(Parser);
+  }
+
+  void Define(TTestExpressionParser& P) {
+    P.DefineIntegerVariable("A", &A);
+    P.DefineIntegerVariable("B5", &B5);
+    P.DefineIntegerVariable("M42", &M42);
+    P.DefineLargeIntVariable("L", &L);
+    P.DefineFloatVariable("F", &F);
+    P.DefineDateTimeVariable("D", &D);
+    P.DefineBooleanVariable("X", &X);
+    P.DefineBooleanVariable("Y", &Y);
+    P.DefineBooleanVariable("Z", &Z);
+    P.DefineStringVariable("NAME", &NamePtr);
+    P.DefineStringVariable("FIRMA", &FirmaPtr);
+    P.DefineStringVariable("CODE", &CodePtr)->SetFixedLen(10);
+  }
+
+  std::int32_t A = -7;
+  std::int32_t B5 = 5;
+  std::int32_t M42 = -42;
+  std::int64_t L = 9223372036854775807LL;
+  double F = 2.5;
+  double D = *TryEncodeDate(2024, 3, 7);
+  bool X = true;
+  bool Y = false;
+  bool Z = false;
+  std::string Name = "Smith";
+  std::string Firma = "ACME";
+  // A raw field: ten stored bytes, no terminator in reach of the variable.
+  char Code[10] = {'A', 'B', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  char* NamePtr = Name.data();
+  char* FirmaPtr = Firma.data();
+  char* CodePtr = Code;
+  TTestExpressionParser Parser;
+};
+
+TEST_F(ExpressionTest, ValuesFollowPrecedenceGroupingAndTheBuiltInWords) {
+  const struct {
+    const char* Text;
+    TExpressionType Kind;
+    std::string Value;
+  } cases[] = {
+      // one precedence for the four arithmetic operators, grouped to the right
+      {"1 + 2 * 3", etInteger, "7"},
+      {"2 * 3 + 1", etInteger, "8"},
+      {"10 - 2 - 3", etInteger, "11"},
+      {"A / 2 * 2", etInteger, "-1"},
+      // constants
+      {"$FF", etInteger, "255"},
+      {"$FFFFFFFF", etInteger, "-1"},
+      {"$ff", etInteger, "255"},
+      {"1.5e3", etFloat, "1500"},
+      {".5", etFloat, "0.5"},
+      {"'abc", etString, "'abc"},
+      {"\"it's\"", etString, "it's"},
+      // arithmetic
+      {"7 / 2", etInteger, "3"},
+      {"7.0 / 2", etFloat, "3.5"},
+      {"A / 2", etInteger, "-3"},
+      {"1 + 2.5", etFloat, "3.5"},
+      {"2147483647 + 1", etInteger, "-2147483648"},
+      {"L + 1", etLargeInt, "-9223372036854775808"},
+      {"B5 * L", etLargeInt, "9223372036854775803"},
+      {"L / B5", etLargeInt, "1844674407370955161"},
+      {"L - F", etFloat, "9.2233720368547758e+18"},
+      // comparisons
+      {"B5 = 5.0", etBoolean, "T"},
+      {"B5 <> 5", etBoolean, "F"},
+      {"L > B5", etBoolean, "T"},
+      {"A <= 0 - 7.0", etBoolean, "T"},
+      {"1 < 2 AND 2 < 3", etBoolean, "T"},
+      {"'abc' < 'abd'", etBoolean, "T"},
+      {"'abc ' = 'abc'", etBoolean, "F"},
+      {"'ABC' = 'abc'", etBoolean, "T"},
+      {"'b' >= 'A'", etBoolean, "T"},
+      // logic
+      {"NOT NOT X", etBoolean, "T"},
+      {"NOT X AND Y", etBoolean, "F"},
+      {"X OR Y AND Z", etBoolean, "T"},
+      {"NOT (X AND Y)", etBoolean, "T"},
+      // concatenation
+      {"NAME + ', ' + FIRMA", etString, "Smith, ACME"},
+      {"CODE + '|'", etString, "AB        |"},
+      {"(NAME) + (FIRMA)", etString, "SmithACME"},
+      // functions
+      {"STR(3.14159, 8, 2)", etString, "    3.14"},
+      {"STR(98.765, 2, 1)", etString, "98"},
+      {"STR(12.5, 6, 1)", etString, "  12.5"},
+      {"STR(F, 6, 2)", etString, "  2.50"},
+      {"STR(1.0 / 3, 30, 25)", etString, "   0.3333333333333333150000000"},
+      {"STR(M42)", etString, "-42"},
+      {"STR(42, 5)", etString, "   42"},
+      {"STR(42, 5, 2)", etString, "   42.00"},
+      {"STR(987, 2)", etString, "87"},
+      {"STR(M42, 3)", etString, "-42"},
+      {"STR(42, 0)", etString, ""},
+      {"DTOS(D)", etString, "20240307"},
+      {"SUBSTR('ABCDEF', 2, 3)", etString, "BCD"},
+      {"SUBSTR('ABCDEF', 5, 9)", etString, "EF"},
+      {"SUBS('ABCDEF', 1, 2)", etString, "AB"},
+      {"SUBSTR(CODE, 1, 3)", etString, "AB "},
+      {"UPPER(NAME)", etString, "SMITH"},
+      {"uppercase(NAME)", etString, "SMITH"},
+      {"LOWER('ABC')", etString, "abc"},
+      {"UPPER('stra\xDF" "e \xE4')", etString, "STRA\xDF" "E \xC4"},
+      {"UPPER(NAME) = 'SMITH'", etBoolean, "T"},
+      // extra text after a complete call is not used
+      {"UPPER(NAME) UPPER(FIRMA)", etString, "SMITH"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    std::string value;
+    ASSERT_NO_THROW(value = Parser.Value(c.Text));
+    EXPECT_EQ(Parser.ResultType(), c.Kind);
+    EXPECT_EQ(value, c.Value);
+  }
+}
+
+TEST_F(ExpressionTest, StrOfAFloatWithoutWidthIsOneDigitForTwoAndAHalf) {
+  const std::string value = Parser.Value("STR(2.5)");
+  ASSERT_EQ(value.size(), 1u);
+  EXPECT_TRUE(value == "2" || value == "3") << value;
+}
+
+TEST_F(ExpressionTest, CompileErrorsCarryTheirMessages) {
+  const struct {
+    const char* Text;
+    std::string Message;
+  } cases[] = {
+      {"NAME FIRMA", "Missing operator between 'NAME' and 'FIRMA'"},
+      {"1 2", "Missing operator between '1' and '2'"},
+      {"UPPER(NAME, NAME)", "Function or operand has too many arguments"},
+      {"STR(1, 2, 3, 4, 5, 6, 7)", "Function or operand has too many arguments"},
+      {"SUBSTR(NAME, 1)", "Function or operand has too few arguments"},
+      {"UPPER()", "Function or operand has too few arguments"},
+      {"STR('a')", "Argument type mismatch"},
+      {"UPPER(1)", "Argument type mismatch"},
+      {"( ( NAME )", "Unequal brackets"},
+      {"(NAME)(FIRMA)", "Missing operator between )("},
+      {"(NAME) FIRMA", "Missing operator between ) and constant/variable"},
+      {"NAME (FIRMA)", "Missing operator between constant/variable and ("},
+      {"NAME ) + (", "Missing closing bracket"},
+      {"1, 2", "Operator/function missing"},
+      {"()", "Operator/function missing"},
+      {",", "Operator/function missing"},
+      {"1e5", "'1e5' is not a valid integer value"},
+      {"99999999999", "'99999999999' is not a valid integer value"},
+      {".", "'.' is not a valid floating point value"},
+      {"1.5e", "'1.5e' is not a valid floating point value"},
+      {"$123456789", "'$123456789' is not a valid integer value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Parser.ClearExpressions();
+    try {
+      Parser.AddExpression(c.Text);
+      ADD_FAILURE() << "compiled";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(e.what(), c.Message);
+    }
+    EXPECT_EQ(Parser.ResultType(), etUnknown);
+  }
+}
+
+TEST_F(ExpressionTest, ConversionErrorsAreTheirOwnKind) {
+  EXPECT_THROW(Parser.AddExpression("1e5"), EConvertError);
+  EXPECT_THROW(Parser.AddExpression("A B"), EParserException);
+}
+
+TEST_F(ExpressionTest, UnfitOperatorsAndBareFunctionNamesEndInTheUnknownIdentifierHook) {
+  const struct {
+    const char* Text;
+    std::string AskedFor;
+  } cases[] = {
+      {"-5", "-"},           // no unary minus
+      {"3 * -2", "-"},       // a sign after an operator stays the binary operator
+      {"'a' - 'b'", "-"},    // no string "-"
+      {"X + Y", "+"},        // no Boolean "+"
+      {"D = D", "="},        // no date comparison
+      {"UPPER", "UPPERCASE"},  // a function without brackets
+      {"7 ^ 2", "^"},        // cut as a word, but unknown
+      {"1 == 1", "=="},
+      {"Nonsense", "Nonsense"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Parser.ClearExpressions();
+    Parser.AskedFor.clear();
+    EXPECT_THROW(Parser.AddExpression(c.Text), EParserException);
+    ASSERT_FALSE(Parser.AskedFor.empty());
+    EXPECT_EQ(Parser.AskedFor.back(), c.AskedFor);
+  }
+}
+
+TEST_F(ExpressionTest, HookMayDefineTheMissingWordAfterTheFirstOfItsName) {
+  Parser.OnUnknown = [](TTestExpressionParser& P, const std::string& Name) -> TExprWord* {
+    static std::int32_t q = 9;
+    if (Name == "Q") return P.DefineIntegerVariable("Q", &q);
+    // Boolean "+" behaves as OR.
+    return P.AddWord(TFunction::CreateOper("+", "BB", etBoolean, [](TExpressionRec* Rec) {
+      const char value = (Rec->Args[0][0] != 0 || Rec->Args[1][0] != 0) ? 1 : 0;
+      Rec->Res->Write(&value, 1);
+    }, 40));
+  };
+  EXPECT_EQ(Parser.Value("Q + 1"), "10");
+  EXPECT_EQ(Parser.Value("Y + X"), "T");
+  // The word that stood first under "+" still stands first.
+  std::int32_t index;
+  ASSERT_TRUE(Parser.WordsList().Search("+", index));
+  EXPECT_NE(Parser.WordsList().At(index)->TypeSpec(), "BB");
+  EXPECT_EQ(Parser.WordsList().At(index + 1)->TypeSpec(), "BB");
+}
+
+TEST_F(ExpressionTest, EnclosingBracketsAreStrippedOnlyAroundTheWholeRange) {
+  Parser.SetOptimize(false);
+  Parser.AddExpression("((NAME))");
+  ASSERT_NE(Parser.CurrentRec(), nullptr);
+  EXPECT_EQ(Parser.CurrentRec()->ExprWord->Name(), "NAME");
+  EXPECT_EQ(Parser.CurrentRec()->Next, nullptr);
+  Parser.ClearExpressions();
+  Parser.AddExpression("(A) + (B5)");
+  std::vector<std::string> names;
+  for (const TExpressionRec* rec = Parser.CurrentRec(); rec != nullptr; rec = rec->Next)
+    names.push_back(rec->ExprWord->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B5", "+"}));
+}
+
+TEST_F(ExpressionTest, EvaluationListIsPostOrderWithSharedBuffersForConcatenation) {
+  Parser.AddExpression("UPPER(NAME) = 'SMITH'");
+  std::vector<std::string> names;
+  for (const TExpressionRec* rec = Parser.CurrentRec(); rec != nullptr; rec = rec->Next) {
+    names.push_back(rec->ExprWord->Name());
+    EXPECT_TRUE(rec->ResetDest) << rec->ExprWord->Name();
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"NAME", "UPPERCASE", "'SMITH'", "="}));
+
+  Parser.ClearExpressions();
+  Parser.AddExpression("NAME + ', ' + FIRMA");
+  std::vector<bool> resets;
+  for (const TExpressionRec* rec = Parser.CurrentRec(); rec != nullptr; rec = rec->Next) {
+    resets.push_back(rec->ResetDest);
+    EXPECT_EQ(rec->Oper == PushStringVariable || rec->Oper == PushStringConstant, true);
+  }
+  EXPECT_EQ(resets, (std::vector<bool>{true, false, false}));
+}
+
+TEST_F(ExpressionTest, ConstantSubtreesFoldOnlyWhenOptimizing) {
+  const struct {
+    const char* Text;
+    bool Optimize;
+    int Records;
+    std::string FirstName;
+  } cases[] = {
+      {"1 + 2", true, 1, "3"},
+      {"1 + 2", false, 3, "1"},
+      {"STR(5)", true, 1, "5"},
+      {"'a' + 'b'", true, 1, "ab"},
+      {"NAME + 'a' + 'b'", true, 2, "NAME"},
+      {"B5 + (1 + 2)", true, 3, "B5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Parser.ClearExpressions();
+    Parser.SetOptimize(c.Optimize);
+    Parser.AddExpression(c.Text);
+    int count = 0;
+    for (const TExpressionRec* rec = Parser.CurrentRec(); rec != nullptr; rec = rec->Next) ++count;
+    EXPECT_EQ(count, c.Records);
+    EXPECT_EQ(Parser.CurrentRec()->ExprWord->Name(), c.FirstName);
+  }
+  Parser.ClearExpressions();
+  Parser.SetOptimize(true);
+  Parser.AddExpression("'x' + STR(5)");
+  const auto* folded = dynamic_cast<const TStringConstant*>(Parser.CurrentRec()->ExprWord);
+  ASSERT_NE(folded, nullptr);
+  EXPECT_EQ(folded->Value(), "x5");
+}
+
+TEST_F(ExpressionTest, FoldingAConstantDivisionByZeroFailsTheCompile) {
+  EXPECT_THROW(Parser.AddExpression("1 / 0"), EDivByZero);
+  EXPECT_EQ(Parser.ResultType(), etUnknown);
+  Parser.SetOptimize(false);
+  Parser.AddExpression("1 / 0");
+  EXPECT_THROW(Parser.RunEvaluationList(), EDivByZero);
+}
+
+TEST_F(ExpressionTest, RuntimeErrorsLeaveTheCompiledListUsable) {
+  std::int32_t divisor = 0;
+  Parser.DefineIntegerVariable("DIVISOR", &divisor);
+  Parser.AddExpression("A / DIVISOR");
+  EXPECT_THROW(Parser.RunEvaluationList(), EDivByZero);
+  divisor = 7;
+  Parser.RunEvaluationList();
+  EXPECT_EQ(Parser.CurrentValue(), "-1");
+  const char* const floats[] = {"F / G", "ZERO / G", "F * BIG"};
+  double g = 0;
+  double zero = 0;
+  double big = 1e308;
+  Parser.DefineFloatVariable("G", &g);
+  Parser.DefineFloatVariable("ZERO", &zero);
+  Parser.DefineFloatVariable("BIG", &big);
+  for (const char* text : floats) {
+    SCOPED_TRACE(text);
+    Parser.ClearExpressions();
+    Parser.AddExpression(text);
+    EXPECT_THROW(Parser.RunEvaluationList(), EMathError);
+  }
+}
+
+TEST_F(ExpressionTest, ReevaluationFollowsVariablesAndGrowsBuffersForLongTexts) {
+  Parser.AddExpression("UPPER(NAME) + '!'");
+  Parser.RunEvaluationList();
+  EXPECT_EQ(Parser.CurrentValue(), "SMITH!");
+  std::string longName(300, 'k');
+  NamePtr = longName.data();
+  Parser.RunEvaluationList();
+  EXPECT_EQ(Parser.CurrentValue(), std::string(300, 'K') + "!");
+  std::string shortName = "jo";
+  NamePtr = shortName.data();
+  Parser.RunEvaluationList();
+  EXPECT_EQ(Parser.CurrentValue(), "JO!");
+}
+
+TEST_F(ExpressionTest, EmptyTextChangesNothing) {
+  Parser.AddExpression("B5 + 1");
+  EXPECT_EQ(Parser.AddExpression(""), -1);
+  Parser.Evaluate("");
+  EXPECT_EQ(Parser.ResultType(), etInteger);
+  Parser.RunEvaluationList();
+  EXPECT_EQ(Parser.CurrentValue(), "6");
+}
+
+TEST_F(ExpressionTest, FunctionNamesListOnlyDescribedWords) {
+  std::vector<std::string> names;
+  Parser.GetFunctionNames(names);
+  EXPECT_TRUE(names.empty());
+  Parser.DefineFunction("MYF", "MF", "Three numbers", "III", 1, etInteger, nullptr);
+  Parser.GetFunctionNames(names);
+  EXPECT_EQ(names, std::vector<std::string>{"MYF(,,)"});
+  Parser.SetArgSeparator(';');
+  names.clear();
+  Parser.GetFunctionNames(names);
+  EXPECT_EQ(names, std::vector<std::string>{"MYF(;;)"});
+  EXPECT_EQ(Parser.GetFunctionDescription("MYF(1,2,3)"), "Three numbers");
+  EXPECT_EQ(Parser.GetFunctionDescription("mf"), "Three numbers");
+  EXPECT_EQ(Parser.GetFunctionDescription("NONE()"), "");
+}
+
+TEST_F(ExpressionTest, AnotherHexCharacterIntroducesHexConstants) {
+  Parser.SetHexChar('#');
+  EXPECT_EQ(Parser.Value("#10"), "16");
+}
+
+TEST_F(ExpressionTest, DeepNestingIsRefusedInsteadOfExhaustingTheStack) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "NOT ";
+  text += "X";
+  EXPECT_THROW(Parser.AddExpression(text), EParserException);
+  std::string sum = "1";
+  for (int i = 0; i < 500; ++i) sum += " + 1";
+  EXPECT_EQ(Parser.Value(sum), "501");
+}
+
+TEST(StringComparisonTest, PartialEqualFollowsTheStarsAndTheTablesCase) {
+  const struct {
+    bool CaseInsensitive;
+    const char* Name;
+    const char* Pattern;
+    bool Expected;
+  } cases[] = {
+      {true, "Smith", "sm*", true},     {true, "smith", "*ITH", true},  {true, "Smith", "*mi*", true},
+      {true, "Smith", "*", false},      {true, "Smith", "**", false},   {true, "Smith", "Smith", true},
+      {true, "Smith", "smith", true},   {true, "Smith", "Smith*", true}, {true, "Sm", "Smith*", false},
+      {true, "Smith", "S*h", false},    {true, "S*h", "S*h", true},     {true, "Smith", "*xyz*", false},
+      {false, "Smith", "sm*", false},   {false, "Smith", "Sm*", true},  {false, "Smith", "*MI*", false},
+      {false, "Smith", "*mi*", true},   {false, "Smith", "smith", false}, {false, "Smith", "*ith", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + " = " + c.Pattern + (c.CaseInsensitive ? " (no case)" : " (case)"));
+    TTestExpressionParser parser(c.CaseInsensitive, true);
+    std::string name = c.Name;
+    char* namePtr = name.data();
+    parser.DefineStringVariable("NAME", &namePtr);
+    EXPECT_EQ(parser.Value(std::string("NAME = '") + c.Pattern + "'"), c.Expected ? "T" : "F");
+    EXPECT_EQ(name, c.Name);
+  }
+}
+
+TEST(StringComparisonTest, ExactTablesTreatStarsAsCharactersAndCaseAsConfigured) {
+  TTestExpressionParser insensitive(true, false);
+  TTestExpressionParser sensitive(false, false);
+  EXPECT_EQ(insensitive.Value("'Smith' = 'sm*'"), "F");
+  EXPECT_EQ(insensitive.Value("'Smith' = 'SMITH'"), "T");
+  EXPECT_EQ(sensitive.Value("'Smith' = 'SMITH'"), "F");
+  EXPECT_EQ(sensitive.Value("'Smith' <> 'SMITH'"), "T");
+  // Locale collation, not byte order: a-umlaut sorts before b.
+  EXPECT_EQ(sensitive.Value("'\xE4' < 'b'"), "T");
+}
+
+TEST(StringComparisonTest, StringWordsStandBeforeNumericOnesAndFloatStrBeforeIntegerStr) {
+  TTestExpressionParser parser;
+  std::int32_t index;
+  ASSERT_TRUE(parser.WordsList().Search("=", index));
+  EXPECT_EQ(parser.WordsList().At(index)->TypeSpec(), "SS");
+  ASSERT_TRUE(parser.WordsList().Search("STR", index));
+  EXPECT_EQ(parser.WordsList().At(index)->TypeSpec(), "FII");
+  EXPECT_EQ(parser.WordsList().At(index + 1)->TypeSpec(), "III");
+  ASSERT_TRUE(parser.WordsList().Search("+", index));
+  EXPECT_EQ(parser.WordsList().At(index)->TypeSpec(), "SS");
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/expr/built_in_words.h"
+#include "engine/expr/expr_compiler.h"
+#include "engine/expr/parser_exception.h"
+
+// A parser over the built-in words whose unknown-identifier hook records the names it is asked
+// for and raises, so tests see when the compiler falls back to it.
+class TTestExpressionParser : public TCustomExpressionParser {
+ public:
+  explicit TTestExpressionParser(bool CaseInsensitive = true, bool PartialMatch = false)
+      : FCaseInsensitive(CaseInsensitive), FPartialMatch(PartialMatch) {
+    FillWordList();
+  }
+  ~TTestExpressionParser() override { ClearExpressions(); }
+
+  void FillWordList() override {
+    TBuiltInWords& tables = BuiltInWords();
+    Words().FreeAll();
+    const auto add = [this](const TExpressList& table) { Words().AddList(table, 0, table.Count() - 1); };
+    add(tables.CommonWords);
+    if (FCaseInsensitive) {
+      add(tables.CaseInsensitiveComparisons);
+      add(FPartialMatch ? tables.CaseInsensitivePartialEqual : tables.CaseInsensitiveExactEqual);
+    } else {
+      add(tables.CaseSensitiveComparisons);
+      add(FPartialMatch ? tables.CaseSensitivePartialEqual : tables.CaseSensitiveExactEqual);
+    }
+  }
+
+  TExprWord* DefineUnknownIdentifier(const std::string& AName) override {
+    AskedFor.push_back(AName);
+    if (OnUnknown) return OnUnknown(*this, AName);
+    throw EParserException("unknown identifier " + AName);
+  }
+
+  std::string GetCurrentExpression() const override { return {}; }
+
+  TExprWord* AddWord(std::unique_ptr<TExprWord> Word) { return Words().Add(std::move(Word)); }
+
+  // Compiles and runs Text; answers the value as text: integers in decimal, floats with %.17g,
+  // Booleans T/F, strings as they are.
+  std::string Value(const std::string& Text) {
+    ClearExpressions();
+    Evaluate(Text);
+    return CurrentValue();
+  }
+
+  std::string CurrentValue() const {
+    const char* result = ExpResult();
+    switch (ResultType()) {
+      case etInteger: {
+        std::int32_t value;
+        std::memcpy(&value, result, sizeof value);
+        return std::to_string(value);
+      }
+      case etLargeInt: {
+        std::int64_t value;
+        std::memcpy(&value, result, sizeof value);
+        return std::to_string(value);
+      }
+      case etFloat:
+      case etDateTime: {
+        double value;
+        std::memcpy(&value, result, sizeof value);
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", value);
+        return text;
+      }
+      case etBoolean: return *result != 0 ? "T" : "F";
+      case etString: return std::string(result);
+      default: return "?";
+    }
+  }
+
+  std::vector<std::string> AskedFor;
+  // When set, answers the hook instead of raising.
+  std::function<TExprWord*(TTestExpressionParser&, const std::string&)> OnUnknown;
+
+ private:
+  bool FCaseInsensitive;
+  bool FPartialMatch;
+};
