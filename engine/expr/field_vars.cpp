@@ -1,0 +1,88 @@
+#include "engine/expr/field_vars.h"
+
+#include <cstring>
+
+#include "engine/expr/expr_words.h"
+#include "engine/table/code_page_conversion.h"
+#include "engine/table/field_defs.h"
+#include "engine/table/table_file.h"
+
+TFieldVar::TFieldVar(const TDbfFieldDef* UseFieldDef, const TDbfFile* ADbfFile)
+    : FFieldDef(UseFieldDef), FDbfFile(ADbfFile), FFieldName(UseFieldDef->FieldName()) {}
+
+TStringFieldVar::TStringFieldVar(const TDbfFieldDef* UseFieldDef, const TDbfFile* ADbfFile)
+    : TFieldVar(UseFieldDef, ADbfFile) {}
+
+void TStringFieldVar::SetExprWord(TExprWord* AExprWord) {
+  TFieldVar::SetExprWord(AExprWord);
+  UpdateFixedLen();
+}
+
+void TStringFieldVar::UpdateFixedLen() {
+  if (FExprWord != nullptr) FExprWord->SetFixedLen(FRawStringField ? FFieldDef->Size() : -1);
+}
+
+void TStringFieldVar::SetRawStringField(bool Value) {
+  if (Value == FRawStringField) return;
+  FRawStringField = Value;
+  if (FRawStringField) {
+    FOwnBuffer.clear();
+    FOwnBuffer.shrink_to_fit();
+    FFieldVal = nullptr;
+  } else {
+    // Room for a code page whose characters take up to three bytes.
+    FOwnBuffer.assign(static_cast<std::size_t>(FFieldDef->Size()) * 3 + 1, '\0');
+    FFieldVal = FOwnBuffer.data();
+  }
+  UpdateFixedLen();
+}
+
+void TStringFieldVar::Refresh(const std::uint8_t* Buffer) {
+  char* field = reinterpret_cast<char*>(const_cast<std::uint8_t*>(Buffer)) + FFieldDef->Offset();
+  if (FRawStringField) {
+    FFieldVal = field;
+    return;
+  }
+  int length = FFieldDef->Size();
+  while (length > 0 && field[length - 1] == ' ') --length;
+  int written = length > 0 ? ConvertCodePage(FDbfFile->UseCodePage(), 0, field, length, FOwnBuffer.data()) : 0;
+  if (written <= 0 && length > 0) {
+    // Without a converter for the table's code page its bytes are the best there is.
+    std::memcpy(FOwnBuffer.data(), field, static_cast<std::size_t>(length));
+    written = length;
+  }
+  FOwnBuffer[static_cast<std::size_t>(written)] = '\0';
+  FFieldVal = FOwnBuffer.data();
+}
+
+void TIntegerFieldVar::Refresh(const std::uint8_t* Buffer) {
+  FFieldVal = 0;
+  if (FFieldDef->FieldType() == ftSmallint) {
+    // Small integers come as 16 bits; widen them with their sign.
+    std::int16_t value = 0;
+    if (FDbfFile->GetFieldDataFromDef(FFieldDef, ftSmallint, Buffer, &value, false)) FFieldVal = value;
+  } else if (!FDbfFile->GetFieldDataFromDef(FFieldDef, FFieldDef->FieldType(), Buffer, &FFieldVal, false)) {
+    FFieldVal = 0;
+  }
+}
+
+void TLargeIntFieldVar::Refresh(const std::uint8_t* Buffer) {
+  FFieldVal = 0;
+  if (!FDbfFile->GetFieldDataFromDef(FFieldDef, FFieldDef->FieldType(), Buffer, &FFieldVal, false)) FFieldVal = 0;
+}
+
+void TFloatFieldVar::Refresh(const std::uint8_t* Buffer) {
+  FFieldVal = 0;
+  if (!FDbfFile->GetFieldDataFromDef(FFieldDef, FFieldDef->FieldType(), Buffer, &FFieldVal, false)) FFieldVal = 0;
+}
+
+void TDateTimeFieldVar::Refresh(const std::uint8_t* Buffer) {
+  FFieldVal = 0;
+  if (!FDbfFile->GetFieldDataFromDef(FFieldDef, ftDateTime, Buffer, &FFieldVal, false)) FFieldVal = 0;
+}
+
+void TBooleanFieldVar::Refresh(const std::uint8_t* Buffer) {
+  std::int16_t value = 0;
+  const bool present = FDbfFile->GetFieldDataFromDef(FFieldDef, ftBoolean, Buffer, &value, false);
+  FFieldVal = present && value != 0;
+}

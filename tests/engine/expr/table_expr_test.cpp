@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/expr/parser_exception.h"
+#include "engine/expr/table_expr.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/table/field_defs.h"
+#include "engine/table/table_file.h"
+#include "platform/db/date_time.h"
+
+namespace {
+
+// A table in memory with one field of every kind an expression can read, and a memo field.
+class TableExpressionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Table.SetMode(pfMemoryCreate);
+    Table.SetDbfVersion(xBaseIV);
+    Table.Open();
+    TDbfFieldDefs defs;
+    defs.SetDbfVersion(xBaseIV);
+    defs.Add("NAME", ftString, 30);
+    defs.Add("FIRMA", ftString, 10);
+    defs.Add("CODE", ftString, 10);
+    defs.Add("NUM", ftInteger);
+    defs.Add("SMALL", ftSmallint);
+    defs.Add("BIG", ftLargeint);
+    defs.Add("AMOUNT", ftFloat, 10)->SetPrecision(2);
+    defs.Add("BORN", ftDate);
+    defs.Add("OK", ftBoolean);
+    defs.Add("MEHR", ftMemo);
+    Table.FinishCreate(defs, 512);
+    Record.assign(static_cast<std::size_t>(Table.RecordSize()), ' ');
+    Table.InitRecord(Record.data());
+  }
+
+  void SetText(const char* Field, const std::string& Value) {
+    Table.SetFieldData(Column(Field), ftString, Value.c_str(), Record.data(), false);
+  }
+
+  template <class T>
+  void SetValue(const char* Field, TFieldType Type, T Value) {
+    Table.SetFieldData(Column(Field), Type, &Value, Record.data(), false);
+  }
+
+  int Column(const char* Field) const { return Table.GetFieldInfo(Field)->Index(); }
+
+  void FillRecord() {
+    SetText("NAME", "Smith");
+    SetText("FIRMA", "ACME");
+    SetText("CODE", "AB");
+    SetValue<std::int32_t>("NUM", ftInteger, 42);
+    SetValue<std::int16_t>("SMALL", ftSmallint, -5);
+    SetValue<std::int64_t>("BIG", ftLargeint, 1234567890123LL);
+    SetValue<double>("AMOUNT", ftFloat, 3.14159);
+    SetValue<double>("BORN", ftDate, *TryEncodeDate(2024, 3, 7));
+    SetValue<std::int16_t>("OK", ftBoolean, 1);
+  }
+
+  // The value of Text over the record, as text.
+  std::string Value(TDbfParser& Parser, const std::string& Text) {
+    Parser.ParseExpression(Text);
+    const char* result = Parser.ExtractFromBuffer(Record.data());
+    switch (Parser.ResultType()) {
+      case etString:
+        return Parser.ResultLen() >= 0 ? std::string(result, static_cast<std::size_t>(Parser.ResultLen()))
+                                       : std::string(result);
+      case etInteger: {
+        std::int32_t v;
+        std::memcpy(&v, result, sizeof v);
+        return std::to_string(v);
+      }
+      case etLargeInt: {
+        std::int64_t v;
+        std::memcpy(&v, result, sizeof v);
+        return std::to_string(v);
+      }
+      case etFloat:
+      case etDateTime: {
+        double v;
+        std::memcpy(&v, result, sizeof v);
+        char text[40];
+        std::snprintf(text, sizeof text, "%.10g", v);
+        return text;
+      }
+      case etBoolean: return *result != 0 ? "T" : "F";
+      default: return "?";
+    }
+  }
+
+  TDbfFile Table;
+  std::vector<std::uint8_t> Record;
+};
+
+TEST_F(TableExpressionTest, AFieldNameAloneIsReadInPlace) {
+  FillRecord();
+  TDbfParser parser(&Table);
+  parser.ParseExpression("name");
+  EXPECT_FALSE(parser.IsExpression());
+  EXPECT_EQ(parser.ResultType(), etString);
+  EXPECT_EQ(parser.ResultLen(), 30);
+  EXPECT_EQ(parser.Expression(), "name");
+  EXPECT_EQ(parser.CurrentRec(), nullptr);
+  const char* value = parser.ExtractFromBuffer(Record.data());
+  EXPECT_EQ(value, reinterpret_cast<const char*>(Record.data()) + Table.GetFieldInfo("NAME")->Offset());
+
+  parser.SetRawStringFields(false);
+  EXPECT_EQ(parser.ResultLen(), -1);
+  EXPECT_STREQ(parser.ExtractFromBuffer(Record.data()), "Smith");
+}
+
+TEST_F(TableExpressionTest, FieldsOfEveryKindReadIntoExpressions) {
+  FillRecord();
+  TDbfParser parser(&Table);
+  const struct {
+    const char* Text;
+    TExpressionType Kind;
+    std::int32_t Length;
+    std::string Value;
+  } cases[] = {
+      {"NUM * 2", etInteger, 4, "84"},
+      {"NUM", etInteger, 4, "42"},
+      {"SMALL", etInteger, 4, "-5"},
+      {"SMALL + 10", etInteger, 4, "5"},
+      {"BIG + 1", etLargeInt, -1, "1234567890124"},
+      {"AMOUNT", etFloat, 8, "3.14"},
+      {"AMOUNT > 3", etBoolean, 1, "T"},
+      {"DTOS(BORN)", etString, -1, "20240307"},
+      {"BORN", etDateTime, 8, "45358"},
+      {"OK AND NUM > 1", etBoolean, 1, "T"},
+      {"NAME + FIRMA", etString, -1, "Smith" + std::string(25, ' ') + "ACME      "},
+      {"SUBSTR(CODE, 1, 3)", etString, -1, "AB "},
+      {"UPPER(FIRMA) = 'ACME      '", etBoolean, 1, "T"},
+      {"STR(NUM, 5)", etString, -1, "   42"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(Value(parser, c.Text), c.Value);
+    EXPECT_EQ(parser.ResultType(), c.Kind);
+    EXPECT_EQ(parser.ResultLen(), c.Length);
+  }
+}
+
+TEST_F(TableExpressionTest, TranslatedFieldsArriveTrimmedAndConverted) {
+  FillRecord();
+  TDbfParser parser(&Table);
+  EXPECT_EQ(Value(parser, "NAME + FIRMA"), "Smith" + std::string(25, ' ') + "ACME      ");
+  EXPECT_EQ(Value(parser, "NAME = 'smith'"), "F");
+  parser.SetRawStringFields(false);
+  EXPECT_EQ(Value(parser, "NAME + FIRMA"), "SmithACME");
+  EXPECT_EQ(Value(parser, "NAME = 'smith'"), "T");
+
+  // A table in the OEM code page: a-umlaut is 0x84 there and 0xE4 in the ANSI code page.
+  Table.SetUseCodePage(850);
+  SetText("NAME", "\x84pfel");
+  EXPECT_EQ(Value(parser, "NAME"), "\xE4pfel");
+  parser.SetRawStringFields(true);
+  EXPECT_EQ(Value(parser, "NAME"), "\x84pfel" + std::string(25, ' '));
+}
+
+TEST_F(TableExpressionTest, EmptyFieldsReadAsZeroFalseAndDayZero) {
+  TDbfParser parser(&Table);
+  EXPECT_EQ(Value(parser, "NUM"), "0");
+  EXPECT_EQ(Value(parser, "SMALL"), "0");
+  EXPECT_EQ(Value(parser, "AMOUNT"), "0");
+  EXPECT_EQ(Value(parser, "OK"), "F");
+  EXPECT_EQ(Value(parser, "BORN"), "0");
+  EXPECT_EQ(Value(parser, "DTOS(BORN)"), "18991230");
+  EXPECT_EQ(Value(parser, "NAME"), std::string(30, ' '));
+}
+
+TEST_F(TableExpressionTest, OptionChangesRecompileOrSwitchInPlace) {
+  SetText("NAME", "Smith");
+  TDbfParser parser(&Table);
+  parser.SetRawStringFields(false);
+  EXPECT_EQ(Value(parser, "NAME = 'Sm*'"), "F");
+  parser.SetPartialMatch(true);
+  EXPECT_EQ(parser.Expression(), "NAME = 'Sm*'");
+  EXPECT_STREQ(parser.ExtractFromBuffer(Record.data()), "\x01");
+  parser.SetCaseInsensitive(false);
+  parser.ParseExpression("NAME = 'sm*'");
+  EXPECT_EQ(*parser.ExtractFromBuffer(Record.data()), 0);
+  // Switching to raw keeps the compiled list and reads the stored width.
+  parser.ParseExpression("NAME + '|'");
+  parser.SetRawStringFields(true);
+  EXPECT_EQ(std::string(parser.ExtractFromBuffer(Record.data())), "Smith" + std::string(25, ' ') + "|");
+}
+
+TEST_F(TableExpressionTest, FieldErrorsNameTheField) {
+  TDbfParser parser(&Table);
+  const struct {
+    const char* Text;
+    std::string Message;
+  } cases[] = {
+      {"MEHR", "Field \"MEHR\" is an invalid field type to base index on."},
+      {"UPPER(MEHR)", "Field \"MEHR\" is an invalid field type to base index on."},
+      {"NOFIELD + 1", "Index based on unknown field \"NOFIELD\"."},
+      {"-5", "Index based on unknown field \"-\"."},
+      {"NAME - FIRMA", "Index based on unknown field \"-\"."},
+      {"UPPER", "Index based on unknown field \"UPPERCASE\"."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    try {
+      parser.ParseExpression(c.Text);
+      ADD_FAILURE() << "compiled";
+    } catch (const EDbfError& e) {
+      EXPECT_EQ(e.what(), c.Message);
+    }
+    EXPECT_EQ(parser.Expression(), "");
+    EXPECT_EQ(parser.ResultType(), etUnknown);
+  }
+  EXPECT_THROW(parser.ParseExpression("UPPER(NAME, NAME)"), EParserException);
+}
+
+TEST_F(TableExpressionTest, ClearingReleasesFieldWordsAndParsesAgain) {
+  FillRecord();
+  TDbfParser parser(&Table);
+  const std::int32_t builtInCount = parser.WordsList().Count();
+  parser.ParseExpression("NAME + FIRMA + CODE");
+  EXPECT_EQ(parser.FieldVarList().size(), 3u);
+  EXPECT_EQ(parser.WordsList().Count(), builtInCount + 3);
+  parser.ClearExpressions();
+  EXPECT_TRUE(parser.FieldVarList().empty());
+  EXPECT_EQ(parser.WordsList().Count(), builtInCount);
+  EXPECT_EQ(parser.ResultType(), etUnknown);
+  EXPECT_EQ(Value(parser, "NUM + 1"), "43");
+}
+
+}  // namespace
