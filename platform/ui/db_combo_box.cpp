@@ -1,0 +1,103 @@
+#include "platform/ui/db_combo_box.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QStringListModel>
+
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
+#include "platform/ui/ansi_text.h"
+#include "platform/ui/dialogs.h"
+
+TDBComboBox::TDBComboBox(TDialogs& dialogs, QWidget* parent) : QComboBox(parent), FDialogs(dialogs) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  setModel(new QStringListModel(this));
+  // Lists of a large table hold many thousand entries: uniform rows keep the popup fast.
+  auto* list = new QListView(this);
+  list->setUniformItemSizes(true);
+  setView(list);
+  FDataLink.OnDataChange = [this] { DataChange(); };
+  FDataLink.OnUpdateData = [this] { UpdateData(); };
+  FDataLink.OnEditingChange = [this] { EditingChange(); };
+  FDataLink.OnActiveChange = [this] { DataChange(); };
+  FDataLink.OnFocusControl = [this] { setFocus(); };
+  connect(lineEdit(), &QLineEdit::textEdited, this, &TDBComboBox::UserChangedText);
+  connect(this, &QComboBox::textActivated, this, &TDBComboBox::UserChangedText);
+}
+
+TDBComboBox::~TDBComboBox() {
+  FDataLink.OnDataChange = nullptr;
+  FDataLink.OnUpdateData = nullptr;
+  FDataLink.OnEditingChange = nullptr;
+  FDataLink.OnActiveChange = nullptr;
+  FDataLink.OnFocusControl = nullptr;
+}
+
+void TDBComboBox::SetItems(const QStringList& items) {
+  static_cast<QStringListModel*>(model())->setStringList(items);
+  // Changing the model must not change what the box shows for the record.
+  DataChange();
+}
+
+void TDBComboBox::DataChange() {
+  FShowingField = true;
+  const TField* field = FDataLink.Field();
+  QString text;
+  int maxLength = 32767;
+  if (field != nullptr) {
+    text = AnsiToQString(field->DisplayText());
+    if (field->DataType() == ftString && field->Size() > 0) maxLength = field->Size();
+  }
+  lineEdit()->setMaxLength(maxLength);
+  setCurrentIndex(-1);
+  setEditText(text);
+  lineEdit()->setReadOnly(!FDataLink.CanModify() && field != nullptr);
+  FShowingField = false;
+}
+
+void TDBComboBox::EditingChange() { lineEdit()->setReadOnly(!FDataLink.CanModify() && FDataLink.Field() != nullptr); }
+
+void TDBComboBox::UserChangedText(const QString& text) {
+  if (FShowingField) return;
+  if (FDataLink.Field() == nullptr) return;
+  const int cursor = lineEdit()->cursorPosition();
+  bool editing = false;
+  // Entering edit state re-reads the record and shows it again: keep what the user typed.
+  FDialogs.Guarded(this, [&] { editing = FDataLink.EditField(); });
+  if (!editing) {
+    FDataLink.Reset();
+    return;
+  }
+  if (currentText() != text) {
+    FShowingField = true;
+    setEditText(text);
+    lineEdit()->setCursorPosition(cursor);
+    FShowingField = false;
+  }
+  FDataLink.SetModified(true);
+}
+
+void TDBComboBox::UpdateData() {
+  if (TField* field = FDataLink.Field()) field->SetAsString(QStringToAnsi(currentText()));
+}
+
+void TDBComboBox::UpdateRecord() {
+  if (FDataLink.Modified() && FDataLink.DataSet() != nullptr && FDataLink.Editing()) FDataLink.UpdateRecord();
+}
+
+void TDBComboBox::focusOutEvent(QFocusEvent* event) {
+  FDialogs.Guarded(this, [this] { UpdateRecord(); });
+  QComboBox::focusOutEvent(event);
+}
+
+void TDBComboBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && FDataLink.Modified()) {
+    FDataLink.Reset();
+    lineEdit()->selectAll();
+    return;
+  }
+  QComboBox::keyPressEvent(event);
+}

@@ -1,0 +1,205 @@
+#include "platform/ui/db_grid.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTableView>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+#include "platform/db/data_source.h"
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
+#include "platform/ui/db_grid_model.h"
+#include "platform/ui/dialogs.h"
+
+namespace {
+
+constexpr int RowHeight = 20;
+constexpr int MaxColumnCharacters = 20;
+
+}  // namespace
+
+TDBGrid::TDBGrid(TDialogs& dialogs, QWidget* parent)
+    : QWidget(parent),
+      FDialogs(dialogs),
+      FDataLink(*this),
+      FView(new QTableView(this)),
+      FScrollBar(new QScrollBar(Qt::Vertical, this)),
+      FModel(new TDBGridModel(FDataLink, dialogs, this)) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(FView, 1);
+  layout->addWidget(FScrollBar);
+  FView->setModel(FModel);
+  // The view shows only the window; the grid's own scroll bar stands for the whole table.
+  FView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FView->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  FView->setSelectionBehavior(QAbstractItemView::SelectItems);
+  FView->setSelectionMode(QAbstractItemView::SingleSelection);
+  FView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                         QAbstractItemView::AnyKeyPressed);
+  FView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  FView->verticalHeader()->setDefaultSectionSize(RowHeight);
+  FView->verticalHeader()->setMinimumSectionSize(RowHeight);
+  FView->verticalHeader()->setFixedWidth(16);
+  FView->horizontalHeader()->setSectionsClickable(true);
+  FView->horizontalHeader()->setHighlightSections(false);
+  FView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  FView->installEventFilter(this);
+  FView->viewport()->installEventFilter(this);
+  FScrollBar->setRange(0, 0);
+  connect(FView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { CurrentRowChanged(current.row()); });
+  connect(FView->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+    if (const TField* field = FModel->ColumnField(section)) {
+      emit TitleClick(QString::fromLatin1(field->FieldName().c_str()));
+    }
+  });
+  connect(FScrollBar, &QScrollBar::actionTriggered, this, &TDBGrid::ScrollBarAction);
+}
+
+TDBGrid::~TDBGrid() { FDataLink.SetDataSource(nullptr); }
+
+void TDBGrid::SetDataSource(TDataSource* source) {
+  FDataLink.SetDataSource(source);
+  UpdateBufferCount();
+  LinkActiveChanged();
+}
+
+int TDBGrid::VisibleRows() const {
+  const int height = FView->viewport()->height();
+  return std::max(1, height / RowHeight);
+}
+
+void TDBGrid::UpdateBufferCount() { FDataLink.SetBufferCount(VisibleRows()); }
+
+void TDBGrid::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FDialogs.Guarded(this, [this] { UpdateBufferCount(); });
+  LinkDataSetChanged();
+}
+
+void TDBGrid::LinkActiveChanged() {
+  FModel->RebuildColumns();
+  SizeColumns();
+  SyncPosition();
+}
+
+void TDBGrid::LinkDataSetChanged() {
+  FModel->RefreshRows();
+  SyncPosition();
+}
+
+void TDBGrid::LinkRecordChanged() {
+  FModel->RefreshRow(FDataLink.ActiveRecord());
+  SyncPosition();
+}
+
+void TDBGrid::SizeColumns() {
+  const QFontMetrics metrics(FView->font());
+  const int characterWidth = metrics.horizontalAdvance(QLatin1Char('0'));
+  for (int column = 0; column < FModel->columnCount(); ++column) {
+    const TField* field = FModel->ColumnField(column);
+    const int characters = std::clamp(field->DisplayWidth(), 4, MaxColumnCharacters);
+    const int titleWidth = metrics.horizontalAdvance(FModel->headerData(column, Qt::Horizontal).toString());
+    FView->setColumnWidth(column, std::max(characters * characterWidth, titleWidth) + 8);
+  }
+}
+
+void TDBGrid::SyncPosition() {
+  FSyncing = true;
+  const bool active = FDataLink.Active();
+  if (active && FModel->rowCount() > 0) {
+    const int column = std::max(0, FView->currentIndex().column());
+    const QModelIndex current = FModel->index(FDataLink.ActiveRecord(), std::min(column, FModel->columnCount() - 1));
+    if (current.isValid() && current != FView->currentIndex()) {
+      FView->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+    }
+  }
+  TDataSet* dataSet = active ? FDataLink.DataSet() : nullptr;
+  const int count = dataSet != nullptr ? std::max(0, dataSet->RecordCount()) : 0;
+  FScrollBar->setRange(0, std::max(0, count - 1));
+  FScrollBar->setPageStep(std::max(1, FDataLink.BufferCount()));
+  if (dataSet != nullptr && count > 0) {
+    int position = dataSet->RecNo() - 1;
+    if (dataSet->Bof()) position = 0;
+    else if (dataSet->Eof()) position = count - 1;
+    FScrollBar->setValue(std::clamp(position, 0, count - 1));
+  }
+  FSyncing = false;
+}
+
+void TDBGrid::Move(const std::function<void()>& move) {
+  if (!FDataLink.Active()) return;
+  FDialogs.Guarded(this, move);
+  SyncPosition();
+}
+
+void TDBGrid::CurrentRowChanged(int row) {
+  if (FSyncing || row < 0 || !FDataLink.Active()) return;
+  const int distance = row - FDataLink.ActiveRecord();
+  if (distance != 0) Move([&] { FDataLink.MoveBy(distance); });
+}
+
+void TDBGrid::ScrollBarAction(int action) {
+  if (!FDataLink.Active()) return;
+  TDataSet& dataSet = *FDataLink.DataSet();
+  const int page = std::max(1, FDataLink.BufferCount() - 1);
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: Move([&] { dataSet.Next(); }); break;
+    case QAbstractSlider::SliderSingleStepSub: Move([&] { dataSet.Prior(); }); break;
+    case QAbstractSlider::SliderPageStepAdd: Move([&] { dataSet.MoveBy(page); }); break;
+    case QAbstractSlider::SliderPageStepSub: Move([&] { dataSet.MoveBy(-page); }); break;
+    case QAbstractSlider::SliderToMinimum: Move([&] { dataSet.First(); }); break;
+    case QAbstractSlider::SliderToMaximum: Move([&] { dataSet.Last(); }); break;
+    case QAbstractSlider::SliderMove: {
+      const int position = FScrollBar->sliderPosition();
+      Move([&] {
+        if (position <= FScrollBar->minimum()) dataSet.First();
+        else if (position >= FScrollBar->maximum()) dataSet.Last();
+        else dataSet.SetRecNo(position + 1);
+      });
+      break;
+    }
+    default: break;
+  }
+  // The slider follows the dataset, not the mouse, so that it shows where the grid really is.
+  QMetaObject::invokeMethod(this, [this] { SyncPosition(); }, Qt::QueuedConnection);
+}
+
+bool TDBGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (!FDataLink.Active()) return QWidget::eventFilter(watched, event);
+  TDataSet& dataSet = *FDataLink.DataSet();
+  if (watched == FView && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool control = key->modifiers().testFlag(Qt::ControlModifier);
+    const int page = std::max(1, FDataLink.BufferCount() - 1);
+    switch (key->key()) {
+      case Qt::Key_Up: Move([&] { dataSet.Prior(); }); return true;
+      case Qt::Key_Down: Move([&] { dataSet.Next(); }); return true;
+      case Qt::Key_PageUp: Move([&] { dataSet.MoveBy(-page); }); return true;
+      case Qt::Key_PageDown: Move([&] { dataSet.MoveBy(page); }); return true;
+      case Qt::Key_Home:
+        if (control) { Move([&] { dataSet.First(); }); return true; }
+        break;
+      case Qt::Key_End:
+        if (control) { Move([&] { dataSet.Last(); }); return true; }
+        break;
+      case Qt::Key_Escape:
+        if (dataSet.State() == dsEdit || dataSet.State() == dsInsert) { Move([&] { dataSet.Cancel(); }); return true; }
+        break;
+      default: break;
+    }
+  }
+  if (watched == FView->viewport() && event->type() == QEvent::Wheel) {
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const int steps = wheel->angleDelta().y() / 120;
+    if (steps != 0) Move([&] { dataSet.MoveBy(-steps * 3); });
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
