@@ -1,0 +1,77 @@
+#include "app/csv_transfer.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/csv_file_reader.h"
+#include "app/csv_line.h"
+#include "platform/db/database_error.h"
+#include "platform/db/dataset.h"
+
+namespace {
+
+// Keeps the bound controls quiet while a walk runs, and brings back the record that was current.
+class TWalkGuard {
+ public:
+  explicit TWalkGuard(TDataSet& table) : FTable(table), FBookmark(table.GetBookmark()) { FTable.DisableControls(); }
+  ~TWalkGuard() {
+    try {
+      if (!FBookmark.empty() && FTable.BookmarkValid(FBookmark)) FTable.GotoBookmark(FBookmark);
+    } catch (const EDatabaseError&) {
+      // The record may have gone meanwhile; the walk's own position stays.
+    }
+    FTable.EnableControls();
+  }
+  TWalkGuard(const TWalkGuard&) = delete;
+  TWalkGuard& operator=(const TWalkGuard&) = delete;
+
+ private:
+  TDataSet& FTable;
+  TBookmark FBookmark;
+};
+
+}  // namespace
+
+std::int64_t ImportCsvRecords(TDataSet& table, TCsvFileReader& reader,
+                              const std::function<void(std::uint64_t)>& progress) {
+  table.CheckBrowseMode();
+  std::int64_t added = 0;
+  std::string line;
+  while (reader.NextLine(line)) {
+    const std::vector<std::string> values = ParseCsvLine(line);
+    if (!values.empty()) {
+      table.InsertRecord();
+      table.Edit();
+      try {
+        const std::size_t count = std::min(values.size(), static_cast<std::size_t>(table.FieldCount()));
+        for (std::size_t i = 0; i < count; ++i) table.Fields(static_cast<std::int32_t>(i)).SetAsString(values[i]);
+        table.Post();
+        ++added;
+      } catch (const EDatabaseError&) {
+        // A record that cannot take the line's values is skipped, not left behind empty.
+        try {
+          table.Cancel();
+          table.Delete();
+        } catch (const EDatabaseError&) {
+        }
+      }
+    }
+    if (progress) progress(reader.Position());
+  }
+  return added;
+}
+
+void ExportCsvRecords(TDataSet& table, const std::function<void(std::string_view line)>& writeLine,
+                      const std::function<void()>& step) {
+  table.CheckBrowseMode();
+  TWalkGuard guard(table);
+  std::vector<std::string> values(static_cast<std::size_t>(table.FieldCount()));
+  table.First();
+  while (!table.Eof()) {
+    for (std::int32_t i = 0; i < table.FieldCount(); ++i) values[static_cast<std::size_t>(i)] = table.Fields(i).AsString();
+    writeLine(FormatCsvLine(values));
+    if (step) step();
+    table.Next();
+  }
+}

@@ -1,0 +1,122 @@
+#include "app/print_commands.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QStringList>
+
+#include "app/about_box.h"
+#include "app/datensatz_drucken_form.h"
+#include "app/print_page_text.h"
+#include "app/progress_steps.h"
+#include "app/record_print.h"
+#include "platform/db/dataset.h"
+#include "platform/ui/ansi_text.h"
+#include "platform/ui/dialogs.h"
+
+namespace {
+
+// Keeps the bound controls quiet while a walk runs through the whole table.
+class TControlsDisabled {
+ public:
+  explicit TControlsDisabled(TDataSet& table) : FTable(table) { FTable.DisableControls(); }
+  ~TControlsDisabled() { FTable.EnableControls(); }
+  TControlsDisabled(const TControlsDisabled&) = delete;
+  TControlsDisabled& operator=(const TControlsDisabled&) = delete;
+
+ private:
+  TDataSet& FTable;
+};
+
+// Adds a page's lines to the document; each line is a block of its own, so that only the first
+// one carries the page break.
+void AppendPage(QTextCursor& cursor, const QString& text, bool firstPage) {
+  QTextBlockFormat firstLine;
+  if (!firstPage) firstLine.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  const QTextBlockFormat otherLine;
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (i == 0 && firstPage) {
+      cursor.setBlockFormat(firstLine);
+    } else {
+      cursor.insertBlock(i == 0 ? firstLine : otherLine);
+    }
+    cursor.insertText(lines[i]);
+  }
+}
+
+}  // namespace
+
+TPrintCommands::TPrintCommands(TCustomerWindow& window)
+    : FWindow(window),
+      FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)),
+      FDruckeForm(std::make_unique<TDruckeForm>(window.Dialogs, *FPrinter, window.Window)),
+      FAboutBox(std::make_unique<TAboutBox>(window.Dialogs, window.Window)) {
+  FPrinter->setDocName(QString::fromLatin1(kPrintJobTitle));
+}
+
+TPrintCommands::~TPrintCommands() = default;
+
+void TPrintCommands::Druckereinrichten1Click() {
+  QPrintDialog dialog(FPrinter.get(), FWindow.Window);
+  dialog.setWindowTitle(QStringLiteral("Drucker einrichten"));
+  FWindow.Dialogs.ExecDialog(dialog);
+}
+
+void TPrintCommands::Datensatzdrucken1Click() {
+  FDruckeForm->SetPageText(AnsiToQString(RecordPageText(FWindow.Dbf1)));
+  if (autodruck) {
+    FDruckeForm->PrintContent();
+  } else {
+    FWindow.Dialogs.ExecDialog(*FDruckeForm);
+  }
+}
+
+void TPrintCommands::AlleDatenstzedrucken1Click() {
+  const QMessageBox::StandardButton answer = FWindow.Dialogs.MessageBox(
+      FWindow.Window, QMessageBox::Question, QString::fromUtf8(kPrintAllCaption), QString::fromUtf8(kPrintAllQuestion),
+      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+  if (answer != QMessageBox::Yes) return;
+  QPrintDialog dialog(FPrinter.get(), FWindow.Window);
+  if (FWindow.Dialogs.ExecDialog(dialog) != QDialog::Accepted) return;
+
+  // One job, one page per record: a job per record would leave only the last page when the
+  // printer writes a PDF file.
+  TDataSet& table = FWindow.Dbf1;
+  table.CheckBrowseMode();
+  QTextDocument document;
+  document.setDefaultFont(FDruckeForm->RichEdit1->font());
+  document.setDefaultTextOption(FDruckeForm->RichEdit1->document()->defaultTextOption());
+  QTextCursor cursor(&document);
+  bool firstPage = true;
+  {
+    TProgressSteps progress(FWindow.Window, QStringLiteral("Die Datensätze werden gedruckt..."), table.RecordCount());
+    TControlsDisabled quiet(table);
+    table.First();
+    while (!table.Eof()) {
+      AppendPage(cursor, AnsiToQString(RecordPageText(table)), firstPage);
+      firstPage = false;
+      progress.Step();
+      table.Next();
+    }
+  }
+  if (!firstPage) PrintDocument(document, *FPrinter);
+}
+
+void TPrintCommands::AnzahlderEintrgeindeneinzelnenSpaltenzhlen1Click() {
+  TDataSet& table = FWindow.Dbf1;
+  table.CheckBrowseMode();
+  std::vector<std::int64_t> counts;
+  {
+    TProgressSteps progress(FWindow.Window, QStringLiteral("Die Einträge werden gezählt..."), table.RecordCount());
+    TControlsDisabled quiet(table);
+    counts = CountColumnEntries(table, [&progress] { progress.Step(); });
+  }
+  FDruckeForm->SetPageText(AnsiToQString(ColumnCountsText(table, counts)));
+  FWindow.Dialogs.ExecDialog(*FDruckeForm);
+}
+
+void TPrintCommands::ber1Click() { FWindow.Dialogs.ExecDialog(*FAboutBox); }

@@ -1,0 +1,236 @@
+#include "app/structure_editor.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/feld_lange_form.h"
+#include "app/feld_sort_form.h"
+#include "app/neues_feld_form.h"
+#include "app/progress_steps.h"
+#include "app/structure_change_messages.h"
+#include "app/table_rebuild.h"
+#include "platform/db/dataset.h"
+#include "platform/ui/ansi_text.h"
+#include "platform/ui/dialogs.h"
+
+namespace {
+
+QString DefaultCaption() { return QGuiApplication::applicationDisplayName(); }
+
+std::vector<int> SameColumns(std::int32_t count) {
+  std::vector<int> columns(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) columns[static_cast<std::size_t>(i)] = i;
+  return columns;
+}
+
+bool HasNoLength(TFieldType type) { return type == ftMemo || type == ftBoolean; }
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+  });
+}
+
+// A new name that another column also gets goes back to the old one, until all differ;
+// the old names differed, so this ends.
+void KeepOldNamesWhereTaken(const TFieldDefs& oldDefs, TFieldDefs& newDefs) {
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (std::int32_t i = 0; i < newDefs.Count(); ++i) {
+      for (std::int32_t j = 0; j < newDefs.Count(); ++j) {
+        if (i == j || !SameNameIgnoringCase(newDefs[i].Name(), newDefs[j].Name())) continue;
+        if (newDefs[i].Name() != oldDefs[i].Name()) {
+          newDefs[i].SetName(oldDefs[i].Name());
+          changed = true;
+        }
+      }
+    }
+  }
+}
+
+QString SwapFailureText(const ETableSwapError& error) {
+  const QString reason = error.FDeleting ? QString::fromUtf8(kCannotDelete).arg(QString::fromStdString(error.FFile))
+                                         : QString::fromUtf8(kCannotRename)
+                                               .arg(QString::fromStdString(error.FFile), QString::fromStdString(error.FTarget));
+  if (error.FRestored) return QString::fromUtf8(kSwapFailedRestored).arg(reason);
+  const auto withMemo = [](const std::string& memo) {
+    return memo.empty() ? QString() : QString::fromUtf8(kWithMemoFile).arg(QString::fromStdString(memo));
+  };
+  return QString::fromUtf8(kSwapFailedStuck)
+      .arg(reason, QString::fromStdString(error.FOldTable), withMemo(error.FOldMemo),
+           QString::fromStdString(error.FNewTable), withMemo(error.FNewMemo));
+}
+
+}  // namespace
+
+TStructureEditor::TStructureEditor(TCustomerWindow& window)
+    : FWindow(window),
+      FNeueFelderForm(std::make_unique<TNeueFelderForm>(window.Window)),
+      FFeldLangeForm(std::make_unique<TFeldLangeForm>(window.Window)),
+      FSortFeldForm(std::make_unique<TSortFeldForm>(window.Window)) {}
+
+TStructureEditor::~TStructureEditor() = default;
+
+TSortOrder TStructureEditor::SuspendSortOrder() {
+  const TSortOrder remembered = FWindow.CheckedSortOrder();
+  FWindow.ChooseSortOrder(soUnsorted);
+  return remembered;
+}
+
+void TStructureEditor::RestoreSortOrderAfter(TSortOrder remembered, const std::function<void()>& change) {
+  const auto chooseAgain = [&] {
+    if (remembered != soUnsorted && FWindow.Dbf1.Active()) FWindow.ChooseSortOrder(remembered);
+  };
+  try {
+    change();
+  } catch (...) {
+    try {
+      chooseAgain();
+    } catch (...) {
+      // The change's own failure is the one to report.
+    }
+    throw;
+  }
+  chooseAgain();
+}
+
+void TStructureEditor::Rebuild(const TFieldDefs& newDefs, const std::vector<int>& sourceOfColumn) {
+  TProgressSteps progress(FWindow.Window, QStringLiteral("Die Tabelle wird umgebaut..."), FWindow.Dbf1.RecordCount());
+  TRebuildTables tables{FWindow.Dbf1, FWindow.Dbf2, FWindow.CreateScratchTable, FWindow.progpath, FWindow.Files};
+  try {
+    RebuildTable(tables, newDefs, sourceOfColumn, [&progress] { progress.Step(); });
+  } catch (const ETableSwapError& error) {
+    FWindow.Dialogs.ShowError(FWindow.Window, DefaultCaption(), SwapFailureText(error));
+  }
+}
+
+void TStructureEditor::Feldhinzufgen1Click() {
+  FNeueFelderForm->Edit1->clear();
+  if (FWindow.Dialogs.ExecDialog(*FNeueFelderForm) != QDialog::Accepted) return;
+  const QString name = FNeueFelderForm->Edit1->text();
+  if (name.isEmpty()) {
+    FWindow.Dialogs.ShowError(FWindow.Window, DefaultCaption(), QString::fromUtf8(kEmptyFieldName));
+    return;
+  }
+  AddnewField(name, FNeueFelderForm->LangEd->value(), FNeueFelderForm->CheckboxFeldRadio->isChecked());
+  FWindow.AktuallisiereDBEdit();
+}
+
+void TStructureEditor::AddnewField(const QString& fname, int lang, bool checkbox) {
+  RestoreSortOrderAfter(SuspendSortOrder(), [&] {
+    TFieldDefs newDefs = FWindow.Dbf1.FieldDefs();
+    std::vector<int> sourceOfColumn = SameColumns(newDefs.Count());
+    newDefs.Add(QStringToAnsi(fname), checkbox ? ftBoolean : ftString, checkbox ? 0 : lang);
+    sourceOfColumn.push_back(-1);
+    Rebuild(newDefs, sourceOfColumn);
+  });
+}
+
+void TStructureEditor::LetztesFeldlschen1Click() {
+  FNeueFelderForm->Edit1->clear();
+  const TSortOrder remembered = SuspendSortOrder();
+  const TFieldDefs& defs = FWindow.Dbf1.FieldDefs();
+  if (defs.Count() <= 1) {
+    FWindow.Dialogs.ShowError(FWindow.Window, QString::fromUtf8(kDeleteFieldCaption), QString::fromUtf8(kNoFieldToDelete));
+    return;
+  }
+  // From here on the order in force comes back whatever happens.
+  RestoreSortOrderAfter(remembered, [&] {
+    const QMessageBox::StandardButton answer = FWindow.Dialogs.MessageBox(
+        FWindow.Window, QMessageBox::Critical, QString::fromUtf8(kDeleteFieldCaption),
+        QString::fromUtf8(kDeleteFieldQuestion), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+        QMessageBox::No);
+    if (answer == QMessageBox::Yes) {
+      FWindow.AktuallisiereDBEditClear();
+      const std::int32_t last = defs.Count() - 1;
+      const bool memoAtEnd = defs[last].DataType() == ftMemo;
+      const std::int32_t removed = memoAtEnd ? last - 1 : last;
+      TFieldDefs newDefs = defs;
+      newDefs.Delete(removed);
+      std::vector<int> sourceOfColumn = SameColumns(defs.Count());
+      sourceOfColumn.erase(sourceOfColumn.begin() + removed);
+      try {
+        Rebuild(newDefs, sourceOfColumn);
+      } catch (...) {
+        if (FWindow.Dbf1.Active()) FWindow.AktuallisiereDBEdit();
+        throw;
+      }
+    }
+    if (FWindow.Dbf1.Active()) FWindow.AktuallisiereDBEdit();
+  });
+}
+
+void TStructureEditor::Feldlngenbearbeiten1Click() {
+  RestoreSortOrderAfter(SuspendSortOrder(), [&] {
+    const TFieldDefs& defs = FWindow.Dbf1.FieldDefs();
+    std::vector<std::pair<QString, QString>> rows;
+    for (const auto& def : defs) {
+      if (HasNoLength(def->DataType())) {
+        rows.emplace_back();
+      } else {
+        rows.emplace_back(AnsiToQString(def->Name()), QString::number(def->Size()));
+      }
+    }
+    FFeldLangeForm->Fill(QString::fromUtf8(kLengthsFixedHeader), QString::fromUtf8(kLengthsEditHeader), rows);
+    if (FWindow.Dialogs.ExecDialog(*FFeldLangeForm) != QDialog::Accepted) return;
+    TFieldDefs newDefs = defs;
+    for (std::int32_t i = 0; i < newDefs.Count(); ++i) {
+      if (HasNoLength(newDefs[i].DataType())) continue;
+      bool isNumber = false;
+      const int length = FFeldLangeForm->Cell(i, 1).trimmed().toInt(&isNumber);
+      if (isNumber) newDefs[i].SetSize(length);
+    }
+    Rebuild(newDefs, SameColumns(newDefs.Count()));
+  });
+}
+
+void TStructureEditor::Felderumsortieren1Click() {
+  RestoreSortOrderAfter(SuspendSortOrder(), [&] {
+    const TFieldDefs& defs = FWindow.Dbf1.FieldDefs();
+    std::vector<QString> names;
+    for (const auto& def : defs) names.push_back(AnsiToQString(def->Name()));
+    FSortFeldForm->Fill(names);
+    if (FWindow.Dialogs.ExecDialog(*FSortFeldForm) != QDialog::Accepted) return;
+    TFieldDefs newDefs;
+    for (int source : FSortFeldForm->nrs) {
+      const TFieldDef& old = defs[source];
+      newDefs.Add(old.Name(), old.DataType(), old.Size(), old.Required()).SetPrecision(old.Precision());
+    }
+    Rebuild(newDefs, FSortFeldForm->nrs);
+    if (FWindow.Dbf1.Active()) FWindow.AktuallisiereDBEdit();
+  });
+}
+
+void TStructureEditor::Felderumbennen1Click() {
+  RestoreSortOrderAfter(SuspendSortOrder(), [&] {
+    const TFieldDefs& defs = FWindow.Dbf1.FieldDefs();
+    std::vector<std::pair<QString, QString>> rows;
+    for (const auto& def : defs) rows.emplace_back(AnsiToQString(def->Name()), AnsiToQString(def->Name()));
+    FFeldLangeForm->Fill(QString::fromUtf8(kRenameFixedHeader), QString::fromUtf8(kRenameEditHeader), rows);
+    FWindow.AktuallisiereDBEditClear();
+    try {
+      if (FWindow.Dialogs.ExecDialog(*FFeldLangeForm) == QDialog::Accepted) {
+        std::vector<std::string> names;
+        for (std::int32_t i = 0; i < defs.Count(); ++i) {
+          names.push_back(QStringToAnsi(FFeldLangeForm->Cell(i, 1).trimmed()));
+        }
+        TFieldDefs newDefs = defs;
+        for (std::int32_t i = 0; i < newDefs.Count(); ++i) {
+          if (!names[static_cast<std::size_t>(i)].empty()) newDefs[i].SetName(names[static_cast<std::size_t>(i)]);
+        }
+        KeepOldNamesWhereTaken(defs, newDefs);
+        Rebuild(newDefs, SameColumns(newDefs.Count()));
+      }
+    } catch (...) {
+      if (FWindow.Dbf1.Active()) FWindow.AktuallisiereDBEdit();
+      throw;
+    }
+    if (FWindow.Dbf1.Active()) FWindow.AktuallisiereDBEdit();
+  });
+}

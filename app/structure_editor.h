@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/customer_window.h"
+
+class TFieldDefs;
+class TFeldLangeForm;
+class TNeueFelderForm;
+class TSortFeldForm;
+
+// The "Felder" menu: adds a column, deletes the last one, changes lengths, reorders and renames
+// columns. Every change builds the table anew through the scratch table (see RebuildTable).
+class TStructureEditor {
+ public:
+  explicit TStructureEditor(TCustomerWindow& window);
+  ~TStructureEditor();
+
+  void Feldhinzufgen1Click();
+  void AddnewField(const QString& fname, int lang, bool checkbox);
+  void LetztesFeldlschen1Click();
+  void Feldlngenbearbeiten1Click();
+  void Felderumsortieren1Click();
+  void Felderumbennen1Click();
+
+  TNeueFelderForm& NeueFelderForm() { return *FNeueFelderForm; }
+  TFeldLangeForm& FeldLangeForm() { return *FFeldLangeForm; }
+  TSortFeldForm& SortFeldForm() { return *FSortFeldForm; }
+
+ private:
+  // Remembers the sort order in force and switches to physical order, so that copies keep
+  // the table's own order.
+  TSortOrder SuspendSortOrder();
+  // Runs a change, then chooses the remembered order again, also when the change fails.
+  void RestoreSortOrderAfter(TSortOrder remembered, const std::function<void()>& change);
+  void Rebuild(const TFieldDefs& newDefs, const std::vector<int>& sourceOfColumn);
+
+  TCustomerWindow& FWindow;
+  std::unique_ptr<TNeueFelderForm> FNeueFelderForm;
+  std::unique_ptr<TFeldLangeForm> FFeldLangeForm;
+  std::unique_ptr<TSortFeldForm> FSortFeldForm;
+};
