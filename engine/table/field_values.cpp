@@ -399,7 +399,9 @@ void TDbfFile::SetFieldData(std::int32_t Column, TFieldType DataType, const void
       break;
     }
     case TStorage::Double64: {
-      const double value = RequestedFloat(DataType, Src);
+      double value = RequestedFloat(DataType, Src);
+      // -0 would be stored as eight zero bytes, which mean "no value".
+      if (value == 0) value = 0.0;
       // Flipping makes the stored bytes sort like the numbers they hold.
       const std::uint64_t bits = value >= 0 ? std::bit_cast<std::uint64_t>(-value)
                                             : ~std::bit_cast<std::uint64_t>(value);
