@@ -1,0 +1,114 @@
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <ostream>
+#include <string_view>
+
+#include "engine/expr/convert_error.h"
+#include "engine/expr/parser_exception.h"
+#include "engine/expr/table_expr.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/table/table_file.h"
+#include "platform/db/date_time.h"
+#include "platform/os/code_pages.h"
+#include "tools/dbftool/command.h"
+
+namespace {
+
+constexpr const char* kEvalUsage =
+    "Usage: dbftool eval FILE EXPRESSION [--translated] [--case-sensitive] [--partial]\n";
+
+template <class T>
+T ValueAt(const char* Result) {
+  T value;
+  std::memcpy(&value, Result, sizeof value);
+  return value;
+}
+
+void PrintText(std::ostream& Out, std::uint32_t CodePage, std::string_view Text) {
+  const auto utf8 = os::ToUtf8(CodePage, Text);
+  Out << (utf8 ? std::string_view(*utf8) : Text);
+}
+
+void PrintDate(std::ostream& Out, double Value) {
+  const TDateParts parts = DecodeDateTime(Value);
+  const bool midnight = parts.Hour == 0 && parts.Minute == 0 && parts.Second == 0;
+  Out << (midnight ? DateToText(Value) : DateTimeToText(Value));
+}
+
+void PrintValue(std::ostream& Out, const TDbfParser& Parser, const char* Result, std::uint32_t TextCodePage) {
+  switch (Parser.ResultType()) {
+    case etString: {
+      const std::int32_t length = Parser.ResultLen();
+      PrintText(Out, TextCodePage,
+                length >= 0 ? std::string_view(Result, static_cast<std::size_t>(length)) : std::string_view(Result));
+      break;
+    }
+    case etInteger: Out << ValueAt<std::int32_t>(Result); break;
+    case etLargeInt: Out << ValueAt<std::int64_t>(Result); break;
+    case etFloat: {
+      char text[64];
+      const auto [end, error] = std::to_chars(text, text + sizeof text, ValueAt<double>(Result));
+      Out << std::string_view(text, error == std::errc() ? static_cast<std::size_t>(end - text) : 0);
+      break;
+    }
+    case etBoolean: Out << (*Result != 0 ? 'T' : 'F'); break;
+    case etDateTime: PrintDate(Out, ValueAt<double>(Result)); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+// Evaluates an expression over every live record in physical order, one line per record.
+int RunEvalCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+  std::vector<std::string> positional;
+  bool translated = false;
+  bool caseSensitive = false;
+  bool partial = false;
+  for (const std::string& arg : Args) {
+    if (arg == "--translated") translated = true;
+    else if (arg == "--case-sensitive") caseSensitive = true;
+    else if (arg == "--partial") partial = true;
+    else positional.push_back(arg);
+  }
+  if (positional.size() != 2) {
+    Err << kEvalUsage;
+    return 2;
+  }
+  TDbfFile table;
+  table.SetFileName(positional[0]);
+  table.SetMode(pfReadOnly);
+  table.Open();
+  if (table.ForceClose()) {
+    Err << "dbftool: " << positional[0] << ": the table has no usable header (header or record size 0)\n";
+    return 1;
+  }
+  TDbfParser parser(&table);
+  parser.SetRawStringFields(!translated);
+  parser.SetCaseInsensitive(!caseSensitive);
+  parser.SetPartialMatch(partial);
+  try {
+    parser.ParseExpression(positional[1]);
+  } catch (const EParserException& error) {
+    Err << error.what() << '\n';
+    return 1;
+  } catch (const EConvertError& error) {
+    Err << error.what() << '\n';
+    return 1;
+  } catch (const EDbfError& error) {
+    Err << error.what() << '\n';
+    return 1;
+  }
+  // Raw text is in the table's code page, translated text in the ANSI code page.
+  const std::uint32_t textCodePage = translated ? 0 : static_cast<std::uint32_t>(table.UseCodePage());
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
+  const std::int32_t count = table.RecordCount();
+  for (std::int32_t recNo = 1; recNo <= count; ++recNo) {
+    if (table.ReadRecord(recNo, record.data()) < table.RecordSize()) break;
+    if (record[0] == '*') continue;
+    PrintValue(Out, parser, parser.ExtractFromBuffer(record.data()), textCodePage);
+    Out << '\n';
+  }
+  return 0;
+}
