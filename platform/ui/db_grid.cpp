@@ -77,12 +77,6 @@ int TDBGrid::VisibleRows() const {
 
 void TDBGrid::UpdateBufferCount() { FDataLink.SetBufferCount(VisibleRows()); }
 
-void TDBGrid::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  FDialogs.Guarded(this, [this] { UpdateBufferCount(); });
-  LinkDataSetChanged();
-}
-
 void TDBGrid::LinkActiveChanged() {
   FModel->RebuildColumns();
   SizeColumns();
@@ -172,6 +166,11 @@ void TDBGrid::ScrollBarAction(int action) {
 }
 
 bool TDBGrid::eventFilter(QObject* watched, QEvent* event) {
+  // The rows that fit are known only once the view has laid out its viewport.
+  if (watched == FView->viewport() && event->type() == QEvent::Resize) {
+    FDialogs.Guarded(this, [this] { UpdateBufferCount(); });
+    LinkDataSetChanged();
+  }
   if (!FDataLink.Active()) return QWidget::eventFilter(watched, event);
   TDataSet& dataSet = *FDataLink.DataSet();
   if (watched == FView && event->type() == QEvent::KeyPress) {

@@ -37,7 +37,6 @@ class TDBGrid : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   class TGridDataLink : public TDataLink {
