@@ -77,6 +77,15 @@ TStructureEditor::TStructureEditor(TCustomerWindow& window)
 
 TStructureEditor::~TStructureEditor() = default;
 
+void TStructureEditor::RebindPanel() {
+  // A swap that could not be taken back leaves the table closed: then the panel stays unbound.
+  if (FWindow.Dbf1.Active()) {
+    FWindow.AktuallisiereDBEdit();
+  } else {
+    FWindow.AktuallisiereDBEditClear();
+  }
+}
+
 TSortOrder TStructureEditor::SuspendSortOrder() {
   const TSortOrder remembered = FWindow.CheckedSortOrder();
   FWindow.ChooseSortOrder(soUnsorted);
@@ -119,7 +128,7 @@ void TStructureEditor::Feldhinzufgen1Click() {
     return;
   }
   AddnewField(name, FNeueFelderForm->LangEd->value(), FNeueFelderForm->CheckboxFeldRadio->isChecked());
-  FWindow.AktuallisiereDBEdit();
+  RebindPanel();
 }
 
 void TStructureEditor::AddnewField(const QString& fname, int lang, bool checkbox) {
@@ -158,11 +167,11 @@ void TStructureEditor::LetztesFeldlschen1Click() {
       try {
         Rebuild(newDefs, sourceOfColumn);
       } catch (...) {
-        if (FWindow.Dbf1.Active()) FWindow.AktuallisiereDBEdit();
+        RebindPanel();
         throw;
       }
     }
-    if (FWindow.Dbf1.Active()) FWindow.AktuallisiereDBEdit();
+    RebindPanel();
   });
 }
 
@@ -203,7 +212,7 @@ void TStructureEditor::Felderumsortieren1Click() {
       newDefs.Add(old.Name(), old.DataType(), old.Size(), old.Required()).SetPrecision(old.Precision());
     }
     Rebuild(newDefs, FSortFeldForm->nrs);
-    if (FWindow.Dbf1.Active()) FWindow.AktuallisiereDBEdit();
+    RebindPanel();
   });
 }
 
@@ -228,9 +237,9 @@ void TStructureEditor::Felderumbennen1Click() {
         Rebuild(newDefs, SameColumns(newDefs.Count()));
       }
     } catch (...) {
-      if (FWindow.Dbf1.Active()) FWindow.AktuallisiereDBEdit();
+      RebindPanel();
       throw;
     }
-    if (FWindow.Dbf1.Active()) FWindow.AktuallisiereDBEdit();
+    RebindPanel();
   });
 }

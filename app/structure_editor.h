@@ -37,6 +37,7 @@ class TStructureEditor {
   TSortOrder SuspendSortOrder();
   // Runs a change, then chooses the remembered order again, also when the change fails.
   void RestoreSortOrderAfter(TSortOrder remembered, const std::function<void()>& change);
+  void RebindPanel();
   void Rebuild(const TFieldDefs& newDefs, const std::vector<int>& sourceOfColumn);
 
   TCustomerWindow& FWindow;

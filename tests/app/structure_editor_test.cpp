@@ -1,0 +1,340 @@
+// Column changes through the scratch table: each change, the backup generation, the sort order
+// around it, and what is left when the files cannot be swapped.
+#include "app/structure_editor.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include "app/feld_lange_form.h"
+#include "app/feld_sort_form.h"
+#include "app/neues_feld_form.h"
+#include "app/table_rebuild.h"
+#include "platform/db/database_error.h"
+#include "tests/app/customer_tables_fixture.h"
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+class TStructureEditorTest : public TCustomerTablesTest {
+ protected:
+  void SetUp() override {
+    TCustomerTablesTest::SetUp();
+    AddCustomer({"Acme GmbH", "Meier", "Hans", "Herr", "Hauptstr. 1", "10115", "Berlin", "DE", "030 1", "", "",
+                 "hans@acme.example", "Zeile 1\r\nZeile 2", "K-1"});
+    AddCustomer({"", "Schulz", "Eva", "Frau", "", "20095", "Hamburg", "", "", "", "", "", "", "K-2"});
+  }
+
+  // Answers the add-field dialog with a name, a length and the kind.
+  void AnswerAddField(const QString& name, int length, bool checkbox) {
+    Dialogs.DialogAnswer = [=](QDialog& dialog) {
+      auto& form = dynamic_cast<TNeueFelderForm&>(dialog);
+      form.Edit1->setText(name);
+      form.LangEd->setValue(length);
+      (checkbox ? form.CheckboxFeldRadio : form.TextfeldRadio)->setChecked(true);
+      return int(QDialog::Accepted);
+    };
+  }
+
+  // Answers the field grid by putting texts into the editable column.
+  void AnswerGrid(std::vector<std::pair<int, QString>> cells, std::vector<QString>* fixedColumn = nullptr,
+                  int result = QDialog::Accepted) {
+    Dialogs.DialogAnswer = [=](QDialog& dialog) {
+      auto& form = dynamic_cast<TFeldLangeForm&>(dialog);
+      if (fixedColumn != nullptr) {
+        fixedColumn->clear();
+        for (int row = 0; row < form.RowCount(); ++row) fixedColumn->push_back(form.Cell(row, 0) + "|" + form.Cell(row, 1));
+      }
+      for (const auto& [row, text] : cells) form.SetCell(row, 1, text);
+      return result;
+    };
+  }
+};
+
+TEST_F(TStructureEditorTest, AddingAYesNoColumnKeepsEveryValueAndTheTableBefore) {
+  const TRows before = Rows(Dbf1);
+  const std::vector<std::string> namesBefore = FieldNames(Dbf1);
+  CheckedOrder = soFirma;
+
+  TStructureEditor editor(Context);
+  AnswerAddField(QStringLiteral("Aktiv"), 45, true);
+  editor.Feldhinzufgen1Click();
+
+  ASSERT_TRUE(Dbf1.Active());
+  ASSERT_EQ(Dbf1.FieldCount(), 15);
+  EXPECT_EQ(Dbf1.Fields(14).FieldName(), "AKTIV");
+  EXPECT_EQ(Dbf1.Fields(14).DataType(), ftBoolean);
+  TRows after = Rows(Dbf1);
+  for (auto& row : after) {
+    EXPECT_FALSE(Dbf1.Fields(14).AsBoolean());
+    row.pop_back();
+  }
+  EXPECT_EQ(after, before);
+  TDbfDataSet backup;
+  backup.SetFilePath(FFolder);
+  backup.SetTableName("customers0.dbf");
+  backup.Open();
+  EXPECT_EQ(FieldNames(backup), namesBefore);
+  EXPECT_EQ(Rows(backup), before);  // memo text included: the backup has its own memo file
+  backup.Close();
+  EXPECT_FALSE(Exists("temp.dbf"));
+  EXPECT_FALSE(Exists("temp.dbt"));
+  EXPECT_EQ(Refreshes, 1);
+  EXPECT_EQ(OrdersChosen, (std::vector<TSortOrder>{soUnsorted, soFirma}));
+}
+
+TEST_F(TStructureEditorTest, AddingATextColumnUsesItsLength) {
+  TStructureEditor editor(Context);
+  AnswerAddField(QStringLiteral("Notiz2"), 12, false);
+  editor.Feldhinzufgen1Click();
+  ASSERT_EQ(Dbf1.FieldCount(), 15);
+  EXPECT_EQ(Dbf1.Fields(14).DataType(), ftString);
+  EXPECT_EQ(Dbf1.Fields(14).Size(), 12);
+  Dbf1.First();
+  EXPECT_EQ(Dbf1.Fields(14).AsString(), "");
+}
+
+TEST_F(TStructureEditorTest, AnEmptyNameOrACancelChangesNothing) {
+  TStructureEditor editor(Context);
+  AnswerAddField(QString(), 45, false);
+  editor.Feldhinzufgen1Click();
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Dialogs.Messages[0].Text, QStringLiteral("Der Name des Feldes darf nicht leer sein"));
+  EXPECT_EQ(Dialogs.Messages[0].Icon, QMessageBox::Critical);
+
+  Dialogs.DialogAnswer = [](QDialog&) { return int(QDialog::Rejected); };
+  editor.Feldhinzufgen1Click();
+  EXPECT_EQ(Dbf1.FieldCount(), 14);
+  EXPECT_FALSE(Exists("customers0.dbf"));
+  EXPECT_TRUE(OrdersChosen.empty());  // the order is only left once a name was given
+}
+
+TEST_F(TStructureEditorTest, DeletingTheLastColumnSparesTheMemo) {
+  TStructureEditor editor(Context);
+  // Anything but Yes keeps the table; the panel is refreshed all the same.
+  for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Cancel}) {
+    Dialogs.MessageAnswers = {answer};
+    editor.LetztesFeldlschen1Click();
+    EXPECT_EQ(Dbf1.FieldCount(), 14);
+  }
+  EXPECT_EQ(Refreshes, 2);
+  EXPECT_EQ(Dialogs.Messages.back().Caption, QStringLiteral("Feld löschen"));
+  EXPECT_EQ(Dialogs.Messages.back().Icon, QMessageBox::Critical);
+  EXPECT_EQ(Dialogs.Messages.back().Text,
+            QStringLiteral("Wollen Sie das letzte einfache Textfeld (nicht Memofeld) wirklich endgültig löschen?"));
+
+  // The default table ends in KUNDENNR.
+  Dialogs.MessageAnswers = {QMessageBox::Yes};
+  editor.LetztesFeldlschen1Click();
+  ASSERT_EQ(Dbf1.FieldCount(), 13);
+  EXPECT_EQ(Dbf1.Fields(12).FieldName(), "MEHR");
+  EXPECT_EQ(Clears, 1);
+
+  // Now the memo is last: the column before it goes, the memo keeps its text.
+  Dialogs.MessageAnswers = {QMessageBox::Yes};
+  editor.LetztesFeldlschen1Click();
+  ASSERT_EQ(Dbf1.FieldCount(), 12);
+  EXPECT_EQ(Dbf1.Fields(10).FieldName(), "HANDY");
+  EXPECT_EQ(Dbf1.Fields(11).FieldName(), "MEHR");
+  Dbf1.First();
+  EXPECT_EQ(Dbf1.Fields(11).AsString(), "Zeile 1\r\nZeile 2");
+  EXPECT_EQ(Dbf1.Fields(0).AsString(), "Acme GmbH");
+}
+
+TEST_F(TStructureEditorTest, NothingToDeleteFromATableOfOneColumn) {
+  Dbf1.Close();
+  Dbf1.FieldDefs().Clear();
+  Dbf1.FieldDefs().Add("Firma", ftString, 45);
+  std::filesystem::remove(Path("customers.dbt"));
+  Dbf1.CreateTable();
+  Dbf1.Open();
+  CheckedOrder = soName;
+
+  TStructureEditor editor(Context);
+  editor.LetztesFeldlschen1Click();
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Dialogs.Messages[0].Caption, QStringLiteral("Feld löschen"));
+  EXPECT_EQ(Dialogs.Messages[0].Text, QStringLiteral("Es sind keine zusätzlichen Felder zum Löschen vorhanden"));
+  EXPECT_EQ(Dbf1.FieldCount(), 1);
+  EXPECT_EQ(OrdersChosen, (std::vector<TSortOrder>{soUnsorted}));  // stays unsorted here
+}
+
+TEST_F(TStructureEditorTest, LengthsCutValuesAndIgnoreCellsThatAreNoNumber) {
+  std::vector<QString> shown;
+  // ORT to 3; letters in the FIRMA cell keep its length.
+  AnswerGrid({{6, QStringLiteral("3")}, {0, QStringLiteral("abc")}}, &shown);
+  TStructureEditor editor(Context);
+  editor.Feldlngenbearbeiten1Click();
+
+  ASSERT_EQ(shown.size(), 14u);
+  EXPECT_EQ(shown[5], QStringLiteral("PLZ|10"));
+  EXPECT_EQ(shown[12], QStringLiteral("|"));  // the memo has no length
+  EXPECT_EQ(Dbf1.Fields(6).Size(), 3);
+  EXPECT_EQ(Dbf1.Fields(0).Size(), 45);
+  const TRows rows = Rows(Dbf1);
+  EXPECT_EQ(rows[0][6], "Ber");
+  EXPECT_EQ(rows[1][6], "Ham");
+  EXPECT_EQ(rows[0][0], "Acme GmbH");
+  EXPECT_EQ(rows[0][12], "Zeile 1\r\nZeile 2");
+  EXPECT_EQ(Refreshes, 0);  // the boxes stay bound by name
+}
+
+TEST_F(TStructureEditorTest, ReorderingMovesValuesWithTheirColumns) {
+  const TRows before = Rows(Dbf1);
+  TStructureEditor editor(Context);
+  Dialogs.DialogAnswer = [](QDialog& dialog) {
+    auto& form = dynamic_cast<TSortFeldForm&>(dialog);
+    form.NachUntenClick();  // nothing selected: nothing moves
+    form.ListBox1->setCurrentRow(13);
+    form.NachObenClick();  // KUNDENNR above MEHR
+    form.ListBox1->setCurrentRow(0);
+    form.NachObenClick();  // already first
+    form.NachUntenClick();  // FIRMA below NAME
+    return int(QDialog::Accepted);
+  };
+  editor.Felderumsortieren1Click();
+
+  EXPECT_EQ(editor.SortFeldForm().nrs, (std::vector<int>{1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 12}));
+  const std::vector<std::string> names = FieldNames(Dbf1);
+  EXPECT_EQ(names[0], "NAME");
+  EXPECT_EQ(names[1], "FIRMA");
+  EXPECT_EQ(names[12], "KUNDENNR");
+  EXPECT_EQ(names[13], "MEHR");
+  const TRows after = Rows(Dbf1);
+  for (std::size_t r = 0; r < before.size(); ++r) {
+    const std::vector<int>& nrs = editor.SortFeldForm().nrs;
+    for (std::size_t c = 0; c < nrs.size(); ++c) EXPECT_EQ(after[r][c], before[r][static_cast<std::size_t>(nrs[c])]);
+  }
+  EXPECT_EQ(Refreshes, 1);
+}
+
+TEST_F(TStructureEditorTest, ConfirmingTheOrderUnchangedRebuildsTheSameTable) {
+  const TRows before = Rows(Dbf1);
+  TStructureEditor editor(Context);
+  Dialogs.DialogAnswer = [](QDialog&) { return int(QDialog::Accepted); };
+  editor.Felderumsortieren1Click();
+  EXPECT_TRUE(Exists("customers0.dbf"));
+  EXPECT_EQ(Rows(Dbf1), before);
+}
+
+TEST_F(TStructureEditorTest, RenamingKeepsRefusedNames) {
+  std::vector<QString> shown;
+  // NAME gets a new name; VORNAME an empty one; ANREDE the name FIRMA already has.
+  AnswerGrid({{1, QStringLiteral("Nachname")}, {2, QStringLiteral("  ")}, {3, QStringLiteral("firma")}}, &shown);
+  TStructureEditor editor(Context);
+  editor.Felderumbennen1Click();
+
+  EXPECT_EQ(shown[1], QStringLiteral("NAME|NAME"));
+  const std::vector<std::string> names = FieldNames(Dbf1);
+  EXPECT_EQ(names[0], "FIRMA");
+  EXPECT_EQ(names[1], "NACHNAME");
+  EXPECT_EQ(names[2], "VORNAME");
+  EXPECT_EQ(names[3], "ANREDE");
+  EXPECT_EQ(Dbf1.FieldByName("Nachname").AsString(), Rows(Dbf1).back()[1]);
+  EXPECT_EQ(Clears, 1);
+  EXPECT_EQ(Refreshes, 1);
+
+  // Cancelled: nothing changes, the panel is bound again all the same.
+  AnswerGrid({{1, QStringLiteral("Other")}}, nullptr, QDialog::Rejected);
+  editor.Felderumbennen1Click();
+  EXPECT_EQ(FieldNames(Dbf1)[1], "NACHNAME");
+  EXPECT_EQ(Clears, 2);
+  EXPECT_EQ(Refreshes, 2);
+}
+
+TEST_F(TStructureEditorTest, ASearchInForceDoesNotReduceTheRecordsCopied) {
+  Dbf1.OnFilterRecord = [](TDataSet& table, bool& accept) { accept = table.Fields(1).AsString() == "Meier"; };
+  Dbf1.SetFiltered(true);
+  ASSERT_EQ(Rows(Dbf1).size(), 1u);
+  TStructureEditor editor(Context);
+  AnswerAddField(QStringLiteral("Extra"), 5, false);
+  editor.Feldhinzufgen1Click();
+  EXPECT_TRUE(Dbf1.Filtered());
+  Dbf1.SetFiltered(false);
+  EXPECT_EQ(Rows(Dbf1).size(), 2u);
+}
+
+TEST_F(TStructureEditorTest, AFailureBeforeTheSwapLeavesTheTableAsItWas) {
+  const TRows before = Rows(Dbf1);
+  // The scratch table is made, then something fails (a full disk, say).
+  Context.CreateScratchTable = [this] {
+    Dbf2.CreateTable();
+    throw EDatabaseError("disk full");
+  };
+  TStructureEditor editor(Context);
+  AnswerAddField(QStringLiteral("Extra"), 5, false);
+  EXPECT_THROW(editor.Feldhinzufgen1Click(), EDatabaseError);
+  EXPECT_TRUE(Dbf1.Active());
+  EXPECT_EQ(Rows(Dbf1), before);
+  EXPECT_FALSE(Exists("customers0.dbf"));
+  EXPECT_FALSE(Exists("temp.dbf"));
+  EXPECT_FALSE(Dbf2.Active());
+}
+
+// Fails the n-th rename (counting from 1), and optionally every rename after it.
+class TFailingFiles : public TFileOperations {
+ public:
+  int FailRename = 0;
+  bool FailAfterwards = false;
+  int Renames = 0;
+  bool RenameFile(const std::string& oldName, const std::string& newName) override {
+    ++Renames;
+    if (Renames == FailRename || (FailAfterwards && Renames > FailRename)) return false;
+    return TFileOperations::RenameFile(oldName, newName);
+  }
+};
+
+TEST_F(TStructureEditorTest, AFailedRenameIsTakenBackAndReported) {
+  const TRows before = Rows(Dbf1);
+  TFailingFiles failing;
+  TRebuildTables tables{Dbf1, Dbf2, [this] { Dbf2.CreateTable(); }, FFolder, failing};
+  TFieldDefs newDefs = Dbf1.FieldDefs();
+  newDefs.Add("Extra", ftString, 5);
+  const std::vector<int> sameColumns{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, -1};
+
+  // Each of the four moves fails once; the moves before it are taken back.
+  for (int failing_at = 1; failing_at <= 4; ++failing_at) {
+    failing.Renames = 0;
+    failing.FailRename = failing_at;
+    try {
+      RebuildTable(tables, newDefs, sameColumns);
+      FAIL() << "no failure at rename " << failing_at;
+    } catch (const ETableSwapError& error) {
+      EXPECT_TRUE(error.FRestored) << failing_at;
+    }
+    ASSERT_TRUE(Dbf1.Active()) << failing_at;
+    EXPECT_EQ(Dbf1.FieldCount(), 14);
+    EXPECT_EQ(Rows(Dbf1), before) << failing_at;
+    EXPECT_FALSE(Exists("temp.dbf"));
+    EXPECT_FALSE(Exists("temp.dbt"));
+  }
+}
+
+TEST_F(TStructureEditorTest, ASwapThatCannotBeTakenBackTellsWhereTheTablesAre) {
+  TFailingFiles failing;
+  failing.FailRename = 3;  // "temp.dbf" cannot become "customers.dbf"...
+  failing.FailAfterwards = true;  // ...and nothing can be moved back
+  TCustomerWindow context{Context.Window, Dialogs, Dbf1, Dbf2, Context.CreateScratchTable, FFolder, failing,
+                          Context.AktuallisiereDBEdit, Context.AktuallisiereDBEditClear, Context.CheckedSortOrder,
+                          Context.ChooseSortOrder};
+  TStructureEditor editor(context);
+  AnswerAddField(QStringLiteral("Extra"), 5, false);
+  editor.Feldhinzufgen1Click();
+
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  const QString text = Dialogs.Messages[0].Text;
+  EXPECT_TRUE(text.contains(QString::fromStdString(Path("customers0.dbf")))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromStdString(Path("customers0.dbt")))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromStdString(Path("temp.dbf")))) << text.toStdString();
+  // No table file sits beside a memo file of another generation.
+  EXPECT_FALSE(Exists("customers.dbf"));
+  EXPECT_FALSE(Exists("customers.dbt"));
+  EXPECT_TRUE(Exists("temp.dbt"));
+  EXPECT_FALSE(Dbf1.Active());
+}
+
+}  // namespace
