@@ -121,7 +121,8 @@ void TPagedFile::TryExclusive() {
   try {
     OpenFile();
   } catch (const os::EOSError&) {
-    EndExclusive();
+    // Only this file goes back; the owner switches its other files after a success alone.
+    TPagedFile::EndExclusive();
   }
 }
 
@@ -265,10 +266,7 @@ void TPagedFile::FlushBuffer() {
 
 std::int32_t TPagedFile::ReadAt(void* Block, std::int32_t Size, std::int64_t Position) {
   if (!FStream || Size <= 0 || Position < 0) return 0;
-  if (Position > FCachedSize) {
-    FCachedSize = Position;
-    FNeedRecalc = true;
-  }
+  // A read past the end says nothing about the file's size, so the known size stays.
   for (;;) {
     const std::size_t read = FStream->ReadAt(Block, static_cast<std::size_t>(Size), Position);
     if (read > 0 || FStream->LastError() != os::oeLockViolation) return static_cast<std::int32_t>(read);
@@ -276,17 +274,21 @@ std::int32_t TPagedFile::ReadAt(void* Block, std::int32_t Size, std::int64_t Pos
   }
 }
 
-void TPagedFile::WriteAt(const void* Block, std::int32_t Size, std::int64_t Position) {
-  if (Size <= 0) return;
+bool TPagedFile::WriteAt(const void* Block, std::int32_t Size, std::int64_t Position) {
+  if (Size <= 0) return true;
   if (!FStream || Position < 0) {
     FWriteError = true;
-    return;
+    return false;
+  }
+  if (FStream->WriteAt(Block, static_cast<std::size_t>(Size), Position) == 0) {
+    FWriteError = true;
+    return false;
   }
   if (Position > FCachedSize) {
     FCachedSize = Position;
     FNeedRecalc = true;
   }
-  if (FStream->WriteAt(Block, static_cast<std::size_t>(Size), Position) == 0) FWriteError = true;
+  return true;
 }
 
 int TPagedFile::GetByte() {
@@ -337,8 +339,8 @@ void TPagedFile::WriteRecord(std::int32_t IntRecNum, const void* Buffer) {
   if (FRecordSize <= 0 || IntRecNum < 0) return;
   const std::int64_t offset = CalcPageOffset(IntRecNum);
   if (FBufferMaxSize <= 0) {
-    WriteAt(Buffer, FRecordSize, offset);
-    NoteEndPosition(offset + FRecordSize);
+    // A failed write leaves the file as long as it was.
+    if (WriteAt(Buffer, FRecordSize, offset)) NoteEndPosition(offset + FRecordSize);
     return;
   }
   const bool fits = FBufferPage >= 0 && IntRecNum >= FBufferPage &&

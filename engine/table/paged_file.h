@@ -99,8 +99,8 @@ class TPagedFile {
 
   // Reads up to Size bytes at Position; answers the bytes read.
   std::int32_t ReadAt(void* Block, std::int32_t Size, std::int64_t Position);
-  // Writes Size bytes at Position; sets WriteError when nothing was written.
-  void WriteAt(const void* Block, std::int32_t Size, std::int64_t Position);
+  // Writes Size bytes at Position; sets WriteError and answers false when nothing was written.
+  bool WriteAt(const void* Block, std::int32_t Size, std::int64_t Position);
   // One byte at the stream position; -1 at the end.
   int GetByte();
   void PutByte(std::uint8_t Value);

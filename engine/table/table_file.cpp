@@ -7,19 +7,17 @@
 #include "engine/messages/dbf_error.h"
 #include "engine/messages/table_messages.h"
 #include "engine/table/byte_order.h"
+#include "engine/table/dbase_memo_file.h"
 #include "engine/table/dbf_globals.h"
+#include "engine/table/foxpro_memo_file.h"
+#include "engine/table/memo_file.h"
+#include "engine/table/null_memo_file.h"
 #include "engine/table/production_index_opener.h"
 #include "engine/table/table_language.h"
 #include "platform/os/case_mapping.h"
 #include "platform/os/file_system.h"
 #include "platform/os/local_time.h"
 
-#if __has_include("engine/table/memo_file.h")
-#include "engine/table/memo_file.h"
-#define PELMARIN_HAS_MEMO_FILE 1
-#else
-class TMemoFile : public TPagedFile {};
-#endif
 
 namespace {
 
@@ -138,6 +136,9 @@ void TDbfFile::Open() {
     }
     // At least the main header, one descriptor and the terminator.
     if (headerSize < MainHeaderSize(version) + DescriptorSize(version) + 1) RaiseInvalidFile();
+    // Every table file holds its whole header; a larger claim would grow the file on the next
+    // header write.
+    if (headerSize > CachedSize()) RaiseInvalidFile();
     SetRecordSize(recordSize);
     SetHeaderSize(headerSize);
 
@@ -358,7 +359,10 @@ void TDbfFile::FinishCreate(TDbfFieldDefs& AFieldDefs, std::int32_t MemoSize) {
     }
     WriteLE16(Header() + kHeaderSizeOffset, static_cast<std::uint16_t>(headerSize));
     WriteLE16(Header() + kRecordSizeOffset, static_cast<std::uint16_t>(offset));
+    // The image is still the main header alone: the end byte waits for the full header.
+    FSkipEndOfFileMark = true;
     WriteHeader();
+    FSkipEndOfFileMark = false;
   } catch (...) {
     SwitchToStoredSizes();
     throw;
@@ -561,12 +565,18 @@ void TDbfFile::UndoAppend(std::size_t IndexCount, std::int32_t RecNo, const std:
   ResetError();
 }
 
-std::int32_t TDbfFile::Insert(std::uint8_t* Buffer) {
-  // The first number behind the file's end that nobody else holds. The file may grow between
-  // counting and locking, so a locked number that meanwhile lies inside the file is passed by.
+std::int32_t TDbfFile::PickNewRecordNumber() {
+  // Numbers are picked one program at a time under the header lock: a number another program
+  // holds is being written by it, so the first free number behind the file's end is ours. The
+  // file may have grown between counting and locking; a number that meanwhile lies inside the
+  // file is passed by.
+  LockPage(kHeaderPage, true);
   std::int32_t newRecNo = RecordCount() + 1;
   for (std::int32_t tries = 0;; ++tries) {
-    if (tries >= kMaxAppendLockTries) throw EDbfError(kMsgRecordLocked);
+    if (tries >= kMaxAppendLockTries) {
+      UnlockPage(kHeaderPage);
+      throw EDbfError(kMsgRecordLocked);
+    }
     if (LockPage(newRecNo, false)) {
       const std::int32_t count = RecordCount();
       if (count < newRecNo) break;
@@ -576,7 +586,21 @@ std::int32_t TDbfFile::Insert(std::uint8_t* Buffer) {
       ++newRecNo;
     }
   }
+  UnlockPage(kHeaderPage);
+  return newRecNo;
+}
 
+std::int32_t TDbfFile::Insert(std::uint8_t* Buffer) {
+  // While appending, the slot behind the counted records belongs to whoever appends there: an
+  // end byte written into it would land in another program's record. The new record ends the
+  // file instead; the next header write outside an append puts the end byte back.
+  struct TEndMarkPause {
+    bool& Flag;
+    explicit TEndMarkPause(bool& AFlag) : Flag(AFlag) { Flag = true; }
+    ~TEndMarkPause() { Flag = false; }
+  } pause(FSkipEndOfFileMark);
+
+  const std::int32_t newRecNo = PickNewRecordNumber();
   ApplyAutoIncToBuffer(Buffer);
   for (std::size_t i = 0; i < FIndexFiles.size(); ++i) {
     TTableIndexFile* index = FIndexFiles[i].get();
@@ -593,10 +617,7 @@ std::int32_t TDbfFile::Insert(std::uint8_t* Buffer) {
     }
   }
 
-  // Alone on the file, the record written next covers the end-of-file byte anyway.
-  FSkipEndOfFileMark = !NeedLocks();
   ChangeHeaderRecordCount(+1);
-  FSkipEndOfFileMark = false;
   if (WriteError()) {
     UnlockPage(newRecNo);
     UndoAppend(FIndexFiles.size(), newRecNo, Buffer);
@@ -692,9 +713,40 @@ void TDbfFile::ApplyCreateLanguage() {
   }
 }
 
-void TDbfFile::OpenMemoFile() {}
+void TDbfFile::OpenMemoFile() {
+  const bool foxPro = FDbfVersion == xFoxPro;
+  const std::string name = SiblingFileName(foxPro ? ".fpt" : ".dbt");
+  std::unique_ptr<TMemoFile> memo;
+  if (!os::FileExists(name))
+    memo = std::make_unique<TNullMemoFile>(this);
+  else if (foxPro)
+    memo = std::make_unique<TFoxProMemoFile>(this);
+  else
+    memo = std::make_unique<TDbaseMemoFile>(this);
+  memo->SetFileName(name);
+  memo->SetMode(FMode);
+  memo->SetAutoCreate(false);
+  memo->SetMemoRecordSize(0);
+  memo->SetDbfVersion(FDbfVersion);
+  memo->Open();
+  FMemoFile = std::move(memo);
+}
 
-void TDbfFile::CreateMemoFile(std::int32_t MemoSize) { (void)MemoSize; }
+void TDbfFile::CreateMemoFile(std::int32_t MemoSize) {
+  const bool foxPro = FDbfVersion == xFoxPro;
+  std::unique_ptr<TMemoFile> memo;
+  if (foxPro)
+    memo = std::make_unique<TFoxProMemoFile>(this);
+  else
+    memo = std::make_unique<TDbaseMemoFile>(this);
+  memo->SetFileName(SiblingFileName(foxPro ? ".fpt" : ".dbt"));
+  memo->SetMode(FMode);
+  memo->SetAutoCreate(AutoCreate());
+  memo->SetMemoRecordSize(MemoSize);
+  memo->SetDbfVersion(FDbfVersion);
+  memo->Open();
+  FMemoFile = std::move(memo);
+}
 
 bool TDbfFile::OpenProductionIndex() {
   const std::string fileName = SiblingFileName(".mdx");

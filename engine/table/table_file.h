@@ -134,6 +134,8 @@ class TDbfFile : public TPagedFile {
   void BuildDefaultBuffer();
   void UndoAppend(std::size_t IndexCount, std::int32_t RecNo, const std::uint8_t* Buffer);
   void ChangeHeaderRecordCount(std::int32_t Delta);
+  // Locks and answers the number of the record to append.
+  std::int32_t PickNewRecordNumber();
   std::string SiblingFileName(const char* Extension) const;
 
   TTableIndexFile* FMdxFile = nullptr;
