@@ -1,0 +1,161 @@
+// CSV import and export on the customer table: the line forms, the encodings, the round trip.
+#include "app/csv_commands.h"
+
+#include <QFileDialog>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/app/customer_tables_fixture.h"
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+class TCsvTransferTest : public TCustomerTablesTest {
+ protected:
+  // Answers the next file dialog with this file.
+  void ChooseFile(const std::string& fileName) {
+    Dialogs.DialogAnswer = [fileName](QDialog& dialog) {
+      dynamic_cast<QFileDialog&>(dialog).selectFile(QString::fromStdString(fileName));
+      return int(QDialog::Accepted);
+    };
+  }
+
+  void WriteFile(const std::string& fileName, const std::string& bytes) {
+    std::ofstream file(fileName, std::ios::binary);
+    file << bytes;
+  }
+
+  TRows Import(const std::string& bytes) {
+    WriteFile(Path("in.csv"), bytes);
+    ChooseFile(Path("in.csv"));
+    TCsvCommands(Context).ImportierenausCSVDatei1Click();
+    return Rows(Dbf1);
+  }
+
+  // A row of the default table with the first values given and the rest empty.
+  static std::vector<std::string> Row(std::vector<std::string> values) {
+    values.resize(14);
+    return values;
+  }
+};
+
+TEST_F(TCsvTransferTest, ImportsPlainAndQuotedLines) {
+  const struct {
+    const char* name;
+    std::string file;
+    TRows rows;
+  } cases[] = {
+      {"plain", "Meier;Hans;M\r\n", {Row({"Meier", "Hans", "M"})}},
+      {"final separator", "Meier;Hans;M;\n", {Row({"Meier", "Hans", "M"})}},
+      {"last line without line end", "a\nb", {Row({"a"}), Row({"b"})}},
+      {"single character", "x\n", {Row({"x"})}},
+      {"empty lines skipped", "\r\n\na\r\n\r\n", {Row({"a"})}},
+      {"title line is a record", "Firma;Name\nAcme;Meier\n", {Row({"Firma", "Name"}), Row({"Acme", "Meier"})}},
+      {"quoted with comma", "\"A\",\"B\"\n", {Row({"A", "B"})}},
+      {"quoted with semicolon", "\"A\";\"B\"\n", {Row({"A", "B"})}},
+      {"line break escape into the memo", ";;;;;;;;;;;;Zeile 1\\r\\nZeile 2;K-9\n",
+       {Row({"", "", "", "", "", "", "", "", "", "", "", "", "Zeile 1\r\nZeile 2", "K-9"})}},
+      {"more values than columns",
+       "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16\n",
+       {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}}},
+  };
+  for (const auto& c : cases) {
+    Dbf1.First();
+    while (!Dbf1.IsEmpty()) Dbf1.Delete();
+    EXPECT_EQ(Import(c.file), c.rows) << c.name;
+  }
+  EXPECT_TRUE(Dialogs.Messages.empty()) << Dialogs.AllTexts().toStdString();
+}
+
+TEST_F(TCsvTransferTest, ValuesAreCutToTheColumnLength) {
+  // PLZ holds ten characters.
+  EXPECT_EQ(Import(";;;;;0123456789ABC\n")[0][5], "0123456789");
+}
+
+TEST_F(TCsvTransferTest, ReadsUtf8AndAnsiFiles) {
+  // The ANSI code page here is Windows-1252: ü is FC.
+  const struct {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"utf-8", "M\xC3\xBCller\n"},
+      {"utf-8 with byte-order mark", "\xEF\xBB\xBFM\xC3\xBCller\n"},
+      {"ansi", "M\xFCller\n"},
+  };
+  for (const auto& c : cases) {
+    Dbf1.First();
+    while (!Dbf1.IsEmpty()) Dbf1.Delete();
+    const TRows rows = Import(c.file);
+    ASSERT_EQ(rows.size(), 1u) << c.name;
+    EXPECT_EQ(rows[0][0], "M\xFCller") << c.name;
+  }
+  // A byte-order mark alone makes the file UTF-8, and is no part of the first value.
+  Dbf1.First();
+  while (!Dbf1.IsEmpty()) Dbf1.Delete();
+  EXPECT_EQ(Import("\xEF\xBB\xBFplain\n")[0][0], "plain");
+}
+
+TEST_F(TCsvTransferTest, AFileThatCannotBeOpenedImportsNothing) {
+  for (const std::string& fileName : {Path("missing.csv"), FFolder}) {
+    ChooseFile(fileName);
+    TCsvCommands(Context).ImportierenausCSVDatei1Click();
+  }
+  ASSERT_EQ(Dialogs.Messages.size(), 2u);
+  EXPECT_EQ(Dialogs.Messages[0].Text, QStringLiteral("Konnte die CSV Datei nicht öffnen!"));
+  EXPECT_EQ(Dialogs.Messages[0].Icon, QMessageBox::Critical);
+  EXPECT_TRUE(Dbf1.IsEmpty());
+}
+
+TEST_F(TCsvTransferTest, CancellingTheDialogsDoesNothing) {
+  WriteFile(Path("out.csv"), "old");
+  Dialogs.DialogAnswer = [](QDialog&) { return int(QDialog::Rejected); };
+  TCsvCommands(Context).ImportierenausCSVDatei1Click();
+  TCsvCommands(Context).ExportierenalsCSV1Click();
+  EXPECT_TRUE(Dbf1.IsEmpty());
+  EXPECT_EQ(Bytes("out.csv"), "old");
+}
+
+TEST_F(TCsvTransferTest, ExportThenImportReproducesEveryColumn) {
+  const TRows customers = {
+      Row({"Acme GmbH", "Meier", "Hans", "Herr", "Hauptstr. 1", "10115", "Berlin", "DE", "030 1", "", "",
+           "hans@acme.example", "Zeile 1\r\nZeile 2\r\n\r\nZeile 4", "K-1"}),
+      Row({"M\xFCller & S\xF6hne; GmbH", "\"Quote\" Name", "", "Frau", "", "", "", "", "", "", "", "",
+           "C:\\Daten", "K-2"}),
+      Row({"", "", "", "", "", "", "", "", "", "", "", "", "", ""}),
+      Row({"", "", "", "", "", "", "", "", "", "", "", "", "Nur Notiz\n", ""}),
+  };
+  for (const auto& customer : customers) AddCustomer(customer);
+  ASSERT_EQ(Rows(Dbf1), customers);
+
+  WriteFile(Path("out.csv"), "an older export, replaced");
+  ChooseFile(Path("out.csv"));
+  TCsvCommands(Context).ExportierenalsCSV1Click();
+  const std::string exported = Bytes("out.csv");
+  EXPECT_EQ(exported.substr(0, 36), "Acme GmbH;Meier;Hans;Herr;Hauptstr. ");
+  EXPECT_NE(exported.find("Zeile 1\\r\\nZeile 2\\r\\n\\r\\nZeile 4;K-1\r\n"), std::string::npos);
+
+  Dbf1.First();
+  while (!Dbf1.IsEmpty()) Dbf1.Delete();
+  ChooseFile(Path("out.csv"));
+  TCsvCommands(Context).ImportierenausCSVDatei1Click();
+  EXPECT_EQ(Rows(Dbf1), customers);
+  EXPECT_TRUE(Dialogs.Messages.empty()) << Dialogs.AllTexts().toStdString();
+}
+
+TEST_F(TCsvTransferTest, ExportWritesTheRecordsTheGridShows) {
+  for (const char* name : {"Meier", "Schulz", "Meierhof"}) AddCustomer({"", name});
+  Dbf1.OnFilterRecord = [](TDataSet& table, bool& accept) {
+    accept = table.Fields(1).AsString().find("Meier") != std::string::npos;
+  };
+  Dbf1.SetFiltered(true);
+  Dbf1.Last();
+  ChooseFile(Path("out.csv"));
+  TCsvCommands(Context).ExportierenalsCSV1Click();
+  EXPECT_EQ(Bytes("out.csv"), ";Meier;;;;;;;;;;;;\r\n;Meierhof;;;;;;;;;;;;\r\n");
+  EXPECT_EQ(Dbf1.Fields(1).AsString(), "Meierhof");  // the current record stays
+}
+
+}  // namespace
