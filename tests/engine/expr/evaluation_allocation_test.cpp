@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/expr/table_expr.h"
+#include "engine/table/field_defs.h"
+#include "engine/table/table_file.h"
+#include "platform/db/date_time.h"
+
+namespace {
+
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+
+}  // namespace
+
+// Counts the allocations made while counting is on. The compiler cannot see that the replaced
+// operator new takes its memory from malloc, so it would warn about the matching free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t Size) {
+  if (gCounting) ++gAllocations;
+  if (void* p = std::malloc(Size == 0 ? 1 : Size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+
+namespace {
+
+TEST(EvaluationAllocationTest, RunningACompiledExpressionAllocatesNothing) {
+  TDbfFile table;
+  table.SetMode(pfMemoryCreate);
+  table.SetDbfVersion(xBaseIV);
+  table.Open();
+  TDbfFieldDefs defs;
+  defs.SetDbfVersion(xBaseIV);
+  defs.Add("NAME", ftString, 20);
+  defs.Add("NUM", ftInteger);
+  defs.Add("AMOUNT", ftFloat, 10)->SetPrecision(2);
+  defs.Add("BORN", ftDate);
+  defs.Add("OK", ftBoolean);
+  table.FinishCreate(defs, 512);
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()), ' ');
+  table.InitRecord(record.data());
+  table.SetFieldData(0, ftString, "Smith", record.data(), false);
+  const std::int32_t num = 42;
+  table.SetFieldData(1, ftInteger, &num, record.data(), false);
+  const double amount = 3.5;
+  table.SetFieldData(2, ftFloat, &amount, record.data(), false);
+  const double born = *TryEncodeDate(2024, 3, 7);
+  table.SetFieldData(3, ftDate, &born, record.data(), false);
+
+  const char* const texts[] = {
+      "STR(NUM * 2, 6) + SUBSTR(NAME, 1, 3) + DTOS(BORN)",
+      "AMOUNT * 2 > 3 AND NOT OK OR NUM = 42",
+      "STR(AMOUNT / 3, 12, 4) + STR(NUM)",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    TDbfParser parser(&table);
+    // Compiling allocates, which shows the counter works.
+    gAllocations = 0;
+    gCounting = true;
+    parser.ParseExpression(text);
+    gCounting = false;
+    EXPECT_GT(gAllocations.load(), 0);
+    parser.ExtractFromBuffer(record.data());
+    gAllocations = 0;
+    gCounting = true;
+    for (int i = 0; i < 10; ++i) parser.ExtractFromBuffer(record.data());
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+  }
+}
+
+}  // namespace
