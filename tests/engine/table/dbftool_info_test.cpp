@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "engine/table/table_file.h"
+#include "tests/engine/table/table_test_support.h"
+
+namespace {
+
+struct TRunResult {
+  std::string Out;
+  std::string Err;
+  int Status = -1;
+};
+
+// Runs dbftool with the arguments; standard error goes to a file beside the table.
+TRunResult RunDbfTool(const std::string& Arguments, const TTempFolder& Folder) {
+  const char* bin = std::getenv("PELMARIN_BIN");
+  const std::string tool = std::string(bin != nullptr ? bin : ".") + "/dbftool";
+  const std::string errFile = Folder.File("stderr.txt");
+  TRunResult result;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((tool + " " + Arguments + " 2>" + errFile).c_str(), "r"), pclose);
+  char chunk[512];
+  std::size_t read = 0;
+  while ((read = std::fread(chunk, 1, sizeof chunk, pipe.get())) > 0) result.Out.append(chunk, read);
+  const int status = pclose(pipe.release());
+  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::vector<std::uint8_t> err = ReadFileBytes(errFile);
+  result.Err.assign(err.begin(), err.end());
+  return result;
+}
+
+// The code page line belongs to the language drivers; the rest is checked here.
+std::string WithoutCodePageLine(const std::string& Text) {
+  std::istringstream in(Text);
+  std::string line;
+  std::string kept;
+  while (std::getline(in, line))
+    if (line.rfind("code page:", 0) != 0) kept += line + "\n";
+  return kept;
+}
+
+}  // namespace
+
+TEST(DbfToolInfo, ShowsTheNewCustomerTable) {
+  TTempFolder folder;
+  const std::string name = folder.File("customers.dbf");
+  {
+    TDbfFile table;
+    table.SetFileName(name);
+    table.SetMode(pfExclusiveCreate);
+    table.SetDbfVersion(xBaseIV);
+    table.SetFileLangId(97);  // what a German locale with code page 1252 gives new tables
+    table.Open();
+    TDbfFieldDefs defs;
+    DefineCustomerFields(defs);
+    table.FinishCreate(defs, 512);
+  }
+  const TRunResult result = RunDbfTool("info " + name, folder);
+  EXPECT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(WithoutCodePageLine(result.Out),
+            "level: 4\n"
+            "version: 0x8B\n"
+            "records: 0\n"
+            "header size: 481\n"
+            "record size: 561\n"
+            "language driver: 97\n"
+            "production index: no\n"
+            "fields: 14\n"
+            "FIRMA C 45 0\n"
+            "NAME C 45 0\n"
+            "VORNAME C 45 0\n"
+            "ANREDE C 45 0\n"
+            "STRASSENR C 45 0\n"
+            "PLZ C 10 0\n"
+            "ORT C 45 0\n"
+            "LAND C 45 0\n"
+            "TELEFON C 45 0\n"
+            "FAX C 45 0\n"
+            "HANDY C 45 0\n"
+            "EMAIL C 45 0\n"
+            "MEHR M 10 0\n"
+            "KUNDENNR C 45 0\n");
+}
+
+TEST(DbfToolInfo, UnusableTablesFailWithAMessage) {
+  TTempFolder folder;
+  struct TCase {
+    const char* What;
+    std::vector<std::uint8_t> Bytes;
+    const char* Message;
+  };
+  std::vector<std::uint8_t> zeroSizes = TableBytes(0x03, 0x57, {{"A", 'C', 1}}, {});
+  zeroSizes[8] = zeroSizes[9] = 0;
+  std::vector<std::uint8_t> badVersion = TableBytes(0x03, 0x57, {{"A", 'C', 1}}, {});
+  badVersion[0] = 0;
+  const TCase cases[] = {
+      {"forced closing", zeroSizes, "header"},
+      {"damaged", badVersion, "Invalid DBF file."},
+  };
+  for (const TCase& c : cases) {
+    const std::string name = folder.File("bad.dbf");
+    WriteFileBytes(name, c.Bytes);
+    const TRunResult result = RunDbfTool("info " + name, folder);
+    EXPECT_EQ(result.Status, 1) << c.What;
+    EXPECT_NE(result.Err.find(c.Message), std::string::npos) << c.What << ": " << result.Err;
+    EXPECT_TRUE(result.Out.empty()) << c.What;
+  }
+  const TRunResult missing = RunDbfTool("info " + folder.File("none.dbf"), folder);
+  EXPECT_EQ(missing.Status, 1);
+  EXPECT_NE(missing.Err.find("Open: file not found: \"" + folder.File("none.dbf") + "\"."), std::string::npos)
+      << missing.Err;
+
+  const TRunResult help = RunDbfTool("--help", folder);
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_NE(help.Out.find("info FILE"), std::string::npos);
+}
