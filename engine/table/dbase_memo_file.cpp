@@ -10,7 +10,10 @@ constexpr std::uint32_t kBlockHeaderSize = 8;
 
 std::int32_t TDbaseMemoFile::GetBlockLength() {
   if (DbfVersion() == xBaseIII) return kLevel3BlockSize;
-  return ReadLE16(Header() + 20);
+  // dBase III programs leave the field 0 also beside tables that read as level 4 (those with a
+  // language driver byte); their blocks are 512 bytes.
+  const std::int32_t blockSize = ReadLE16(Header() + 20);
+  return blockSize == 0 ? kLevel3BlockSize : blockSize;
 }
 
 std::int64_t TDbaseMemoFile::GetMemoLength() {

@@ -16,3 +16,4 @@ struct TDbfToolCommand {
 // The subcommands, one per source file.
 int RunInfoCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunEvalCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+int RunDumpCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);

@@ -11,6 +11,8 @@ namespace {
 // Every subcommand; a new one is a source file plus one line here.
 constexpr TDbfToolCommand kCommands[] = {
     {"info", "FILE", "show the header and the fields of a table", RunInfoCommand},
+    {"dump", "FILE [--deleted]", "write the records as CSV in UTF-8 (--deleted: deleted ones too)",
+     RunDumpCommand},
     {"eval", "FILE EXPRESSION [--translated] [--case-sensitive] [--partial]",
      "print the value of a dBase expression for every live record", RunEvalCommand},
 };

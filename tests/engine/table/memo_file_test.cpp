@@ -195,8 +195,22 @@ TEST(MemoFileDamage, ChainsReadFromDamagedFilesStayInsideTheFile) {
   }
 }
 
+TEST(DbaseMemoFile, BlockSizeZeroBesideALevel4TableMeans512) {
+  // dBase III programs leave the block size 0; with a language driver byte the table reads as level 4.
+  Bytes bytes(1024, ' ');
+  std::fill(bytes.begin(), bytes.begin() + 512, 0);
+  bytes[0] = 2;
+  const std::string memo = "dBase III\x1A\x1A";
+  std::copy(memo.begin(), memo.end(), bytes.begin() + 512);
+  TMemoInMemory<TDbaseMemoFile> file(xBaseIV, 0, &bytes);
+  EXPECT_EQ(file.Memo.BlockSize(), 512);
+  EXPECT_EQ(file.Read(1), "dBase III");
+  EXPECT_EQ(file.Write("neu"), 2);
+  EXPECT_EQ(file.Read(2), "neu");
+}
+
 TEST(MemoFileDamage, UnusableBlockSizeReadsEmptyAndRefusesToWrite) {
-  for (std::uint8_t blockSize : {0, 4}) {
+  for (std::uint8_t blockSize : {1, 7}) {
     Bytes bytes(1024, ' ');
     bytes[0] = 2;
     bytes[20] = blockSize;
