@@ -71,7 +71,7 @@ void FormatFieldFloat(int Size, int Precision, char* Dest, double Value) {
 
   std::string text;
   if (Value < 0) text.push_back('-');
-  if (Value != 0 && exponent + 1 > significant) {
+  if (Value != 0 && exponent + 1 > Size) {
     auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(Value),
                                 std::chars_format::scientific, significant - 1);
     text.append(buffer, result.ptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -73,6 +74,16 @@ t.close()
   const TProcessResult info = RunProcess(BuiltTool("dbftool") + " info " + file);
   EXPECT_NE(info.Out.find("language driver: 2\ncode page: 850\nproduction index"), std::string::npos)
       << info.Out;
+
+  // Without its memo file the table still opens; every memo reads as empty.
+  std::filesystem::remove(Folder.File("kunden.dbt"));
+  const TProcessResult withoutMemos = Dump(file);
+  EXPECT_EQ(withoutMemos.Status, 0);
+  EXPECT_EQ(withoutMemos.Out,
+            "NAME,BETRAG,OK,SEIT,NOTIZ\r\n"
+            "M\xC3\xBCller,3.50,T,2014-05-17,\r\n"
+            "\xC3\x84pfel & \xC3\x96l,-12.25,F,,\r\n"
+            "Stra\xC3\x9F" "e,0.00,T,2000-02-29,\r\n");
 }
 
 // python3-dbf writes a Visual FoxPro table with binary columns and an ".fpt" memo file.

@@ -45,6 +45,7 @@ TEST(FieldTextNumbers, FormatsFloatsRightAlignedInTheFieldWidth) {
       {5, 2, 1234.5678, "1234."},     // five significant digits, cut to the width
       {20, 18, 0.25, "0.250000000000000000"},
       {4, 0, 123456, "1.23"},          // too many integer digits: exponent form, cut
+      {20, 0, 1e19, "10000000000000000000"},  // 20 digits fit a 20-digit field
   };
   for (const Case& c : cases) {
     std::string field(static_cast<std::size_t>(c.size) + 1, '#');
