@@ -134,7 +134,11 @@ void TCustomExpressionParser::GetFunctionNames(std::vector<std::string>& AList) 
     const TExprWord* word = FWordsList.At(i);
     if (word->Description().empty()) continue;
     std::string line = word->Name();
-    if (word->MaxFunctionArg() > 0) line += "(" + std::string(word->MaxFunctionArg() - 1, FArgSeparator) + ")";
+    if (word->MaxFunctionArg() > 0) {
+      line += '(';
+      line.append(static_cast<std::size_t>(word->MaxFunctionArg() - 1), FArgSeparator);
+      line += ')';
+    }
     AList.push_back(std::move(line));
   }
 }

@@ -41,23 +41,19 @@ int FormatFixed(double Value, int Decimals, char* Text) {
     length = std::snprintf(Text, 320, "%.*f", Decimals, magnitude);
   } else {
     // Past 18 significant digits the text continues with zeros.
-    std::string mantissa(1, digits[0]);
-    mantissa.append(digits + 2, kSignificantDigits - 1);
-    std::string text;
-    if (exponent >= 0) {
-      text = mantissa.substr(0, static_cast<std::size_t>(exponent) + 1);
-      std::string fraction = mantissa.substr(static_cast<std::size_t>(exponent) + 1);
-      fraction.resize(static_cast<std::size_t>(Decimals), '0');
-      if (Decimals > 0) text += "." + fraction;
-    } else {
-      std::string fraction(static_cast<std::size_t>(-exponent - 1), '0');
-      fraction += mantissa;
-      fraction.resize(static_cast<std::size_t>(Decimals), '0');
-      text = "0";
-      if (Decimals > 0) text += "." + fraction;
+    char mantissa[kSignificantDigits];
+    mantissa[0] = digits[0];
+    std::memcpy(mantissa + 1, digits + 2, kSignificantDigits - 1);
+    const auto digitAt = [&](int Index) { return Index >= 0 && Index < kSignificantDigits ? mantissa[Index] : '0'; };
+    // Below 10^18 the exponent is at most 17, so the integer digits are all significant ones.
+    const int integerDigits = exponent >= 0 ? exponent + 1 : 0;
+    length = 0;
+    if (integerDigits == 0) Text[length++] = '0';
+    for (int i = 0; i < integerDigits; ++i) Text[length++] = mantissa[i];
+    if (Decimals > 0) {
+      Text[length++] = '.';
+      for (int i = 0; i < Decimals; ++i) Text[length++] = digitAt(exponent + 1 + i);
     }
-    length = static_cast<int>(text.size());
-    std::memcpy(Text, text.data(), text.size());
   }
   // A value that rounds to zero shows no sign.
   const bool allZero = std::all_of(Text, Text + length, [](char c) { return c == '0' || c == '.'; });
