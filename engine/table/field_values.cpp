@@ -56,6 +56,7 @@ int StorageWidth(TStorage storage) {
 std::int64_t RequestedInteger(TFieldType type, const void* src) {
   switch (type) {
     case ftSmallint: case ftBoolean: { std::int16_t v; std::memcpy(&v, src, sizeof v); return v; }
+    case ftWord: { std::uint16_t v; std::memcpy(&v, src, sizeof v); return v; }
     case ftLargeint: { std::int64_t v; std::memcpy(&v, src, sizeof v); return v; }
     case ftFloat: case ftCurrency: {
       double v;
@@ -75,11 +76,22 @@ double RequestedFloat(TFieldType type, const void* src) {
   }
 }
 
-// Stores an integer as the requested type; types that take no number get the 32-bit value.
+// Stores an integer as the requested type. Dst is as large as that type, so a type that takes
+// no number leaves it untouched rather than overrunning it.
 void StoreInteger(TFieldType type, void* dst, std::int64_t value) {
   switch (type) {
     case ftSmallint: case ftBoolean: {
       const auto v = static_cast<std::int16_t>(type == ftBoolean ? value != 0 : value);
+      std::memcpy(dst, &v, sizeof v);
+      break;
+    }
+    case ftWord: {
+      const auto v = static_cast<std::uint16_t>(value);
+      std::memcpy(dst, &v, sizeof v);
+      break;
+    }
+    case ftInteger: case ftAutoInc: {
+      const auto v = static_cast<std::int32_t>(value);
       std::memcpy(dst, &v, sizeof v);
       break;
     }
@@ -89,11 +101,16 @@ void StoreInteger(TFieldType type, void* dst, std::int64_t value) {
       std::memcpy(dst, &v, sizeof v);
       break;
     }
-    default: {
-      const auto v = static_cast<std::int32_t>(value);
-      std::memcpy(dst, &v, sizeof v);
+    default:
       break;
-    }
+  }
+}
+
+void StoreFloat(TFieldType type, void* dst, double value) {
+  if (type == ftFloat || type == ftCurrency) {
+    std::memcpy(dst, &value, sizeof value);
+  } else if (std::fabs(value) < 9.2e18) {
+    StoreInteger(type, dst, std::llround(value));
   }
 }
 
@@ -114,9 +131,9 @@ void StoreDateTime(TFieldType type, void* dst, TDateTime value, bool native) {
   if (type == ftDate && native) {
     const std::int32_t day = DateTimeToTimeStamp(value).Date;
     std::memcpy(dst, &day, sizeof day);
-    return;
+  } else if (type == ftDate || type == ftDateTime || type == ftFloat) {
+    std::memcpy(dst, &value, sizeof value);
   }
-  std::memcpy(dst, &value, sizeof value);
 }
 
 // --- text fields ---
@@ -302,8 +319,7 @@ bool TDbfFile::GetFieldDataFromDef(const TDbfFieldDef* AFieldDef, TFieldType Dat
         const std::uint64_t bits = ReadBE64(field);
         const double value = static_cast<std::int64_t>(bits) > 0 ? std::bit_cast<double>(~bits)
                                                                   : -std::bit_cast<double>(bits);
-        if (DataType == ftFloat || DataType == ftCurrency) std::memcpy(Dst, &value, sizeof value);
-        else if (std::fabs(value) < 9.2e18) StoreInteger(DataType, Dst, std::llround(value));
+        StoreFloat(DataType, Dst, value);
       }
       return true;
     }
@@ -334,20 +350,13 @@ bool TDbfFile::GetFieldDataFromDef(const TDbfFieldDef* AFieldDef, TFieldType Dat
     case TStorage::Currency: {
       if (Dst != nullptr) {
         const auto amount = static_cast<std::int64_t>(ReadLE64(field));
-        if (DataType == ftCurrency) {
-          const double value = static_cast<double>(amount) / kCurrencyScale;
-          std::memcpy(Dst, &value, sizeof value);
-        } else {
-          std::memcpy(Dst, &amount, sizeof amount);
-        }
+        if (DataType == ftBCD) std::memcpy(Dst, &amount, sizeof amount);
+        else StoreFloat(DataType, Dst, static_cast<double>(amount) / kCurrencyScale);
       }
       return true;
     }
     case TStorage::FoxFloat: {
-      if (Dst != nullptr) {
-        const double value = std::bit_cast<double>(ReadLE64(field));
-        std::memcpy(Dst, &value, sizeof value);
-      }
+      if (Dst != nullptr) StoreFloat(DataType, Dst, std::bit_cast<double>(ReadLE64(field)));
       return true;
     }
     case TStorage::MemoBlock: {

@@ -279,6 +279,16 @@ TEST(FieldValues, FoxProTimeStampsCurrencyAndDoubles) {
   std::int64_t amount = 0;
   EXPECT_TRUE(t.Get(1, ftBCD, amount));
   EXPECT_EQ(amount, 12345);
+  // Other requested types get the value in their own size, or nothing; never eight bytes into four.
+  std::int32_t whole = 0;
+  EXPECT_TRUE(t.Get(1, ftInteger, whole));
+  EXPECT_EQ(whole, 1);
+  std::int32_t untouched = 77;
+  EXPECT_TRUE(t.Get(0, ftInteger, untouched));
+  EXPECT_EQ(untouched, 77);
+  std::int16_t flag = 5;
+  EXPECT_TRUE(t.Get(2, ftString, flag));
+  EXPECT_EQ(flag, 5);
   struct RoundCase { double value; std::int64_t amount; };
   const RoundCase rounding[] = {{1.23445, 12344}, {1.23455, 12346}, {-2.5, -25000}, {1e30, 9200000000000000000LL}};
   for (const RoundCase& c : rounding) {
