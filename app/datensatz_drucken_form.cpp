@@ -49,6 +49,7 @@ TDruckeForm::TDruckeForm(TDialogs& dialogs, QPrinter& printer, QWidget* parent)
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // Values line up behind names of up to twenty characters.
   RichEdit1->setTabStopDistance(QFontMetricsF(RichEdit1->font()).averageCharWidth() * 24);
+  RichEdit1->document()->setDefaultFont(RichEdit1->font());
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
