@@ -11,8 +11,10 @@ TTableLanguage LanguageOnOpen(TXBaseVersion Version, std::uint8_t LanguageByte,
                               std::string_view LanguageName, const TDbfGlobals& Globals) {
   TTableLanguage language;
   if (Version == xBaseVII) {
-    language.FileCodePage = CodePageFromLanguageDriverName(LanguageName);
-    language.FileLangId = LanguageDriverFromName(LanguageName);
+    // The name is the text up to the first zero byte of the field.
+    const std::string_view name = LanguageName.substr(0, LanguageName.find('\0'));
+    language.FileCodePage = CodePageFromLanguageDriverName(name);
+    language.FileLangId = LanguageDriverFromName(name);
   } else {
     language.FileLangId = LanguageByte;
     language.FileCodePage = LanguageDriverCodePages[LanguageByte];

@@ -156,6 +156,20 @@ TEST_F(TableLanguage, UsEnglishDefaultsToTheDosDriver) {
   EXPECT_EQ(globals.DefaultCreateCodePage(), 850);
 }
 
+TEST_F(TableLanguage, ALocaleWithoutLanguageDriverGivesNewTablesNone) {
+  os::SetUserLocale("id_ID.UTF-8");  // Indonesian: no language driver carries its locale
+  TDbfGlobals globals;
+  EXPECT_EQ(globals.DefaultCreateLangId(), 0);
+  const TTableLanguage language = LanguageOnCreate(0, globals);
+  EXPECT_EQ(language.FileLangId, 0);
+  // The header byte stays 0, so the table opens again as level 3.
+  EXPECT_EQ(LanguageByteOnCreate(xBaseIV, language), 0);
+  // A level-7 table gets a name without a code page, and opens again with the default one.
+  const std::string name = LanguageNameFieldOnCreate(language);
+  EXPECT_EQ(name, "DB0" + std::string(29, '\0'));
+  EXPECT_EQ(LanguageOnOpen(xBaseVII, 0, name, globals).UseCodePage, globals.DefaultOpenCodePage());
+}
+
 TEST(LcidList, HoldsTheCommonLocales) {
   TLCIDList list;
   EXPECT_TRUE(list.Contains(0x0407));
