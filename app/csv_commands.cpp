@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QSaveFile>
 
 #include "app/csv_file_reader.h"
@@ -12,8 +11,6 @@
 #include "platform/ui/dialogs.h"
 
 namespace {
-
-QString DefaultCaption() { return QGuiApplication::applicationDisplayName(); }
 
 // The file the user chose in a CSV file dialog, or an empty text when cancelled.
 QString ChooseCsvFile(TDialogs& dialogs, QWidget* parent, QFileDialog::AcceptMode mode) {
@@ -33,7 +30,7 @@ void TCsvCommands::ImportierenausCSVDatei1Click() {
   if (fileName.isEmpty()) return;
   TCsvFileReader reader;
   if (!reader.Open(QFile::encodeName(fileName).toStdString())) {
-    FWindow.Dialogs.ShowError(FWindow.Window, DefaultCaption(), QString::fromUtf8(kCannotOpenCsv));
+    FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption, QString::fromUtf8(kCannotOpenCsv));
     return;
   }
   TProgressSteps progress(FWindow.Window, QStringLiteral("Die CSV Datei wird eingelesen..."),
@@ -48,7 +45,7 @@ void TCsvCommands::ExportierenalsCSV1Click() {
   // The chosen file is replaced only once the whole export is written.
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly)) {
-    FWindow.Dialogs.ShowError(FWindow.Window, DefaultCaption(), QString::fromUtf8(kCannotWriteCsv));
+    FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption, QString::fromUtf8(kCannotWriteCsv));
     return;
   }
   {
@@ -62,5 +59,5 @@ void TCsvCommands::ExportierenalsCSV1Click() {
         },
         [&progress] { progress.Step(); });
   }
-  if (!file.commit()) FWindow.Dialogs.ShowError(FWindow.Window, DefaultCaption(), QString::fromUtf8(kCannotWriteCsv));
+  if (!file.commit()) FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption, QString::fromUtf8(kCannotWriteCsv));
 }

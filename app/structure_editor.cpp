@@ -1,6 +1,5 @@
 #include "app/structure_editor.h"
 
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -19,8 +18,6 @@
 #include "platform/ui/dialogs.h"
 
 namespace {
-
-QString DefaultCaption() { return QGuiApplication::applicationDisplayName(); }
 
 std::vector<int> SameColumns(std::int32_t count) {
   std::vector<int> columns(static_cast<std::size_t>(count));
@@ -115,7 +112,7 @@ void TStructureEditor::Rebuild(const TFieldDefs& newDefs, const std::vector<int>
   try {
     RebuildTable(tables, newDefs, sourceOfColumn, [&progress] { progress.Step(); });
   } catch (const ETableSwapError& error) {
-    FWindow.Dialogs.ShowError(FWindow.Window, DefaultCaption(), SwapFailureText(error));
+    FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption, SwapFailureText(error));
   }
 }
 
@@ -124,7 +121,7 @@ void TStructureEditor::Feldhinzufgen1Click() {
   if (FWindow.Dialogs.ExecDialog(*FNeueFelderForm) != QDialog::Accepted) return;
   const QString name = FNeueFelderForm->Edit1->text();
   if (name.isEmpty()) {
-    FWindow.Dialogs.ShowError(FWindow.Window, DefaultCaption(), QString::fromUtf8(kEmptyFieldName));
+    FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption, QString::fromUtf8(kEmptyFieldName));
     return;
   }
   AddnewField(name, FNeueFelderForm->LangEd->value(), FNeueFelderForm->CheckboxFeldRadio->isChecked());
