@@ -17,23 +17,29 @@ inline constexpr const char* kMsgWriteIndexError =
     "Error while writing occurred; indexes probably corrupted. (Disk full?)";
 inline constexpr const char* kMsgWriteError = "Error while writing occurred. (Disk full?)";
 
+// Format with Placeholder ("%s", "%d", "%x") put in by Value.
+inline std::string FillPlaceholder(const std::string& Format, const char* Placeholder, const std::string& Value) {
+  const std::size_t at = Format.find(Placeholder);
+  if (at == std::string::npos) return Format;
+  std::string text = Format.substr(0, at);
+  text += Value;
+  text += Format.substr(at + 2);
+  return text;
+}
+
 inline std::string FileNotFoundMessage(const std::string& FileName) {
-  std::string text = kMsgFileNotFound;
-  return text.replace(text.find("%s"), 2, FileName);
+  return FillPlaceholder(kMsgFileNotFound, "%s", FileName);
 }
 
 inline std::string InvalidFieldCountMessage(std::int32_t Count) {
-  std::string text = kMsgInvalidFieldCount;
-  return text.replace(text.find("%d"), 2, std::to_string(Count));
+  return FillPlaceholder(kMsgInvalidFieldCount, "%d", std::to_string(Count));
 }
 
 // The type number is shown in upper-case hexadecimal, as the engine always has.
 inline std::string FieldTypeNotSupportedMessage(const std::string& FieldName, std::int32_t FieldType) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(FieldType));
-  std::string text = kMsgFieldTypeNotSupported;
-  text.replace(text.find("%s"), 2, FieldName);
-  return text.replace(text.find("%x"), 2, hex);
+  return FillPlaceholder(FillPlaceholder(kMsgFieldTypeNotSupported, "%s", FieldName), "%x", hex);
 }
 
 // Raised when an index refused a record but did not raise its own key violation.
