@@ -9,6 +9,7 @@
 #include "engine/table/lcid_list.h"
 #include "engine/table/table_language.h"
 #include "platform/os/user_locale.h"
+#include "tests/engine/table/table_test_support.h"
 
 namespace {
 
@@ -168,6 +169,24 @@ TEST_F(TableLanguage, ALocaleWithoutLanguageDriverGivesNewTablesNone) {
   const std::string name = LanguageNameFieldOnCreate(language);
   EXPECT_EQ(name, "DB0" + std::string(29, '\0'));
   EXPECT_EQ(LanguageOnOpen(xBaseVII, 0, name, globals).UseCodePage, globals.DefaultOpenCodePage());
+}
+
+TEST_F(TableLanguage, TablesOfEveryLevelOpenWithTheLanguageDriverTheyWereCreatedWith) {
+  TTempFolder folder;
+  struct Case { TXBaseVersion level; std::uint8_t langId; int expectedLangId; int codePage; };
+  const Case cases[] = {{xBaseVII, 0x26, 38, 866}, {xBaseVII, 0x57, 87, 1252}, {xBaseIV, 0x10, 16, 850},
+                        {xFoxPro, 0x65, 101, 866}, {xBaseIII, 0x10, 0, 0}};
+  for (const Case& c : cases) {
+    const std::string name = folder.File("lang" + std::to_string(c.level) + "_" + std::to_string(c.langId) + ".dbf");
+    CreateTable(name, c.level, {{"A", {ftString, 5}}}, c.langId);
+    TDbfFile table;
+    table.SetFileName(name);
+    table.SetMode(pfReadOnly);
+    table.Open();
+    EXPECT_EQ(table.FileLangId(), c.expectedLangId) << name;
+    // Level 3 keeps no language driver and reads with the engine's default.
+    EXPECT_EQ(table.UseCodePage(), c.codePage != 0 ? c.codePage : DbfGlobals().DefaultOpenCodePage()) << name;
+  }
 }
 
 TEST(LcidList, HoldsTheCommonLocales) {
