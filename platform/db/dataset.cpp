@@ -27,7 +27,8 @@ void TDataSet::CheckActive() const {
 }
 
 void TDataSet::CheckInactive() const {
-  if (FState != dsInactive) DatabaseError(db_messages::SDataSetOpen);
+  // While opening, the concrete dataset may still create what it opens.
+  if (FState != dsInactive && FState != dsOpening) DatabaseError(db_messages::SDataSetOpen);
 }
 
 void TDataSet::CheckEditing() const {
@@ -350,7 +351,8 @@ std::int32_t TDataSet::GetPriorRecords() {
 
 TRecordBuffer TDataSet::ActiveBuffer() const {
   if (FState == dsCalcFields || FState == dsInternalCalc) return FCalcBuffer;
-  if (FBuffers.empty() || FActiveRecord >= static_cast<std::int32_t>(FBuffers.size())) return nullptr;
+  if (FActiveRecord >= FRecordCount || FActiveRecord >= static_cast<std::int32_t>(FBuffers.size()))
+    return nullptr;
   return FBuffers[static_cast<std::size_t>(FActiveRecord)].get();
 }
 
@@ -568,7 +570,7 @@ void TDataSet::Insert() {
   UpdateCursorPos();
   const TBookmark current = GetBookmark();
   MoveBuffer(FRecordCount, FActiveRecord);
-  TRecordBuffer buffer = ActiveBuffer();
+  TRecordBuffer buffer = FBuffers[static_cast<std::size_t>(FActiveRecord)].get();
   InitRecord(buffer);
   if (FRecordCount == 0)
     SetBookmarkFlag(buffer, bfBOF);

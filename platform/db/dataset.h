@@ -57,7 +57,7 @@ class TDataSet {
 
   // Bookmarks.
   TBookmark GetBookmark() const;
-  void GotoBookmark(const TBookmark& bookmark);
+  virtual void GotoBookmark(const TBookmark& bookmark);
   virtual bool BookmarkValid(const TBookmark& bookmark) const;
   // -1, 0 or 1 as `a` lies before, at or after `b`.
   virtual std::int32_t CompareBookmarks(const TBookmark& a, const TBookmark& b) const;

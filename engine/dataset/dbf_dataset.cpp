@@ -1,0 +1,602 @@
+#include "engine/dataset/dbf_dataset.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/dataset/dbf_blob_stream.h"
+#include "engine/index/cursor.h"
+#include "engine/messages/dataset_messages.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/table/dbf_globals.h"
+#include "engine/table/field_defs.h"
+#include "engine/table/memo_file.h"
+#include "engine/table/table_file.h"
+#include "platform/db/database_error_raise.h"
+#include "platform/db/db_messages.h"
+#include "platform/os/file_system.h"
+
+namespace {
+
+constexpr char kPathDelimiter = '/';
+
+std::string WithTrailingDelimiter(std::string path) {
+  if (!path.empty() && path.back() != kPathDelimiter) path += kPathDelimiter;
+  return path;
+}
+
+// Folder of the running program, with a trailing delimiter.
+std::string ProgramFolder() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return WithTrailingDelimiter(std::filesystem::current_path().string());
+  return WithTrailingDelimiter(exe.parent_path().string());
+}
+
+std::int32_t ReadInt32(const char* at) {
+  std::int32_t value = 0;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+void WriteInt32(char* at, std::int32_t value) { std::memcpy(at, &value, sizeof value); }
+
+
+}  // namespace
+
+TDbfDataSet::TDbfDataSet() {
+  DbfGlobals();
+  SetBookmarkSize(4);
+  SetFilePath("");
+}
+
+TDbfDataSet::~TDbfDataSet() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+// Folder and names.
+
+void TDbfDataSet::SetFilePath(const std::string& Value) {
+  CheckInactive();
+  FRelativePath = WithTrailingDelimiter(Value);
+  if (!Value.empty() && Value.front() == kPathDelimiter) {
+    FAbsolutePath = FRelativePath;
+  } else {
+    const std::filesystem::path full =
+        std::filesystem::absolute(std::filesystem::path(ProgramFolder()) / FRelativePath).lexically_normal();
+    FAbsolutePath = WithTrailingDelimiter(full.string());
+  }
+}
+
+void TDbfDataSet::SetTableName(const std::string& Value) {
+  CheckInactive();
+  const std::size_t slash = Value.rfind(kPathDelimiter);
+  if (slash == std::string::npos) {
+    FTableName = Value;
+  } else {
+    FTableName = Value.substr(slash + 1);
+    SetFilePath(Value.substr(0, slash + 1));
+  }
+  FieldDefs().SetUpdated(false);
+}
+
+void TDbfDataSet::SetTableLevel(std::int32_t Value) {
+  if (Value != 3 && Value != 4 && Value != 7 && Value != 25) return;
+  if (Value == FTableLevel) return;
+  CheckInactive();
+  FTableLevel = Value;
+}
+
+void TDbfDataSet::SetLanguageID(std::uint8_t Value) {
+  CheckInactive();
+  FLanguageID = Value;
+}
+
+std::string TDbfDataSet::LanguageStr() const { return FDbfFile ? FDbfFile->LanguageStr() : std::string(); }
+
+std::int32_t TDbfDataSet::CodePage() const { return FDbfFile ? FDbfFile->UseCodePage() : 0; }
+
+std::string TDbfDataSet::Version() const {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d.%02d", 1, 0);
+  return text;
+}
+
+void TDbfDataSet::SetStorage(TDbfStorage Value) {
+  CheckInactive();
+  FStorage = Value;
+}
+
+void TDbfDataSet::SetUserStream(std::shared_ptr<os::TStream> Value) {
+  CheckInactive();
+  FUserStream = std::move(Value);
+}
+
+void TDbfDataSet::SetReadOnly(bool Value) {
+  CheckInactive();
+  FReadOnly = Value;
+}
+
+void TDbfDataSet::SetExclusive(bool Value) {
+  CheckInactive();
+  FExclusive = Value;
+}
+
+void TDbfDataSet::SetShowDeleted(bool Value) {
+  if (FShowDeleted == Value) return;
+  FShowDeleted = Value;
+  if (Active()) Refresh();
+}
+
+void TDbfDataSet::SetFilteredValue(bool Value) {
+  if (Filtered() == Value) return;
+  TDataSet::SetFilteredValue(Value);
+  if (Active()) Refresh();
+}
+
+TDbfFieldDefs* TDbfDataSet::DbfFieldDefs() const { return FDbfFile ? &FDbfFile->FieldDefs() : nullptr; }
+
+std::string TDbfDataSet::TableFileName() const { return FAbsolutePath + FTableName; }
+
+// Opening and closing.
+
+std::unique_ptr<TDbfFile> TDbfDataSet::MakeDbfFile(bool ForCreate) const {
+  auto file = std::make_unique<TDbfFile>();
+  TPagedFileMode mode;
+  if (FStorage == stoMemory) {
+    mode = ForCreate ? pfMemoryCreate : pfMemoryOpen;
+    if (FUserStream) file->SetStream(FUserStream);
+  } else {
+    file->SetFileName(TableFileName());
+    if (ForCreate)
+      mode = pfExclusiveCreate;
+    else if (FReadOnly)
+      mode = pfReadOnly;
+    else if (FExclusive)
+      mode = pfExclusiveOpen;
+    else
+      mode = pfReadWriteOpen;
+  }
+  file->SetMode(mode);
+  file->SetAutoCreate(false);
+  file->SetDateTimeHandling(FDateTimeHandling);
+  if (OnLocaleError) file->SetOnLocaleError(OnLocaleError);
+  if (OnIndexMissing) file->SetOnIndexMissing(OnIndexMissing);
+  return file;
+}
+
+void TDbfDataSet::InternalOpen() {
+  // 1. Nothing left over from an earlier opening.
+  FDbfFile.reset();
+
+  // 2. Automatic creation.
+  const bool missing = FStorage == stoFile ? !os::FileExists(TableFileName()) : !FUserStream;
+  if (missing && (FStorage == stoMemory || FOpenMode == omAutoCreate || FOpenMode == omTemporary)) {
+    bool doCreate = true;
+    if (BeforeAutoCreate) BeforeAutoCreate(*this, doCreate);
+    if (!doCreate) return;
+    CreateTable();
+  }
+
+  // 3, 4. The table file.
+  FDbfFile = MakeDbfFile(false);
+  FDbfFile->Open();
+  if (FDbfFile->ForceClose()) {
+    FDbfFile.reset();
+    return;
+  }
+  // Sequential reads may go through the read-ahead buffer when nobody else writes.
+  if (!FDbfFile->IsSharedAccess()) FDbfFile->SetBufferAhead(true);
+
+  // 5. Level and language from the file.
+  switch (FDbfFile->DbfVersion()) {
+    case xBaseIII: FTableLevel = 3; break;
+    case xFoxPro: FTableLevel = 25; break;
+    case xBaseVII: FTableLevel = 7; break;
+    default: FTableLevel = 4; break;
+  }
+  FLanguageID = FDbfFile->LanguageId();
+
+  // 6. Field definitions and fields.
+  InternalInitFieldDefs();
+  FieldDefs().SetUpdated(true);
+  if (DefaultFields()) CreateFields();
+  BindFields(true);
+
+  // 7. One memo stream slot per field.
+  FBlobStreams.clear();
+  FBlobStreams.resize(static_cast<std::size_t>(FieldDefs().Count()));
+
+  // 8. Translation.
+  UpdateTranslationMode();
+
+  // 9. The spare buffer.
+  FTempBuffer = AllocRecordBuffer();
+
+  // 10-13. Index orders, filter expression, cursor, master range.
+  OpenIndexDefinitions();
+  try {
+    CompileFilterText();
+  } catch (const EDbfError&) {
+    FFilterText.clear();
+  }
+  ApplyIndexName();
+  ApplyMasterRange();
+
+  // 14.
+  InternalFirst();
+}
+
+void TDbfDataSet::UpdateTranslationMode() {
+  const TDbfGlobals& globals = DbfGlobals();
+  FTranslationMode = TranslationModeFor(FDbfFile->UseCodePage(), globals);
+  if (FTranslationMode != tmNoneAvailable) return;
+  TDbfLanguageAction action = laReadOnly;
+  if (OnLanguageWarning) OnLanguageWarning(*this, action);
+  const TLanguageActionResult result =
+      ApplyLanguageAction(action, FDbfFile->UseCodePage(), FTranslationMode, globals);
+  FDbfFile->SetUseCodePage(result.UseCodePage);
+  FTranslationMode = result.Mode;
+}
+
+// Index definitions and the compiled filter text come with the index and expression layers;
+// until then no index file is opened here and a filter text has no effect.
+void TDbfDataSet::OpenIndexDefinitions() {}
+void TDbfDataSet::CompileFilterText() {}
+void TDbfDataSet::ApplyMasterRange() {}
+
+void TDbfDataSet::ApplyIndexName() {
+  // Physical order: the table's own cursor.
+  FIndexName.clear();
+  FCursor = std::make_unique<TDbfCursor>(FDbfFile.get());
+}
+
+void TDbfDataSet::InternalClose() {
+  FreeBlobStreams();
+  FTempBuffer.reset();
+  BindFields(false);
+  if (DefaultFields()) DestroyFields();
+  FEditingRecNo = -1;
+  FCursor.reset();
+  FDbfFile.reset();
+}
+
+void TDbfDataSet::InternalInitFieldDefs() {
+  std::unique_ptr<TDbfFile> temporary;
+  TDbfFile* file = FDbfFile.get();
+  if (file == nullptr) {
+    // Asked while closed: read the definitions from a read-only opening.
+    temporary = MakeDbfFile(false);
+    if (FStorage == stoFile) temporary->SetMode(pfReadOnly);
+    temporary->Open();
+    file = temporary.get();
+  }
+  TFieldDefs& defs = FieldDefs();
+  defs.Clear();
+  TDbfFieldDefs& tableDefs = file->FieldDefs();
+  for (int i = 0; i < tableDefs.Count(); ++i) {
+    TDbfFieldDef& def = *tableDefs.Items(i);
+    std::string name = def.FieldName();
+    if (defs.IndexOf(name) >= 0) {
+      int number = 2;
+      while (defs.IndexOf(name + std::to_string(number)) >= 0) ++number;
+      name += std::to_string(number);
+      def.SetFieldName(name);
+    }
+    const TFieldType type = def.FieldType();
+    const bool sized = type == ftString || type == ftBCD || type == ftBytes;
+    TFieldDef& added = defs.Add(name, type, sized ? def.Size() : 0, def.Required());
+    if (type == ftFloat) added.SetPrecision(def.Precision());
+    TFieldAttributes attributes = added.Attributes();
+    if (type == ftAutoInc) attributes |= faReadonly;
+    if (&def == file->LockField()) attributes |= faHiddenCol;
+    added.SetAttributes(attributes);
+  }
+  // Tags of the production index get their index definitions with the index layer.
+}
+
+// Record buffers.
+
+std::unique_ptr<char[]> TDbfDataSet::AllocRecordBuffer() {
+  const std::size_t size =
+      static_cast<std::size_t>(kRecordOffset + FDbfFile->RecordSize() + CalcFieldsSize() + 2);
+  auto buffer = std::make_unique<char[]>(size);
+  std::memset(buffer.get(), 0, size);
+  return buffer;
+}
+
+void TDbfDataSet::FreeRecordBuffer(std::unique_ptr<char[]>& buffer) noexcept {
+  try {
+    buffer.reset();
+  } catch (...) {
+    std::fprintf(stderr, kMsgFreeRecordBufferFailed, FTableName.c_str());
+    std::fputc('\n', stderr);
+  }
+}
+
+std::int32_t TDbfDataSet::BufferSequential(TRecordBuffer buffer) const {
+  return ReadInt32(buffer + kSequentialOffset);
+}
+
+std::int32_t TDbfDataSet::BufferBookmark(TRecordBuffer buffer) const { return ReadInt32(buffer + kBookmarkOffset); }
+
+TBookmarkFlag TDbfDataSet::GetBookmarkFlag(TRecordBuffer buffer) const {
+  return static_cast<TBookmarkFlag>(buffer[kBookmarkFlagOffset]);
+}
+
+void TDbfDataSet::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) {
+  buffer[kBookmarkFlagOffset] = static_cast<char>(flag);
+}
+
+void TDbfDataSet::GetBookmarkData(TRecordBuffer buffer, char* data) const {
+  std::memcpy(data, buffer + kBookmarkOffset, 4);
+}
+
+void TDbfDataSet::SetBookmarkData(TRecordBuffer buffer, const char* data) {
+  std::memcpy(buffer + kBookmarkOffset, data, 4);
+}
+
+void TDbfDataSet::InternalInitRecord(TRecordBuffer buffer) {
+  WriteInt32(buffer + kBookmarkOffset, 0);
+  buffer[kBookmarkFlagOffset] = 0;
+  WriteInt32(buffer + kSequentialOffset, 0);
+  FDbfFile->InitRecord(reinterpret_cast<std::uint8_t*>(RecordOf(buffer)));
+}
+
+void TDbfDataSet::ClearCalcFields(TRecordBuffer buffer) {
+  if (CalcFieldsSize() > 0 && FDbfFile)
+    std::memset(buffer + kRecordOffset + FDbfFile->RecordSize(), 0, static_cast<std::size_t>(CalcFieldsSize()));
+}
+
+// Fetching.
+
+bool TDbfDataSet::AcceptRecord(TRecordBuffer buffer) {
+  bool accept = true;
+  if (Filtered() || FFindRecordFilter) {
+    const TDataSetState prior = SetTempState(dsFilter);
+    FFilterBuffer = buffer;
+    try {
+      // A compiled filter expression decides first (with the expression layer); then the event.
+      if (accept && OnFilterRecord) OnFilterRecord(*this, accept);
+    } catch (...) {
+      RestoreState(prior);
+      throw;
+    }
+    RestoreState(prior);
+  }
+  return accept;
+}
+
+TGetResult TDbfDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
+  if (!FCursor) return grEOF;
+  TGetResult result = grOK;
+  for (;;) {
+    if (mode == gmNext) {
+      if (!FCursor->Next()) {
+        result = grEOF;
+        break;
+      }
+    } else if (mode == gmPrior) {
+      if (!FCursor->Prev()) {
+        result = grBOF;
+        break;
+      }
+    }
+    const std::int32_t recNo = FCursor->GetPhysicalRecno();
+    bool acceptable = false;
+    if (recNo <= 0 || FDbfFile->ReadRecord(recNo, RecordOf(buffer)) < FDbfFile->RecordSize()) {
+      result = grError;
+      break;
+    }
+    acceptable = FShowDeleted || RecordOf(buffer)[0] != '*';
+    if (acceptable) {
+      WriteInt32(buffer + kBookmarkOffset, recNo);
+      buffer[kBookmarkFlagOffset] = static_cast<char>(bfCurrent);
+      WriteInt32(buffer + kSequentialOffset, FCursor->GetSequentialRecno());
+      GetCalcFields(buffer);
+      acceptable = AcceptRecord(buffer);
+    }
+    if (acceptable) {
+      result = grOK;
+      break;
+    }
+    if (mode == gmCurrent) {
+      result = grError;
+      break;
+    }
+  }
+  if (result != grOK) WriteInt32(buffer + kBookmarkOffset, -1);
+  return result;
+}
+
+void TDbfDataSet::InternalFirst() { FCursor->First(); }
+
+void TDbfDataSet::InternalLast() { FCursor->Last(); }
+
+void TDbfDataSet::InternalSetToRecord(TRecordBuffer buffer) {
+  if (GetBookmarkFlag(buffer) == bfInserted) return;
+  FCursor->SetSequentialRecno(BufferSequential(buffer));
+}
+
+void TDbfDataSet::InternalGotoBookmark(const char* bookmark) {
+  const std::int32_t recNo = ReadInt32(bookmark);
+  if (recNo == 0) {
+    FCursor->First();
+  } else if (recNo == INT32_MAX) {
+    FCursor->Last();
+  } else if (FCursor->GetPhysicalRecno() != recNo) {
+    FCursor->SetPhysicalRecno(recNo);
+  }
+}
+
+void TDbfDataSet::GotoBookmark(const TBookmark& bookmark) {
+  if (bookmark.size() == 4) {
+    const std::int32_t recNo = ReadInt32(bookmark.data());
+    if (recNo == 0) {
+      First();
+      return;
+    }
+    if (recNo == INT32_MAX) {
+      Last();
+      return;
+    }
+  }
+  TDataSet::GotoBookmark(bookmark);
+}
+
+std::int32_t TDbfDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
+  const bool hasA = a.size() >= 4, hasB = b.size() >= 4;
+  if (hasA && hasB) {
+    const std::int32_t x = ReadInt32(a.data()), y = ReadInt32(b.data());
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  if (hasA) return -1;
+  if (hasB) return 1;
+  return 0;
+}
+
+void TDbfDataSet::Resync(TResyncMode Mode) {
+  const bool skip = FDisableResyncOnPost && FPosting;
+  FPosting = false;
+  if (!skip) TDataSet::Resync(Mode);
+}
+
+// Current buffer and field data.
+
+TRecordBuffer TDbfDataSet::ActiveBuffer() const {
+  if (State() == dsFilter) return FFilterBuffer;
+  return TDataSet::ActiveBuffer();
+}
+
+TRecordBuffer TDbfDataSet::CurrentBuffer() const { return ActiveBuffer(); }
+
+bool TDbfDataSet::GetFieldData(const TField& field, void* buffer, bool NativeFormat) const {
+  TRecordBuffer current = CurrentBuffer();
+  if (current == nullptr || !FDbfFile) return false;
+  if (field.FieldNo() > 0) {
+    return FDbfFile->GetFieldData(field.FieldNo() - 1, field.DataType(), RecordOf(current), buffer, NativeFormat);
+  }
+  const char* calc = current + kRecordOffset + FDbfFile->RecordSize() + field.Offset();
+  if (calc[0] == 0) return false;
+  if (buffer != nullptr) std::memcpy(buffer, calc + 1, static_cast<std::size_t>(field.DataSize()));
+  return true;
+}
+
+void TDbfDataSet::SetFieldData(TField& field, const void* buffer, bool NativeFormat) {
+  TRecordBuffer current = CurrentBuffer();
+  if (current == nullptr || !FDbfFile) return;
+  if (field.FieldNo() > 0) {
+    FDbfFile->SetFieldData(field.FieldNo() - 1, field.DataType(), buffer, RecordOf(current), NativeFormat);
+  } else {
+    char* calc = current + kRecordOffset + FDbfFile->RecordSize() + field.Offset();
+    calc[0] = buffer != nullptr ? 1 : 0;
+    if (buffer != nullptr) std::memcpy(calc + 1, buffer, static_cast<std::size_t>(field.DataSize()));
+  }
+  DataChanged(field);
+}
+
+std::int32_t TDbfDataSet::Translate(const char* Src, char* Dest, bool ToOem) const {
+  if (Src == nullptr || Dest == nullptr) return 0;
+  if (OnTranslate) {
+    const std::int32_t result = OnTranslate(const_cast<TDbfDataSet&>(*this), Src, Dest, ToOem);
+    return result == -1 ? static_cast<std::int32_t>(std::strlen(Dest)) : result;
+  }
+  const std::int32_t codePage = FDbfFile ? FDbfFile->UseCodePage() : 0;
+  const std::int32_t length = TranslateText(FTranslationMode, codePage, Src, Dest, ToOem);
+  // The conversion writes no terminator, and may write fewer bytes than it read.
+  Dest[length] = '\0';
+  return length;
+}
+
+// Record numbers and counts.
+
+std::int32_t TDbfDataSet::GetRecNo() const {
+  if (!Active()) return 0;
+  TRecordBuffer buffer = State() == dsCalcFields ? CalcBuffer() : TDataSet::ActiveBuffer();
+  return buffer != nullptr ? BufferSequential(buffer) : 0;
+}
+
+void TDbfDataSet::SetRecNoValue(std::int32_t Value) {
+  CheckBrowseMode();
+  if (Value == GetRecNo()) return;
+  DoBeforeScroll();
+  FCursor->SetSequentialRecno(Value);
+  CursorPosChanged();
+  Resync(0);
+  DoAfterScroll();
+}
+
+std::int32_t TDbfDataSet::GetRecordCount() const {
+  return FCursor ? FCursor->GetSequentialRecordCount() : 0;
+}
+
+std::int32_t TDbfDataSet::ExactRecordCount() {
+  if (!Active() || !FCursor) return 0;
+  const std::int32_t saved = FCursor->GetSequentialRecno();
+  std::int32_t count = 0;
+  FCursor->First();
+  try {
+    while (GetRecord(FTempBuffer.get(), gmNext, false) == grOK) ++count;
+  } catch (...) {
+    FCursor->SetSequentialRecno(saved);
+    throw;
+  }
+  FCursor->SetSequentialRecno(saved);
+  return count;
+}
+
+std::int32_t TDbfDataSet::PhysicalRecordCount() const {
+  return FDbfFile ? FDbfFile->RecordCount() : 0;
+}
+
+std::int32_t TDbfDataSet::PhysicalRecNo() const {
+  if (!Active() || State() == dsInsert) return -1;
+  TRecordBuffer buffer = TDataSet::ActiveBuffer();
+  return buffer != nullptr ? BufferBookmark(buffer) : -1;
+}
+
+void TDbfDataSet::SetPhysicalRecNo(std::int32_t Value) {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  FCursor->SetPhysicalRecno(Value);
+  CursorPosChanged();
+  Resync(0);
+  DoAfterScroll();
+}
+
+bool TDbfDataSet::IsDeleted() const {
+  TRecordBuffer buffer = CurrentBuffer();
+  return buffer == nullptr || RecordOf(buffer)[0] == '*';
+}
+
+bool TDbfDataSet::GetCanModify() const { return !FReadOnly && FDbfFile && FDbfFile->Mode() != pfReadOnly; }
+
+// Files.
+
+void TDbfDataSet::GetFileNames(std::vector<std::string>& Strings, TDbfFileNames Files) const {
+  Strings.clear();
+  if (!Active() || !FDbfFile) {
+    Strings.push_back(FAbsolutePath + FTableName);
+    return;
+  }
+  if ((Files & dfDbf) != 0) Strings.push_back(FDbfFile->FileName());
+  if ((Files & dfMemo) != 0 && FDbfFile->MemoFile() != nullptr) {
+    const std::string& memoName = FDbfFile->MemoFile()->FileName();
+    if (!memoName.empty() && os::FileExists(memoName)) Strings.push_back(memoName);
+  }
+  // Open index files are listed by the index layer.
+}
+
+std::string TDbfDataSet::GetFileNames(TDbfFileNames Files) const {
+  std::vector<std::string> names;
+  GetFileNames(names, Files);
+  std::string text;
+  for (const std::string& name : names) text += name + "\n";
+  return text;
+}

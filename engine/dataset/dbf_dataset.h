@@ -1,0 +1,219 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/dataset/dbf_dataset_types.h"
+#include "engine/table/date_time_handling.h"
+#include "engine/table/locale_error_event.h"
+#include "engine/table/translation_mode.h"
+#include "platform/db/dataset.h"
+
+namespace os {
+class TStream;
+}
+class TDbfBlobStream;
+class TDbfFieldDefs;
+class TDbfFile;
+class TVirtualCursor;
+
+// A dataset over one dBase table file: opens and closes the table, fetches records through a
+// cursor in physical (or index) order, moves field values between record bytes and fields,
+// edits under record locks, keeps memo streams and creates tables.
+//
+// Record buffer: bookmark (physical record number, 32 bits), bookmark flag (8 bits),
+// sequential number (32 bits), the record as stored, then the calculated fields.
+class TDbfDataSet : public TDataSet {
+ public:
+  using TBeforeAutoCreateEvent = std::function<void(TDbfDataSet& DataSet, bool& DoCreate)>;
+  // Answers the length of the text in Dest; -1 means "the length of the zero-terminated text".
+  using TTranslateEvent =
+      std::function<std::int32_t(TDbfDataSet& Dbf, const char* Src, char* Dest, bool ToOem)>;
+  using TLanguageWarningEvent = std::function<void(TDbfDataSet& Dbf, TDbfLanguageAction& Action)>;
+  using TIndexMissingEvent = std::function<void(bool& DeleteLink)>;
+  using TCopyDateTimeAsStringEvent = std::function<void(TDbfDataSet& Dbf, bool& DoCopy)>;
+
+  // Offsets inside a record buffer.
+  static constexpr std::int32_t kBookmarkOffset = 0;
+  static constexpr std::int32_t kBookmarkFlagOffset = 4;
+  static constexpr std::int32_t kSequentialOffset = 5;
+  static constexpr std::int32_t kRecordOffset = 9;
+
+  TDbfDataSet();
+  ~TDbfDataSet() override;
+
+  // Folder and names; changeable only while closed.
+  const std::string& FilePath() const { return FRelativePath; }
+  void SetFilePath(const std::string& Value);
+  const std::string& FilePathFull() const { return FAbsolutePath; }
+  const std::string& AbsolutePath() const { return FAbsolutePath; }
+  const std::string& TableName() const { return FTableName; }
+  void SetTableName(const std::string& Value);
+  std::int32_t TableLevel() const { return FTableLevel; }
+  // Accepts 3, 4, 7 and 25; other values are ignored.
+  void SetTableLevel(std::int32_t Value);
+  std::uint8_t LanguageID() const { return FLanguageID; }
+  void SetLanguageID(std::uint8_t Value);
+  std::string LanguageStr() const;
+  // The open table's code page; 0 when closed.
+  std::int32_t CodePage() const;
+  TDbfTranslationMode TranslationMode() const { return FTranslationMode; }
+  std::string Version() const;
+
+  TDbfOpenMode OpenMode() const { return FOpenMode; }
+  void SetOpenMode(TDbfOpenMode Value) { FOpenMode = Value; }
+  TDbfStorage Storage() const { return FStorage; }
+  void SetStorage(TDbfStorage Value);
+  const std::shared_ptr<os::TStream>& UserStream() const { return FUserStream; }
+  void SetUserStream(std::shared_ptr<os::TStream> Value);
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value);
+  bool Exclusive() const { return FExclusive; }
+  void SetExclusive(bool Value);
+  bool ShowDeleted() const { return FShowDeleted; }
+  void SetShowDeleted(bool Value);
+  TDateTimeHandling DateTimeHandling() const { return FDateTimeHandling; }
+  void SetDateTimeHandling(TDateTimeHandling Value) { FDateTimeHandling = Value; }
+  bool DisableResyncOnPost() const { return FDisableResyncOnPost; }
+  void SetDisableResyncOnPost(bool Value) { FDisableResyncOnPost = Value; }
+  bool StoreDefs() const { return FStoreDefs; }
+  void SetStoreDefs(bool Value) { FStoreDefs = Value; }
+  // Name of the index order in force; empty for physical order.
+  const std::string& IndexName() const { return FIndexName; }
+
+  // The open table.
+  TDbfFile* DbfFile() const { return FDbfFile.get(); }
+  // The table file's field definitions; none when closed.
+  TDbfFieldDefs* DbfFieldDefs() const;
+  TVirtualCursor* Cursor() const { return FCursor.get(); }
+
+  // Records.
+  std::int32_t PhysicalRecNo() const;
+  void SetPhysicalRecNo(std::int32_t Value);
+  std::int32_t ExactRecordCount();
+  std::int32_t PhysicalRecordCount() const;
+  // Whether the current record carries the deletion flag (also true without a current record).
+  bool IsDeleted() const;
+  std::int32_t CompareBookmarks(const TBookmark& a, const TBookmark& b) const override;
+  // Bookmark 0 goes to the first record, 2147483647 to the last.
+  void GotoBookmark(const TBookmark& bookmark) override;
+
+  bool GetFieldData(const TField& field, void* buffer, bool NativeFormat) const override;
+  bool GetFieldData(const TField& field, void* buffer) const { return GetFieldData(field, buffer, true); }
+  void SetFieldData(TField& field, const void* buffer, bool NativeFormat) override;
+  void SetFieldData(TField& field, const void* buffer) { SetFieldData(field, buffer, true); }
+  std::int32_t Translate(const char* Src, char* Dest, bool ToOem) const override;
+  TRecordBuffer ActiveBuffer() const override;
+  TBlobStreamPtr CreateBlobStream(TField& field, TBlobStreamMode Mode) override;
+  void Resync(TResyncMode Mode) override;
+
+  // Locks and exclusive use.
+  bool LockTable(bool Wait);
+  void UnlockTable();
+  void TryExclusive();
+  void EndExclusive();
+  // Takes back the deletion of the current record; leaves the dataset in edit state.
+  void Undelete();
+
+  // Table creation (the dataset must be closed).
+  void CreateTable();
+  void CreateTableEx(TDbfFieldDefs* ADbfFieldDefs);
+  void CheckDbfFieldDefs(TDbfFieldDefs* ADbfFieldDefs) const;
+  void GetFileNames(std::vector<std::string>& Strings, TDbfFileNames Files) const;
+  std::string GetFileNames(TDbfFileNames Files) const;
+
+  TBeforeAutoCreateEvent BeforeAutoCreate;
+  TTranslateEvent OnTranslate;
+  TLanguageWarningEvent OnLanguageWarning;
+  TDbfLocaleErrorEvent OnLocaleError;
+  TIndexMissingEvent OnIndexMissing;
+  TCopyDateTimeAsStringEvent OnCopyDateTimeAsString;
+
+ protected:
+  std::unique_ptr<char[]> AllocRecordBuffer() override;
+  void FreeRecordBuffer(std::unique_ptr<char[]>& buffer) noexcept override;
+  TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() const override { return FCursor != nullptr; }
+  void InternalInitFieldDefs() override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalSetToRecord(TRecordBuffer buffer) override;
+  void InternalGotoBookmark(const char* bookmark) override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) const override;
+  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
+  void GetBookmarkData(TRecordBuffer buffer, char* data) const override;
+  void SetBookmarkData(TRecordBuffer buffer, const char* data) override;
+  void InternalInitRecord(TRecordBuffer buffer) override;
+  void InternalEdit() override;
+  void InternalPost() override;
+  void InternalCancel() override;
+  void InternalDelete() override;
+  void InternalAddRecord(TRecordBuffer buffer, bool append) override;
+  std::int32_t GetRecNo() const override;
+  void SetRecNoValue(std::int32_t Value) override;
+  std::int32_t GetRecordCount() const override;
+  bool GetCanModify() const override;
+  void SetFilteredValue(bool Value) override;
+  void ClearCalcFields(TRecordBuffer buffer) override;
+
+ private:
+  friend class TDbfBlobStream;
+
+  // Opening steps that belong to index orders, filter expressions and master ranges.
+  void OpenIndexDefinitions();
+  void CompileFilterText();
+  void ApplyIndexName();
+  void ApplyMasterRange();
+  void UpdateTranslationMode();
+  // Makes the table file object for the folder and name (or the user stream) in Mode.
+  std::unique_ptr<TDbfFile> MakeDbfFile(bool ForCreate) const;
+  std::string TableFileName() const;
+  // Whether a record buffer holds an acceptable record after the deletion flag and filters.
+  bool AcceptRecord(TRecordBuffer buffer);
+  char* RecordOf(TRecordBuffer buffer) const { return buffer + kRecordOffset; }
+  std::int32_t BufferSequential(TRecordBuffer buffer) const;
+  std::int32_t BufferBookmark(TRecordBuffer buffer) const;
+  // The record buffer that field values refer to now, or none.
+  TRecordBuffer CurrentBuffer() const;
+  void CancelBlobStreams();
+  void CommitBlobStreams();
+  void FreeBlobStreams() noexcept;
+  // Locks the cursor's record, re-reads it into the active buffer (raises "Record locked.").
+  void LockCurrentRecord();
+  void PostRecord();
+  // A memo stream changed through a caller: the base learns that the field changed.
+  void BlobFieldChanged(TField& field);
+
+  std::unique_ptr<TDbfFile> FDbfFile;
+  std::unique_ptr<TVirtualCursor> FCursor;
+  TDbfOpenMode FOpenMode = omNormal;
+  TDbfStorage FStorage = stoFile;
+  std::vector<TBlobStreamPtr> FBlobStreams;
+  std::shared_ptr<os::TStream> FUserStream;
+  std::string FTableName;
+  std::string FRelativePath;
+  std::string FAbsolutePath;
+  std::string FIndexName;
+  bool FReadOnly = false;
+  TRecordBuffer FFilterBuffer = nullptr;
+  std::unique_ptr<char[]> FTempBuffer;
+  std::int32_t FEditingRecNo = -1;
+  std::int32_t FLocateRecNo = -1;
+  std::uint8_t FLanguageID = 0;
+  std::int32_t FTableLevel = 4;
+  bool FExclusive = false;
+  bool FShowDeleted = false;
+  bool FPosting = false;
+  bool FDisableResyncOnPost = false;
+  bool FInCopyFrom = false;
+  bool FCopyDateTimeAsString = false;
+  bool FStoreDefs = false;
+  bool FFindRecordFilter = false;
+  TDateTimeHandling FDateTimeHandling = dtBDETimeStamp;
+  TDbfTranslationMode FTranslationMode = tmNoneNeeded;
+};

@@ -1,0 +1,93 @@
+#include <cstdio>
+
+#include "engine/dataset/dbf_dataset.h"
+#include "engine/messages/dataset_messages.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/table/field_defs.h"
+#include "engine/table/table_file.h"
+#include "platform/db/database_error_raise.h"
+#include "platform/os/file_system.h"
+
+namespace {
+
+TXBaseVersion VersionForTableLevel(std::int32_t Level) {
+  switch (Level) {
+    case 3: return xBaseIII;
+    case 7: return xBaseVII;
+    case 25: return xFoxPro;
+    default: return xBaseIV;
+  }
+}
+
+// How a type letter appears in the invalid-field-type message.
+std::string DescribeTypeLetter(unsigned char Letter) {
+  if (Letter == 0) return "NULL";
+  if (Letter >= 0x80) return "ASCII " + std::to_string(Letter);
+  return std::string(" \"") + static_cast<char>(Letter) + "\" ";
+}
+
+}  // namespace
+
+void TDbfDataSet::CreateTable() { CreateTableEx(nullptr); }
+
+void TDbfDataSet::CreateTableEx(TDbfFieldDefs* ADbfFieldDefs) {
+  CheckInactive();
+  std::unique_ptr<TDbfFieldDefs> built;
+  if (ADbfFieldDefs == nullptr) {
+    built = std::make_unique<TDbfFieldDefs>();
+    built->SetDbfVersion(VersionForTableLevel(FTableLevel));
+    if (FieldDefs().Count() == 0) {
+      for (std::int32_t i = 0; i < FieldCount(); ++i) {
+        const TField& field = Fields(i);
+        if (field.FieldKind() != fkData) continue;
+        FieldDefs().Add(field.FieldName(), field.DataType(), field.Size(), field.Required())
+            .SetPrecision(field.Precision());
+      }
+    }
+    for (const auto& def : FieldDefs()) {
+      TDbfFieldDef* dbfDef = built->AddFieldDef();
+      dbfDef->SetFieldName(def->Name());
+      dbfDef->SetFieldType(def->DataType());
+      if (def->Size() >= 1) {
+        dbfDef->SetSize(def->Size());
+        dbfDef->SetPrecision(def->Precision());
+      }
+      dbfDef->SetRequired(def->Required());
+    }
+    ADbfFieldDefs = built.get();
+  }
+
+  std::unique_ptr<TDbfFile> file = MakeDbfFile(true);
+  file->SetCopyDateTimeAsString(FInCopyFrom && FCopyDateTimeAsString);
+  file->SetDbfVersion(VersionForTableLevel(FTableLevel));
+  file->SetFileLangId(FLanguageID);
+  try {
+    file->Open();
+    file->FinishCreate(*ADbfFieldDefs, 512);
+    if (FStorage == stoMemory) FUserStream = file->Stream();
+    // Index definitions are created here with the index layer.
+    file->Close();
+  } catch (...) {
+    file.reset();
+    if (FStorage == stoFile) os::DeleteFile(TableFileName());
+    throw;
+  }
+}
+
+void TDbfDataSet::CheckDbfFieldDefs(TDbfFieldDefs* ADbfFieldDefs) const {
+  if (ADbfFieldDefs == nullptr || FTableLevel >= 7) return;
+  for (int i = 0; i < ADbfFieldDefs->Count(); ++i) {
+    const TDbfFieldDef& def = *ADbfFieldDefs->Items(i);
+    const auto letter = static_cast<unsigned char>(def.NativeFieldType());
+    switch (letter) {
+      case 'C': case 'D': case 'F': case 'L': case 'M': case 'N':
+        continue;
+      default:
+        break;
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(letter));
+    const std::string type = " " + DescribeTypeLetter(letter) + "(#" + hex + ") ";
+    throw EDbfError(FormatMessageText(kMsgInvalidFieldType, {type, def.FieldName()}));
+  }
+}

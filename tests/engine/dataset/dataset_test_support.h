@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "engine/dataset/dbf_dataset.h"
+
+// A folder of its own for one test, removed afterwards.
+class TTempFolder {
+ public:
+  TTempFolder();
+  ~TTempFolder();
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+  // The folder with a trailing delimiter.
+  const std::string& Path() const { return FPath; }
+  std::string File(const std::string& name) const { return FPath + name; }
+
+ private:
+  std::string FPath;
+};
+
+// Runs the tests under a German user locale (ANSI 1252, OEM 850) whatever the machine has.
+void UseGermanLocale();
+
+// Bytes of a file (empty when missing).
+std::string ReadFileBytes(const std::string& fileName);
+
+// A dataset on `table` in `folder` (not opened).
+void PointAt(TDbfDataSet& ds, const TTempFolder& folder, const std::string& table);

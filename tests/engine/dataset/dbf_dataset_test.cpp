@@ -1,0 +1,551 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/dataset/dbf_dataset.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/table/field_defs.h"
+#include "engine/table/table_file.h"
+#include "platform/db/blob_stream.h"
+#include "platform/os/file_system.h"
+#include "tests/engine/dataset/dataset_test_support.h"
+
+namespace {
+
+// Before any dataset exists: the engine's defaults follow the locale.
+const bool kLocaleSet = (UseGermanLocale(), true);
+
+// The message of what `action` raises; empty when it raises nothing.
+template <typename Action>
+std::string ErrorOf(Action action) {
+  try {
+    action();
+  } catch (const EDatabaseError& e) {
+    return e.what();
+  }
+  return {};
+}
+
+// A level-4 table with a name column, a number column and a memo, holding `names`.
+void MakeTable(const TTempFolder& folder, const std::vector<std::string>& names) {
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.FieldDefs().Add("NAME", ftString, 20);
+  ds.FieldDefs().Add("NUM", ftInteger);
+  ds.FieldDefs().Add("NOTE", ftMemo);
+  ds.CreateTable();
+  ds.Open();
+  for (const std::string& name : names) ds.AppendRecord({name, std::to_string(name.size())});
+  ds.Close();
+}
+
+std::vector<std::string> Names(TDbfDataSet& ds) {
+  std::vector<std::string> names;
+  for (ds.First(); !ds.Eof(); ds.Next()) names.push_back(ds.FieldByName("NAME").AsString());
+  return names;
+}
+
+}  // namespace
+
+TEST(DbfDataSetTest, CreatesTheCustomerTableAndStaysClosed) {
+  ASSERT_TRUE(kLocaleSet);
+  TTempFolder folder;
+  TDbfDataSet ds;
+  PointAt(ds, folder, "customers.dbf");
+  const char* names[] = {"Firma", "Name", "Vorname", "Anrede", "StrasseNr", "PLZ", "Ort",
+                         "Land", "Telefon", "Fax", "Handy", "EMail", "Kundennr"};
+  for (const char* name : names) ds.FieldDefs().Add(name, ftString, std::strlen(name) > 4 ? 45 : 10);
+  ds.FieldDefs().Add("Mehr", ftMemo);
+  ds.CreateTable();
+  EXPECT_FALSE(ds.Active());
+  EXPECT_TRUE(os::FileExists(folder.File("customers.dbf")));
+  EXPECT_TRUE(os::FileExists(folder.File("customers.dbt")));
+  const std::string bytes = ReadFileBytes(folder.File("customers.dbf"));
+  ASSERT_GE(bytes.size(), 32u);
+  EXPECT_EQ(0x8B, static_cast<unsigned char>(bytes[0]));
+  ds.Open();
+  EXPECT_EQ(14, ds.FieldCount());
+  EXPECT_EQ("FIRMA", ds.Fields(0).FieldName());
+  EXPECT_EQ(45, ds.Fields(0).Size());
+  EXPECT_EQ(ftMemo, ds.FieldByName("Mehr").DataType());
+  EXPECT_EQ(4, ds.TableLevel());
+  EXPECT_EQ(1252, ds.CodePage());
+  EXPECT_EQ("1.00", ds.Version());
+  const std::vector<std::string> files = {folder.File("customers.dbf"), folder.File("customers.dbt")};
+  std::vector<std::string> listed;
+  ds.GetFileNames(listed, dfDbf | dfMemo | dfIndex);
+  EXPECT_EQ(files, listed);
+  ds.Close();
+  EXPECT_EQ(folder.File("customers.dbf") + "\n", ds.GetFileNames(dfDbf));
+}
+
+TEST(DbfDataSetTest, CreationFillsDefaultSizesAndRefusesUnsupportedKinds) {
+  TTempFolder folder;
+  {
+    TDbfDataSet ds;
+    PointAt(ds, folder, "sized.dbf");
+    ds.FieldDefs().Add("TEXT", ftString, 0);
+    ds.CreateTable();
+    ds.Open();
+    EXPECT_EQ(30, ds.FieldByName("TEXT").Size());
+  }
+  TDbfDataSet ds;
+  PointAt(ds, folder, "bad.dbf");
+  ds.FieldDefs().Add("OK", ftString, 5);
+  ds.FieldDefs().Add("WHEN", ftTime);
+  EXPECT_EQ("Cannot create field \"WHEN\", VCL field type A not supported by DBF.", ErrorOf([&] { ds.CreateTable(); }));
+  EXPECT_FALSE(os::FileExists(folder.File("bad.dbf")));
+  ds.FieldDefs().Delete(1);
+  ds.CreateTable();
+  ds.Open();
+  EXPECT_EQ("Cannot perform this operation on an open dataset", ErrorOf([&] { ds.CreateTable(); }));
+}
+
+TEST(DbfDataSetTest, CheckDbfFieldDefsNamesTheBadTypeLetter) {
+  TDbfDataSet ds;
+  TDbfFieldDefs defs;
+  defs.SetDbfVersion(xBaseIV);
+  defs.Add("NAME", ftString, 10);
+  EXPECT_EQ("", ErrorOf([&] { ds.CheckDbfFieldDefs(&defs); }));
+  defs.AddFieldDef()->SetFieldName("COUNT");
+  defs.Items(1)->SetNativeFieldType('I');
+  EXPECT_EQ("Invalid field type '  \"I\" (#49) ' for field 'COUNT'.", ErrorOf([&] { ds.CheckDbfFieldDefs(&defs); }));
+  ds.SetTableLevel(7);
+  EXPECT_EQ("", ErrorOf([&] { ds.CheckDbfFieldDefs(&defs); }));
+  ds.CheckDbfFieldDefs(nullptr);
+}
+
+TEST(DbfDataSetTest, FolderNameLevelAndLanguageSetters) {
+  TDbfDataSet ds;
+  char exe[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  std::string programFolder(exe);
+  programFolder.erase(programFolder.rfind('/') + 1);
+  ds.SetFilePath("data");
+  EXPECT_EQ("data/", ds.FilePath());
+  EXPECT_EQ(programFolder + "data/", ds.FilePathFull());
+  ds.SetFilePath("");
+  EXPECT_EQ(programFolder, ds.AbsolutePath());
+  ds.SetTableName("/srv/cards/customers.dbf");
+  EXPECT_EQ("customers.dbf", ds.TableName());
+  EXPECT_EQ("/srv/cards/", ds.AbsolutePath());
+  ds.SetTableLevel(5);
+  EXPECT_EQ(4, ds.TableLevel());
+  ds.SetTableLevel(25);
+  EXPECT_EQ(25, ds.TableLevel());
+
+  TTempFolder folder;
+  MakeTable(folder, {"a"});
+  TDbfDataSet open;
+  PointAt(open, folder, "t.dbf");
+  open.Open();
+  const std::string openError = "Cannot perform this operation on an open dataset";
+  EXPECT_EQ(openError, ErrorOf([&] { open.SetFilePath("x"); }));
+  EXPECT_EQ(openError, ErrorOf([&] { open.SetTableName("x.dbf"); }));
+  EXPECT_EQ(openError, ErrorOf([&] { open.SetTableLevel(3); }));
+  EXPECT_EQ(openError, ErrorOf([&] { open.SetLanguageID(3); }));
+}
+
+TEST(DbfDataSetTest, MissingTableFailsWithTheFileNameOrIsCreatedOnRequest) {
+  TTempFolder folder;
+  TDbfDataSet ds;
+  PointAt(ds, folder, "none.dbf");
+  EXPECT_EQ("Open: file not found: \"" + folder.File("none.dbf") + "\".", ErrorOf([&] { ds.Open(); }));
+  EXPECT_FALSE(ds.Active());
+
+  ds.SetOpenMode(omAutoCreate);
+  ds.FieldDefs().Add("NAME", ftString, 8);
+  bool asked = false;
+  ds.BeforeAutoCreate = [&](TDbfDataSet&, bool& create) {
+    asked = true;
+    create = false;
+  };
+  ds.Open();
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(ds.Active());
+  EXPECT_FALSE(os::FileExists(folder.File("none.dbf")));
+  ds.BeforeAutoCreate = nullptr;
+  ds.Open();
+  EXPECT_TRUE(ds.Active());
+  EXPECT_EQ(1, ds.FieldCount());
+}
+
+TEST(DbfDataSetTest, EmptyTableAnswersEndAtOnce) {
+  TTempFolder folder;
+  MakeTable(folder, {});
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.Open();
+  EXPECT_TRUE(ds.Eof());
+  EXPECT_TRUE(ds.Bof());
+  EXPECT_EQ(0, ds.RecordCount());
+  EXPECT_EQ(0, ds.ExactRecordCount());
+  EXPECT_EQ(0, ds.PhysicalRecordCount());
+  EXPECT_EQ(0, ds.RecNo());
+  EXPECT_TRUE(ds.IsDeleted());
+  EXPECT_TRUE(ds.FieldByName("NAME").IsNull());
+}
+
+TEST(DbfDataSetTest, RecordsWrittenReadBackInAnotherDataset) {
+  TTempFolder folder;
+  // Text handed to fields is in the ANSI code page (1252 here).
+  MakeTable(folder, {"M\xFCller", "Zo\xEB", "\xC4rger"});
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.Open();
+  EXPECT_EQ((std::vector<std::string>{"M\xFCller", "Zo\xEB", "\xC4rger"}), Names(ds));
+  EXPECT_EQ(3, ds.RecordCount());
+  ds.First();
+  ds.Next();
+  EXPECT_EQ(2, ds.RecNo());
+  EXPECT_EQ(2, ds.PhysicalRecNo());
+  EXPECT_EQ(3, ds.FieldByName("NUM").AsInteger());
+  // A new table gets the driver of the ANSI code page: the bytes are stored unchanged.
+  const std::string bytes = ReadFileBytes(folder.File("t.dbf"));
+  EXPECT_NE(std::string::npos, bytes.find("M\xFCller"));
+}
+
+TEST(DbfDataSetTest, TextIsTranslatedToTheTablesCodePage) {
+  TTempFolder folder;
+  {
+    TDbfDataSet ds;
+    PointAt(ds, folder, "oem.dbf");
+    ds.SetLanguageID(0x10);  // dBase, code page 850, German
+    ds.FieldDefs().Add("NAME", ftString, 10);
+    ds.FieldDefs().Add("NOTE", ftMemo);
+    ds.CreateTable();
+    ds.Open();
+    EXPECT_EQ(850, ds.CodePage());
+    std::string longNote;
+    for (int i = 0; i < 300; ++i) longNote += "\xC4\xD6\xDC";  // ÄÖÜ in 1252, 900 bytes
+    ds.AppendRecord({"\xC4pfel"});
+    ds.Edit();
+    ds.FieldByName("NOTE").SetAsString(longNote);
+    ds.Post();
+    EXPECT_EQ(longNote, ds.FieldByName("NOTE").AsString());
+  }
+  const std::string table = ReadFileBytes(folder.File("oem.dbf"));
+  EXPECT_NE(std::string::npos, table.find("\x8E" "pfel"));
+  const std::string memo = ReadFileBytes(folder.File("oem.dbt"));
+  EXPECT_NE(std::string::npos, memo.find("\x8E\x99\x9A\x8E\x99\x9A"));
+  EXPECT_EQ(std::string::npos, memo.find('\xC4'));
+  TDbfDataSet ds;
+  PointAt(ds, folder, "oem.dbf");
+  ds.Open();
+  EXPECT_EQ("\xC4pfel", ds.FieldByName("NAME").AsString());
+  EXPECT_EQ(900u, ds.FieldByName("NOTE").AsString().size());
+  EXPECT_EQ("\xC4\xD6\xDC", ds.FieldByName("NOTE").AsString().substr(510, 3));
+}
+
+TEST(DbfDataSetTest, InsertPostsAndMakesTheNewRecordCurrent) {
+  TTempFolder folder;
+  MakeTable(folder, {"a", "b"});
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.Open();
+  ds.Next();
+  ds.Insert();
+  ds.FieldByName("NAME").SetAsString("new");
+  ds.Post();
+  EXPECT_EQ("new", ds.FieldByName("NAME").AsString());
+  EXPECT_EQ(3, ds.PhysicalRecNo());
+  ds.Insert();
+  ds.Cancel();
+  EXPECT_EQ("new", ds.FieldByName("NAME").AsString());
+  EXPECT_EQ(3, ds.PhysicalRecordCount());
+}
+
+TEST(DbfDataSetTest, DeleteFlagsTheRecordAndUndeleteRecallsIt) {
+  TTempFolder folder;
+  MakeTable(folder, {"a", "b", "c"});
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.Open();
+  ds.Next();
+  ds.Delete();
+  EXPECT_EQ("c", ds.FieldByName("NAME").AsString());
+  EXPECT_EQ((std::vector<std::string>{"a", "c"}), Names(ds));
+  EXPECT_EQ(3, ds.RecordCount());
+  EXPECT_EQ(2, ds.ExactRecordCount());
+  const std::string bytes = ReadFileBytes(folder.File("t.dbf"));
+  const std::size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  const std::size_t recordSize = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+  EXPECT_EQ('*', bytes[header + recordSize]);
+
+  ds.SetShowDeleted(true);
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), Names(ds));
+  ds.First();
+  ds.Next();
+  EXPECT_TRUE(ds.IsDeleted());
+  ds.Undelete();
+  EXPECT_EQ(dsEdit, ds.State());
+  ds.Cancel();  // the recall is already in the file
+  EXPECT_EQ(' ', ReadFileBytes(folder.File("t.dbf"))[header + recordSize]);
+  ds.SetShowDeleted(false);
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), Names(ds));
+
+  // All records deleted: none shown, but still counted.
+  while (!ds.IsEmpty()) {
+    ds.First();
+    ds.Delete();
+  }
+  EXPECT_TRUE(ds.Eof());
+  EXPECT_EQ(3, ds.RecordCount());
+  EXPECT_EQ(0, ds.ExactRecordCount());
+}
+
+TEST(DbfDataSetTest, DuplicateFieldNamesAreNumbered) {
+  TTempFolder folder;
+  TDbfDataSet maker;
+  PointAt(maker, folder, "dup.dbf");
+  TDbfFieldDefs defs;
+  defs.SetDbfVersion(xBaseIV);
+  defs.Add("NAME", ftString, 5);
+  defs.Add("NAME", ftString, 6);
+  maker.CreateTableEx(&defs);
+  TDbfDataSet ds;
+  PointAt(ds, folder, "dup.dbf");
+  ds.Open();
+  ASSERT_EQ(2, ds.FieldCount());
+  EXPECT_EQ("NAME", ds.Fields(0).FieldName());
+  EXPECT_EQ("NAME2", ds.Fields(1).FieldName());
+  EXPECT_EQ("NAME2", ds.DbfFieldDefs()->Items(1)->FieldName());
+  EXPECT_EQ(6, ds.Fields(1).Size());
+}
+
+TEST(DbfDataSetTest, BookmarksAndRecordNumbers) {
+  TTempFolder folder;
+  std::vector<std::string> names;
+  for (int i = 1; i <= 40; ++i) names.push_back("n" + std::to_string(i));
+  MakeTable(folder, names);
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.Open();
+  ds.MoveBy(9);
+  const TBookmark tenth = ds.GetBookmark();
+  ds.Last();
+  EXPECT_EQ("n40", ds.FieldByName("NAME").AsString());
+  ds.GotoBookmark(tenth);
+  EXPECT_EQ("n10", ds.FieldByName("NAME").AsString());
+  TBookmark zero(4, 0), last(4, 0);
+  const std::int32_t max = INT32_MAX;
+  std::memcpy(last.data(), &max, 4);
+  ds.GotoBookmark(zero);
+  EXPECT_EQ("n1", ds.FieldByName("NAME").AsString());
+  ds.GotoBookmark(last);
+  EXPECT_EQ("n40", ds.FieldByName("NAME").AsString());
+  EXPECT_EQ(-1, ds.CompareBookmarks(tenth, last));
+  EXPECT_EQ(1, ds.CompareBookmarks(last, tenth));
+  EXPECT_EQ(-1, ds.CompareBookmarks(tenth, {}));
+  EXPECT_EQ(1, ds.CompareBookmarks({}, tenth));
+  EXPECT_EQ(0, ds.CompareBookmarks({}, {}));
+  ds.SetRecNo(25);
+  EXPECT_EQ("n25", ds.FieldByName("NAME").AsString());
+  ds.SetPhysicalRecNo(7);
+  EXPECT_EQ("n7", ds.FieldByName("NAME").AsString());
+  EXPECT_EQ(7, ds.RecNo());
+}
+
+TEST(DbfDataSetTest, FilterEventSeesEachRecordAndTogglingRefetches) {
+  TTempFolder folder;
+  MakeTable(folder, {"Anna", "Bernd", "Anton", "Clara"});
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.Open();
+  std::string prefix = "An";
+  ds.OnFilterRecord = [&](TDataSet& d, bool& accept) {
+    accept = d.FieldByName("NAME").AsString().rfind(prefix, 0) == 0;
+  };
+  ds.SetFiltered(true);
+  EXPECT_EQ((std::vector<std::string>{"Anna", "Anton"}), Names(ds));
+  EXPECT_EQ(4, ds.RecordCount());
+  EXPECT_EQ(2, ds.ExactRecordCount());
+  prefix = "C";
+  ds.SetFiltered(false);
+  ds.SetFiltered(true);
+  EXPECT_EQ("Clara", ds.FieldByName("NAME").AsString());
+}
+
+TEST(DbfDataSetTest, MemoStreamsFollowTheirModes) {
+  TTempFolder folder;
+  MakeTable(folder, {"a", "b"});
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.Open();
+  TField& note = ds.FieldByName("NOTE");
+  EXPECT_EQ("Dataset not in edit or insert mode", ErrorOf([&] { ds.CreateBlobStream(note, bmWrite); }));
+  ds.Edit();
+  note.SetAsString("first line\r\nsecond line");
+  ds.Post();
+  // The record carries the block number the memo was written to.
+  char digits[11] = {};
+  std::memcpy(digits, ds.DbfFile()->FieldDefs().Items(2)->Offset() + ReadFileBytes(folder.File("t.dbf")).data() +
+                          static_cast<unsigned char>(ReadFileBytes(folder.File("t.dbf"))[8]),
+              10);
+  EXPECT_EQ("0000000001", std::string(digits));
+  ds.Next();
+  EXPECT_EQ("", note.AsString());
+  ds.Prior();
+  EXPECT_EQ("first line\r\nsecond line", note.AsString());
+
+  // Opened for writing and left alone, the memo is stored empty; read-only opens change nothing.
+  ds.Edit();
+  { TBlobStreamPtr reader = ds.CreateBlobStream(note, bmRead); }
+  ds.Post();
+  EXPECT_EQ("first line\r\nsecond line", note.AsString());
+  ds.Edit();
+  { TBlobStreamPtr writer = ds.CreateBlobStream(note, bmWrite); }
+  EXPECT_TRUE(ds.Modified());
+  ds.Post();
+  EXPECT_TRUE(note.IsNull());
+
+  // A read-write stream keeps what it is not told to change, even after a reader looked at it.
+  ds.Edit();
+  note.SetAsString("keep me");
+  ds.Post();
+  ds.Edit();
+  {
+    TBlobStreamPtr rw = ds.CreateBlobStream(note, bmReadWrite);
+    EXPECT_FALSE(note.IsNull());
+  }
+  ds.Post();
+  EXPECT_EQ("keep me", note.AsString());
+
+  // A new record's memo is written before the record.
+  ds.Append();
+  ds.FieldByName("NAME").SetAsString("c");
+  note.SetAsString("fresh");
+  ds.Post();
+  TDbfDataSet other;
+  PointAt(other, folder, "t.dbf");
+  other.Open();
+  other.Last();
+  EXPECT_EQ("c", other.FieldByName("NAME").AsString());
+  EXPECT_EQ("fresh", other.FieldByName("NOTE").AsString());
+}
+
+TEST(DbfDataSetTest, AStreamHeldPastCloseStaysUsable) {
+  TTempFolder folder;
+  MakeTable(folder, {"a"});
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.Open();
+  ds.Edit();
+  ds.FieldByName("NOTE").SetAsString("text");
+  ds.Post();
+  TBlobStreamPtr held = ds.CreateBlobStream(ds.FieldByName("NOTE"), bmRead);
+  ds.Close();
+  char text[5] = {};
+  EXPECT_EQ(4, held->Read(text, 4));
+  EXPECT_STREQ("text", text);
+}
+
+TEST(DbfDataSetTest, ReadOnlyDatasetRefusesChanges) {
+  TTempFolder folder;
+  MakeTable(folder, {"a"});
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.SetReadOnly(true);
+  ds.Open();
+  EXPECT_FALSE(ds.CanModify());
+  EXPECT_EQ("Cannot modify a read-only dataset", ErrorOf([&] { ds.Edit(); }));
+}
+
+TEST(DbfDataSetTest, LocksAndExclusiveUse) {
+  TTempFolder folder;
+  MakeTable(folder, {"a"});
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  EXPECT_EQ("Cannot perform this operation on a closed dataset", ErrorOf([&] { ds.LockTable(false); }));
+  EXPECT_EQ("Cannot perform this operation on a closed dataset", ErrorOf([&] { ds.UnlockTable(); }));
+  ds.TryExclusive();
+  EXPECT_TRUE(ds.Exclusive());
+  ds.EndExclusive();
+  EXPECT_FALSE(ds.Exclusive());
+  ds.Open();
+  EXPECT_TRUE(ds.LockTable(false));
+  ds.UnlockTable();
+  ds.TryExclusive();
+  EXPECT_TRUE(ds.Exclusive());
+  EXPECT_FALSE(ds.ReadOnly());
+  ds.EndExclusive();
+  EXPECT_FALSE(ds.Exclusive());
+}
+
+// The other end of a pipe pair to a forked process; closing it ends the child's waiting.
+struct TChildGuard {
+  pid_t Pid = -1;
+  int ToChild = -1, FromChild = -1;
+  ~TChildGuard() {
+    if (ToChild >= 0) close(ToChild);
+    if (FromChild >= 0) close(FromChild);
+    if (Pid > 0) waitpid(Pid, nullptr, 0);
+  }
+  bool Send(char c) const { return write(ToChild, &c, 1) == 1; }
+  char Receive() const {
+    char c = 0;
+    return read(FromChild, &c, 1) == 1 ? c : '\0';
+  }
+};
+
+// A record that another process holds locked cannot be edited; it can once that process cancels.
+TEST(DbfDataSetTest, EditingARecordLockedByAnotherProcessFailsAtOnce) {
+  TTempFolder folder;
+  MakeTable(folder, {"a", "b"});
+  int toChild[2], toParent[2];
+  ASSERT_EQ(0, pipe(toChild));
+  ASSERT_EQ(0, pipe(toParent));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(toChild[1]);
+    close(toParent[0]);
+    char command = 0;
+    int status = 1;
+    try {
+      TDbfDataSet ds;
+      PointAt(ds, folder, "t.dbf");
+      ds.Open();
+      ds.Edit();
+      if (write(toParent[1], "L", 1) == 1 && read(toChild[0], &command, 1) == 1) {
+        ds.Cancel();
+        if (write(toParent[1], "C", 1) == 1 && read(toChild[0], &command, 1) == 1) status = 0;
+      }
+    } catch (...) {
+    }
+    _exit(status);
+  }
+  close(toChild[0]);
+  close(toParent[1]);
+  TChildGuard guard;
+  guard.Pid = child;
+  guard.ToChild = toChild[1];
+  guard.FromChild = toParent[0];
+  ASSERT_EQ('L', guard.Receive());
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.Open();
+  EXPECT_EQ("Record locked.", ErrorOf([&] { ds.Edit(); }));
+  EXPECT_EQ(dsBrowse, ds.State());
+  ds.Next();
+  ds.Edit();  // another record is free
+  ds.Cancel();
+  ds.First();
+  ASSERT_TRUE(guard.Send('c'));
+  ASSERT_EQ('C', guard.Receive());
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("mine");
+  ds.Post();
+  ASSERT_TRUE(guard.Send('q'));
+  int status = -1;
+  waitpid(child, &status, 0);
+  guard.Pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ("mine", ds.FieldByName("NAME").AsString());
+}
