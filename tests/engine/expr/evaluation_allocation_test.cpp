@@ -58,10 +58,13 @@ TEST(EvaluationAllocationTest, RunningACompiledExpressionAllocatesNothing) {
       "STR(NUM * 2, 6) + SUBSTR(NAME, 1, 3) + DTOS(BORN)",
       "AMOUNT * 2 > 3 AND NOT OK OR NUM = 42",
       "STR(AMOUNT / 3, 12, 4) + STR(NUM)",
+      "UPPER(NAME) = 'SMITH' AND LOWER(NAME) <> 'x'",
+      "NAME = '*MIT*' OR NAME = 'sm*'",
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     TDbfParser parser(&table);
+    parser.SetPartialMatch(true);
     // Compiling allocates, which shows the counter works.
     gAllocations = 0;
     gCounting = true;
