@@ -5,6 +5,7 @@
 #include "engine/messages/dbf_error.h"
 #include "engine/messages/table_messages.h"
 #include "engine/table/dbf_globals.h"
+#include "platform/db/field_def.h"
 
 namespace {
 
@@ -201,6 +202,34 @@ void TDbfFieldDef::Assign(const TDbfFieldDef& Source) {
   FCopyFrom = Source.Index();
   FValueBlock = Source.FValueBlock;
   FAllocSize = Source.FAllocSize;
+}
+
+void TDbfFieldDef::AssignDb(const TFieldDef& Source) {
+  FFieldName = Source.Name();
+  FFieldType = Source.DataType();
+  FSize = Source.Size();
+  FPrecision = Source.Precision();
+  FRequired = Source.Required();
+  FCopyFrom = Source.Index();
+  FNativeFieldType = FieldTypeToNative();
+  if (Source.Size() != 0)
+    CheckSizePrecision();
+  else
+    SetDefaultSize();
+  AllocBuffers();
+  FHasDefault = false;
+  FHasMin = false;
+  FHasMax = false;
+  FOffset = 0;
+  FAutoInc = 0;
+}
+
+void TDbfFieldDef::AssignTo(TFieldDef& Dest) const {
+  Dest.SetAttributes(0);
+  Dest.SetDataType(FFieldType);
+  Dest.SetRequired(FRequired);
+  Dest.SetSize(FSize);
+  Dest.SetName(FFieldName);
 }
 
 TDbfFieldDef* TDbfFieldDefs::AddFieldDef() {

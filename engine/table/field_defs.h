@@ -9,6 +9,7 @@
 #include "platform/db/field_type.h"
 
 class TDbfFieldDefs;
+class TFieldDef;
 
 // One column of a table: name, dataset type, type letter, size, decimals, place in the record.
 // Setting the type, letter, size or decimals keeps the combination valid for the table level of
@@ -57,6 +58,12 @@ class TDbfFieldDef {
 
   // Copies everything that describes the column, and remembers Source's index in CopyFrom.
   void Assign(const TDbfFieldDef& Source);
+  // Takes name, type, size, decimals and required flag of a dataset field definition, chooses
+  // the letter (raises EDbfError when the level has none) and checks the size, or gives the
+  // type's default size when the definition has none.
+  void AssignDb(const TFieldDef& Source);
+  // Gives a dataset field definition this column's type, required flag, size and name.
+  void AssignTo(TFieldDef& Dest) const;
   // (Re)makes the value block when the size changed since it was made.
   void AllocBuffers();
   // The value lives in the memo file ('M', 'G', 'B').

@@ -8,6 +8,7 @@
 #include "engine/table/field_defs.h"
 #include "engine/table/memo_file.h"
 #include "engine/table/table_file.h"
+#include "platform/db/field_def.h"
 #include "platform/os/local_time.h"
 #include "tests/engine/table/table_test_support.h"
 
@@ -423,4 +424,34 @@ TEST(TableFormat, CreatingRejectsTablesTheFormatCannotHold) {
       EXPECT_STREQ(error.what(), c.Message);
     }
   }
+}
+
+TEST(TableFormat, DefinitionsFromAndToTheDatasetBase) {
+  TFieldDefs source;
+  source.Add("Preis", ftFloat, 0, true);
+  source.Add("Name", ftString, 300);
+  source.Add("Betrag", ftCurrency, 0);
+  TDbfFieldDefs defs;
+  TDbfFieldDef* price = defs.AddFieldDef();
+  price->AssignDb(source.Items(0));
+  EXPECT_EQ(price->FieldName(), "Preis");
+  EXPECT_EQ(price->NativeFieldType(), 'N');
+  EXPECT_EQ(price->Size(), 18);
+  EXPECT_EQ(price->Precision(), 8);
+  EXPECT_TRUE(price->Required());
+  EXPECT_EQ(price->CopyFrom(), 0);
+  TDbfFieldDef* name = defs.AddFieldDef();
+  name->AssignDb(source.Items(1));
+  EXPECT_EQ(name->Size(), 255);
+  EXPECT_EQ(name->CopyFrom(), 1);
+  EXPECT_THROW(defs.AddFieldDef()->AssignDb(source.Items(2)), EDbfError);
+
+  TFieldDef back;
+  back.SetAttributes(faReadonly);
+  name->AssignTo(back);
+  EXPECT_EQ(back.Name(), "Name");
+  EXPECT_EQ(back.DataType(), ftString);
+  EXPECT_EQ(back.Size(), 255);
+  EXPECT_FALSE(back.Required());
+  EXPECT_EQ(back.Attributes(), 0u);
 }
