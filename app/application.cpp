@@ -1,18 +1,28 @@
 #include "app/application.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPainter>
+#include <QStandardPaths>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
-#include <vector>
 
 #include "app/main_window.h"
+#include "platform/ui/qt_dialogs.h"
 
 namespace {
+
+// The application's title; message boxes that name no caption of their own carry it.
+const QString ApplicationTitle = QStringLiteral(" Pelmarin");
 
 bool HasDisplay() {
   const char* x = std::getenv("DISPLAY");
@@ -44,6 +54,51 @@ int SaveScreenshot(QWidget& window, const std::string& file) {
   return 0;
 }
 
+// Errors that no handler caught end the handler and are shown in the standard error box;
+// the program goes on.
+class TPelmarinApplication : public QApplication {
+ public:
+  TPelmarinApplication(int& argc, char** argv, TDialogs& dialogs) : QApplication(argc, argv), FDialogs(dialogs) {}
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+      FDialogs.ShowException(activeWindow(), error);
+    } catch (...) {
+      FDialogs.ShowError(activeWindow(), FDialogs.DefaultCaption, QStringLiteral("Unbekannter Fehler."));
+    }
+    return false;
+  }
+
+ private:
+  TDialogs& FDialogs;
+};
+
+// Without a screen nobody can answer a message box: messages go to the error output and
+// every question takes its default answer.
+class TConsoleDialogs : public TQtDialogs {
+ public:
+  QMessageBox::StandardButton MessageBox(QWidget*, QMessageBox::Icon, const QString& caption, const QString& text,
+                                         QMessageBox::StandardButtons,
+                                         QMessageBox::StandardButton defaultButton) override {
+    std::fprintf(stderr, "%s: %s\n", caption.trimmed().toLocal8Bit().constData(), text.toLocal8Bit().constData());
+    return defaultButton;
+  }
+  int ExecDialog(QDialog&) override { return 0; }
+  QString GetExistingDirectory(QWidget*, const QString&, const QString&) override { return {}; }
+  bool OpenUrl(const QUrl&) override { return false; }
+};
+
+// The settings file: the program file's name with ".ini", in the user's configuration folder.
+QString IniFileName() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (folder.isEmpty()) folder = QDir::homePath();
+  QDir().mkpath(folder);
+  return folder + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+         QStringLiteral(".ini");
+}
+
 }  // namespace
 
 int RunPelmarin(int argc, char** argv) {
@@ -54,12 +109,27 @@ int RunPelmarin(int argc, char** argv) {
   }
   if (!screenshot.empty()) qputenv("QT_QPA_PLATFORM", "offscreen");
 
-  QApplication application(argc, argv);
+  TQtDialogs screenDialogs;
+  TConsoleDialogs consoleDialogs;
+  TDialogs& dialogs = screenshot.empty() ? static_cast<TDialogs&>(screenDialogs) : consoleDialogs;
+  dialogs.DefaultCaption = ApplicationTitle;
+
+  TPelmarinApplication application(argc, argv, dialogs);
   QApplication::setApplicationName(QStringLiteral("Pelmarin"));
   QApplication::setOrganizationName(QStringLiteral("Norvaxe"));
+  // Standard buttons and dialogs speak German, as the rest of the program does.
+  QTranslator translator;
+  if (translator.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(&translator);
+  }
 
-  TMainForm window;
-  if (!screenshot.empty()) return SaveScreenshot(window, screenshot);
+  TMainForm window(dialogs, QCoreApplication::applicationDirPath(), IniFileName());
+  if (!screenshot.empty()) {
+    const int status = SaveScreenshot(window, screenshot);
+    window.close();
+    return status;
+  }
   window.show();
   return QApplication::exec();
 }

@@ -1,9 +1,174 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
 
+#include <array>
+#include <memory>
+#include <string>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class TAdminForm;
+class TCsvCommands;
+class TFileOperations;
+class TPrintCommands;
+class TStructureEditor;
+struct TCustomerWindow;
+class TDataSet;
+class TDataSource;
+class TDbfDataSet;
+class TDBCheckBox;
+class TDBComboBox;
+class TDBGrid;
+class TDBNavigator;
+class TDBRichEdit;
+class TDialogs;
+class TFormStorage;
+
+// The customer manager's main window: the customer table in a grid, a navigator, the search
+// bar, the input panel of 24 slots with their value lists, the note editor and the main menu.
 class TMainForm : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TMainForm(QWidget* parent = nullptr);
+  static constexpr int SlotCount = 24;
+
+  // `programDir` is the folder of the program file; `iniFileName` the settings file.
+  TMainForm(TDialogs& dialogs, const QString& programDir, const QString& iniFileName, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // The data folder, always ending in "/" once set.
+  QString progpath;
+  // The customer table and the scratch table of structure changes.
+  std::unique_ptr<TDbfDataSet> Dbf1;
+  std::unique_ptr<TDbfDataSet> Dbf2;
+  std::unique_ptr<TDataSource> DataSource1;
+  std::unique_ptr<TFormStorage> FormStorage1;
+  // The search text in upper case (letters a to z only); empty when no search is in force.
+  std::string filtertext;
+
+  // Top bar.
+  TDBNavigator* DBNavigator1;
+  QLineEdit* FilterEd;
+  QPushButton* Filterbtn;
+  QPushButton* AllezeigenBtn;
+  // Grid, input panel, splitter, note editor.
+  TDBGrid* DBGrid1;
+  QWidget* InputPanel;
+  std::array<QLabel*, SlotCount> SlotLabels{};
+  std::array<TDBComboBox*, SlotCount> SlotEdits{};
+  std::array<TDBCheckBox*, SlotCount> SlotCheckBoxes{};
+  QLabel* Label12;
+  QSplitter* Splitter1;
+  TDBRichEdit* DBMemo1;
+
+  // Main menu.
+  QAction* ExportierenalsCSV1;
+  QAction* ImportierenausCSVDatei1;
+  QAction* Druckereinrichten1;
+  QAction* Datensatzdrucken1;
+  QAction* AlleDatenstzedrucken1;
+  QAction* Beenden1;
+  QAction* Feldhinzufgen1;
+  QAction* LetztesFeldlschen1;
+  QAction* Feldlngenbearbeiten1;
+  QAction* Felderumsortieren1;
+  QAction* Felderumbennen1;
+  QAction* AnzahlderEintrgeindeneinzelnenSpaltenzhlen1;
+  QAction* VorgabewertefrEingabefelderaktualisieren1;
+  QAction* KeineVorgabewertefrdieFelder1;
+  QAction* Unsortiert1;
+  QAction* SortiertnachKundennummer1;
+  QAction* SortiertnachName1;
+  QAction* SortiertnachFirma1;
+  QAction* SortiertnachPLZ1;
+  QActionGroup* SortGroup;
+  QAction* AdminMen1;
+  QAction* ber1;
+
+  // The column changes, CSV transfer and printing work on the window through this.
+  std::unique_ptr<TFileOperations> FileOperations;
+  std::unique_ptr<TCustomerWindow> CustomerWindow;
+  std::unique_ptr<TPrintCommands> PrintCommands;
+  std::unique_ptr<TStructureEditor> StructureEditor;
+  std::unique_ptr<TCsvCommands> CsvCommands;
+  TAdminForm* AdminForm;
+
+  TDialogs& Dialogs() const { return FDialogs; }
+  const QString& ProgramDir() const { return FProgramDir; }
+
+  // Start-up and shutdown.
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  // The per-user data folder ("…/Norvaxe/Pelmarin/"), created first when asked.
+  QString GetProgramDir(bool create);
+  void InitDB();
+
+  // Input panel.
+  void AktuallisiereDBEdit();
+  void AktuallisiereDBEditClear();
+  void Label12Click();
+  // Height of the note editor in pixels.
+  int MemoHeight() const;
+  void SetMemoHeight(int height);
+
+  // Search.
+  void FilterbtnClick();
+  void AllezeigenBtnClick();
+  void Dbf1FilterRecord(TDataSet& DataSet, bool& Accept);
+
+  // Menu handlers.
+  void Beenden1Click();
+  void VorgabewertefrEingabefelderaktualisieren1Click();
+  void KeineVorgabewertefrdieFelder1Click();
+  void AdminMen1Click();
+  // Items whose work is done elsewhere in the program.
+  void ExportierenalsCSV1Click();
+  void ImportierenausCSVDatei1Click();
+  void Druckereinrichten1Click();
+  void Datensatzdrucken1Click();
+  void AlleDatenstzedrucken1Click();
+  void Feldhinzufgen1Click();
+  void LetztesFeldlschen1Click();
+  void Feldlngenbearbeiten1Click();
+  void Felderumsortieren1Click();
+  void Felderumbennen1Click();
+  void AnzahlderEintrgeindeneinzelnenSpaltenzhlen1Click();
+  void ber1Click();
+  // Sort orders.
+  void Unsortiert1Click();
+  void SortiertnachKundennummer1Click();
+  void SortiertnachName1Click();
+  void SortiertnachFirma1Click();
+  void SortiertnachPLZ1Click();
+  void DBGrid1TitleClick(const QString& title);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateTopBar(QWidget* parent);
+  void CreateInputPanel();
+  void CreateMenu();
+  // Connects a menu item to a handler that runs under the standard error box.
+  void Connect(QAction* action, void (TMainForm::*handler)());
+  // The sort order checked in the "Sortieren" menu, and choosing one as its item does.
+  int CheckedSortOrder() const;
+  void ChooseSortOrder(int order);
+  // Fills the value lists of the slots bound to text columns by one walk over the table.
+  void FillValueLists();
+  QString ReadCustomerText(const char* fieldName, bool required) const;
+
+  TDialogs& FDialogs;
+  QString FProgramDir;
+  QString FIniFileName;
+  bool FShown = false;
+  int FMemoHeight = 89;
 };

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int RowHeight = 20;
-constexpr int MaxColumnCharacters = 20;
+constexpr int MaxColumnCharacters = 14;
 
 }  // namespace
 

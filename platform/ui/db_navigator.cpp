@@ -16,10 +16,10 @@ struct TButtonLook {
 };
 
 constexpr TButtonLook ButtonLooks[TDBNavigator::ButtonCount] = {
-    {"\u23EE", "Erster Datensatz"},
+    {"|\u25C0", "Erster Datensatz"},
     {"\u25C0", "Vorheriger Datensatz"},
     {"\u25B6", "N\u00E4chster Datensatz"},
-    {"\u23ED", "Letzter Datensatz"},
+    {"\u25B6|", "Letzter Datensatz"},
     {"+", "Datensatz einf\u00FCgen"},
     {"\u2212", "Datensatz l\u00F6schen"},
     {"\u25B2", "Datensatz bearbeiten"},

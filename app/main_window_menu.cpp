@@ -1,0 +1,31 @@
+// The menu items whose work lives in the column changes, the CSV transfer and printing.
+#include <QAction>
+
+#include "app/csv_commands.h"
+#include "app/main_window.h"
+#include "app/print_commands.h"
+#include "app/structure_editor.h"
+
+void TMainForm::ExportierenalsCSV1Click() { CsvCommands->ExportierenalsCSV1Click(); }
+void TMainForm::ImportierenausCSVDatei1Click() { CsvCommands->ImportierenausCSVDatei1Click(); }
+void TMainForm::Druckereinrichten1Click() { PrintCommands->Druckereinrichten1Click(); }
+void TMainForm::Datensatzdrucken1Click() { PrintCommands->Datensatzdrucken1Click(); }
+void TMainForm::AlleDatenstzedrucken1Click() { PrintCommands->AlleDatenstzedrucken1Click(); }
+void TMainForm::Feldhinzufgen1Click() { StructureEditor->Feldhinzufgen1Click(); }
+void TMainForm::LetztesFeldlschen1Click() { StructureEditor->LetztesFeldlschen1Click(); }
+void TMainForm::Feldlngenbearbeiten1Click() { StructureEditor->Feldlngenbearbeiten1Click(); }
+void TMainForm::Felderumsortieren1Click() { StructureEditor->Felderumsortieren1Click(); }
+void TMainForm::Felderumbennen1Click() { StructureEditor->Felderumbennen1Click(); }
+void TMainForm::AnzahlderEintrgeindeneinzelnenSpaltenzhlen1Click() {
+  PrintCommands->AnzahlderEintrgeindeneinzelnenSpaltenzhlen1Click();
+}
+void TMainForm::ber1Click() { PrintCommands->ber1Click(); }
+
+// Sort orders: the menu keeps the choice (it is stored and comes back at the next start);
+// the table stays in the order of its file until index orders exist.
+void TMainForm::Unsortiert1Click() { Unsortiert1->setChecked(true); }
+void TMainForm::SortiertnachKundennummer1Click() { SortiertnachKundennummer1->setChecked(true); }
+void TMainForm::SortiertnachName1Click() { SortiertnachName1->setChecked(true); }
+void TMainForm::SortiertnachFirma1Click() { SortiertnachFirma1->setChecked(true); }
+void TMainForm::SortiertnachPLZ1Click() { SortiertnachPLZ1->setChecked(true); }
+void TMainForm::DBGrid1TitleClick(const QString&) {}
