@@ -17,3 +17,5 @@ struct TDbfToolCommand {
 int RunInfoCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunEvalCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunDumpCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+int RunCreateCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+int RunAppendCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);

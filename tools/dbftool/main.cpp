@@ -15,6 +15,11 @@ constexpr TDbfToolCommand kCommands[] = {
      RunDumpCommand},
     {"eval", "FILE EXPRESSION [--translated] [--case-sensitive] [--partial]",
      "print the value of a dBase expression for every live record", RunEvalCommand},
+    {"create", "FILE [--level 3|4|7|25] NAME:TYPE[:SIZE[:DECIMALS]] ...",
+     "create a table (types: string memo boolean integer largeint float date datetime, or C N F L D M I)",
+     RunCreateCommand},
+    {"append", "FILE CSVFILE", "append one record per line of a UTF-8 CSV file whose header names the fields",
+     RunAppendCommand},
 };
 
 void PrintHelp(std::ostream& Out) {
