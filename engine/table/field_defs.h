@@ -49,6 +49,8 @@ class TDbfFieldDef {
   std::uint8_t* MinBuf() { return FValueBlock.empty() ? nullptr : FValueBlock.data() + FAllocSize; }
   std::uint8_t* MaxBuf() { return FValueBlock.empty() ? nullptr : FValueBlock.data() + 2 * FAllocSize; }
   const std::uint8_t* DefaultBuf() const { return FValueBlock.empty() ? nullptr : FValueBlock.data(); }
+  // Bytes of each of the three values; the size when AllocBuffers last ran.
+  std::int32_t AllocSize() const { return FAllocSize; }
   bool HasDefault() const { return FHasDefault; }
   void SetHasDefault(bool Value) { FHasDefault = Value; }
   bool HasMin() const { return FHasMin; }

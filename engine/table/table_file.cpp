@@ -90,6 +90,8 @@ void TDbfFile::SetDbfVersion(TXBaseVersion Value) {
 
 std::string TDbfFile::SiblingFileName(const char* Extension) const {
   const std::string& name = FileName();
+  // A table held in memory has no files beside it.
+  if (name.empty()) return std::string();
   const std::size_t slash = name.find_last_of('/');
   const std::size_t dot = name.find_last_of('.');
   const std::string base =
@@ -513,7 +515,8 @@ void TDbfFile::BuildDefaultBuffer() {
   for (int i = 0; i < FFieldDefs->Count(); ++i) {
     const TDbfFieldDef* field = FFieldDefs->GetItem(i);
     if (!field->HasDefault() || field->DefaultBuf() == nullptr) continue;
-    std::memcpy(FDefaultBuffer.data() + field->Offset(), field->DefaultBuf(), static_cast<std::size_t>(field->Size()));
+    std::memcpy(FDefaultBuffer.data() + field->Offset(), field->DefaultBuf(),
+                static_cast<std::size_t>(std::min(field->Size(), field->AllocSize())));
     if (FNullField != nullptr && field->NullPosition() >= 0) {
       std::uint8_t& flags = FDefaultBuffer[static_cast<std::size_t>(FNullField->Offset() + field->NullPosition() / 8)];
       flags = static_cast<std::uint8_t>(flags & ~(1u << (field->NullPosition() % 8)));
