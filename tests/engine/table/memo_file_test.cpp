@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -298,6 +302,76 @@ TEST(DbaseMemoFile, TwoSharedWritersTakeDistinctBlocks) {
   EXPECT_EQ(read(second, c), "first again");
   first.Close();
   second.Close();
+  std::filesystem::remove(path);
+}
+
+TEST(DbaseMemoFile, TwoProcessesAppendingAtOnceLoseNoMemo) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("pelmarin_memo_fork_" + std::to_string(::getpid()) + ".dbt");
+  std::filesystem::remove(path);
+  auto open = [&](TDbaseMemoFile& memo, TPagedFileMode mode) {
+    memo.SetFileName(path.string());
+    memo.SetDbfVersion(xBaseIV);
+    memo.SetMemoRecordSize(512);
+    memo.SetMode(mode);
+    memo.Open();
+  };
+  {
+    TDbaseMemoFile creator(nullptr);
+    open(creator, pfExclusiveCreate);
+  }
+  constexpr int kMemosEach = 300;
+  // Each writer appends memos of one to three blocks and reports where they went.
+  auto writeMemos = [&](char letter, int fd) {
+    TDbaseMemoFile memo(nullptr);
+    open(memo, pfReadWriteOpen);
+    for (int i = 0; i < kMemosEach; ++i) {
+      const std::string text = std::string(1, letter) + std::to_string(i) + std::string(static_cast<std::size_t>(i % 3) * 400, letter);
+      os::TMemoryStream source(ToBytes(text));
+      std::int32_t block = 0;
+      memo.WriteMemo(block, 0, source);
+      if (::write(fd, &block, sizeof block) != sizeof block) std::_Exit(3);
+    }
+  };
+  int pipes[2][2];
+  ASSERT_EQ(::pipe(pipes[0]), 0);
+  ASSERT_EQ(::pipe(pipes[1]), 0);
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = ::fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) {
+      ::close(pipes[c][0]);
+      writeMemos(c == 0 ? 'a' : 'b', pipes[c][1]);
+      std::_Exit(0);
+    }
+    ::close(pipes[c][1]);
+  }
+  std::vector<std::int32_t> blocks[2];
+  for (int c = 0; c < 2; ++c) {
+    std::int32_t block = 0;
+    while (::read(pipes[c][0], &block, sizeof block) == sizeof block) blocks[c].push_back(block);
+    ::close(pipes[c][0]);
+    int status = 0;
+    ::waitpid(children[c], &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  TDbaseMemoFile reader(nullptr);
+  open(reader, pfReadOnly);
+  std::set<std::int32_t> used;
+  for (int c = 0; c < 2; ++c) {
+    ASSERT_EQ(blocks[c].size(), static_cast<std::size_t>(kMemosEach));
+    const char letter = c == 0 ? 'a' : 'b';
+    for (int i = 0; i < kMemosEach; ++i) {
+      const std::int32_t block = blocks[c][static_cast<std::size_t>(i)];
+      EXPECT_TRUE(used.insert(block).second) << "block " << block << " handed out twice";
+      os::TMemoryStream dest;
+      reader.ReadMemo(block, dest);
+      EXPECT_EQ(StreamText(dest), std::string(1, letter) + std::to_string(i) +
+                                      std::string(static_cast<std::size_t>(i % 3) * 400, letter));
+    }
+  }
+  reader.Close();
   std::filesystem::remove(path);
 }
 
