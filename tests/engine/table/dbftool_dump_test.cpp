@@ -179,4 +179,44 @@ for r in dbfread.DBF('engine.dbf', encoding='cp1252'):
             "0|ohne|undef|0|1|20000229\n");
 }
 
+// Level-7 binary columns, written by the engine, as dump shows them.
+TEST_F(DbfToolDump, Level7BinaryColumns) {
+  const std::string name = Folder.File("level7.dbf");
+  {
+    TDbfFile table;
+    table.SetFileName(name);
+    table.SetMode(pfExclusiveCreate);
+    table.SetDbfVersion(xBaseVII);
+    table.SetFileLangId(0x57);
+    table.Open();
+    TDbfFieldDefs defs;
+    defs.SetDbfVersion(xBaseVII);
+    defs.Add("Nr", ftAutoInc, 0);
+    defs.Add("Menge", ftInteger, 0);
+    defs.Add("Wert", ftFloat, 0)->SetNativeFieldType('O');
+    defs.Add("Zeit", ftDateTime, 0);
+    defs.Add("Text", ftString, 10);
+    table.FinishCreate(defs, 512);
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
+    const std::int32_t amount = -42;
+    const double value = 2.5;
+    const TDateTime moment = *TryEncodeDate(2024, 2, 29) + *TryEncodeTime(13, 45, 30, 0);
+    table.InitRecord(record.data());
+    table.SetFieldData(1, ftInteger, &amount, record.data(), false);
+    table.SetFieldData(2, ftFloat, &value, record.data(), false);
+    table.SetFieldData(3, ftDateTime, &moment, record.data(), false);
+    table.SetFieldData(4, ftString, "a \"b\", c", record.data(), false);
+    table.Insert(record.data());
+    table.InitRecord(record.data());  // a record without values
+    table.Insert(record.data());
+    table.Close();
+  }
+  const TProcessResult live = Dump(ShellQuoted(name));
+  EXPECT_EQ(live.Status, 0);
+  EXPECT_EQ(live.Out,
+            "NR,MENGE,WERT,ZEIT,TEXT\r\n"
+            "0,-42,2.5,2024-02-29 13:45:30,\"a \"\"b\"\", c\"\r\n"
+            "1,,,,\r\n");
+}
+
 }  // namespace
