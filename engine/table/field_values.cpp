@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <optional>
 
 #include "engine/table/byte_order.h"
@@ -17,15 +16,13 @@
 
 namespace {
 
-// Day number of the Julian calendar for day 1 of the time stamp calendar, less one.
+// Julian day number = time stamp day number (1 January 0001 is day 1) + this.
 constexpr std::int32_t kJulianDayOffset = 1'721'425;
 constexpr std::int64_t kCurrencyScale = 10'000;
 
 bool AllZero(const std::uint8_t* bytes, int count) {
   return std::all_of(bytes, bytes + count, [](std::uint8_t b) { return b == 0; });
 }
-
-bool IsMemoLetter(char letter) { return letter == 'M' || letter == 'G' || letter == 'B'; }
 
 // How a field keeps its value: as text, or in one of the binary layouts.
 enum class TStorage { Text, Integer32, Double64, DateTime64, JulianStamp, Currency, FoxFloat, MemoBlock };
@@ -239,7 +236,7 @@ void WriteTextField(const TDbfFieldDef& def, TFieldType type, const void* src, c
       break;
     case ftInteger: case ftAutoInc:
       IntToPaddedDigits(static_cast<std::int32_t>(RequestedInteger(type, src)), size, field,
-                        IsMemoLetter(def.NativeFieldType()) ? '0' : ' ');
+                        def.IsBlob() ? '0' : ' ');
       break;
     case ftBoolean:
       std::memset(field, ' ', static_cast<std::size_t>(size));
