@@ -28,16 +28,6 @@ std::string CsvField(const std::string& value) {
   return quoted + '"';
 }
 
-std::string TrimmedRight(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : TrimmedRight(text.substr(first));
-}
-
 std::string DoubleText(double value) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -77,8 +67,10 @@ class TCsvDumper {
     const std::uint8_t* bytes = Record + def.Offset();
     if (!FTable.GetFieldData(Column, def.FieldType(), Record, nullptr, false)) return std::string();
     switch (letter) {
-      case 'N': case 'F':
-        return Trimmed(std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(def.Size())));
+      case 'N': case 'F': {
+        const std::string text = StringValue(Column, Record);
+        return text.substr(text.find_first_not_of(' '));
+      }
       case 'L': {
         std::int16_t value = 0;
         if (!FTable.GetFieldData(Column, ftBoolean, Record, &value, false)) return std::string();
@@ -129,12 +121,17 @@ class TCsvDumper {
       }
       return MemoText(Column, Record);
     }
-    std::string text(static_cast<std::size_t>(def.Size()) + 1, '\0');
-    FTable.GetFieldData(Column, ftString, Record, text.data(), false);
-    return Utf8(TrimmedRight(text.c_str()));
+    return Utf8(StringValue(Column, Record));
   }
 
  private:
+  // The field's text without trailing blanks.
+  std::string StringValue(int Column, const std::uint8_t* Record) {
+    std::string text(static_cast<std::size_t>(FTable.FieldDefs()[Column]->Size()) + 1, '\0');
+    FTable.GetFieldData(Column, ftString, Record, text.data(), false);
+    return text.c_str();
+  }
+
   std::string MemoText(int Column, const std::uint8_t* Record) {
     std::int32_t block = 0;
     if (!FTable.GetFieldData(Column, ftInteger, Record, &block, false) || FTable.MemoFile() == nullptr)
