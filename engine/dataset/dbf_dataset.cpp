@@ -191,8 +191,6 @@ void TDbfDataSet::InternalOpen() {
     FDbfFile.reset();
     return;
   }
-  // Sequential reads may go through the read-ahead buffer when nobody else writes.
-  if (!FDbfFile->IsSharedAccess()) FDbfFile->SetBufferAhead(true);
 
   // 5. Level and language from the file.
   switch (FDbfFile->DbfVersion()) {
@@ -258,6 +256,8 @@ void TDbfDataSet::ApplyIndexName() {
 }
 
 void TDbfDataSet::InternalClose() {
+  DropReadAhead();
+  FReadAhead.clear();
   FreeBlobStreams();
   FTempBuffer.reset();
   BindFields(false);
@@ -390,7 +390,7 @@ TGetResult TDbfDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
     }
     const std::int32_t recNo = FCursor->GetPhysicalRecno();
     bool acceptable = false;
-    if (recNo <= 0 || FDbfFile->ReadRecord(recNo, RecordOf(buffer)) < FDbfFile->RecordSize()) {
+    if (recNo <= 0 || !ReadRecordAt(recNo, RecordOf(buffer), mode == gmNext && FIndexName.empty())) {
       result = grError;
       break;
     }
@@ -415,9 +415,39 @@ TGetResult TDbfDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
   return result;
 }
 
-void TDbfDataSet::InternalFirst() { FCursor->First(); }
+bool TDbfDataSet::ReadRecordAt(std::int32_t RecNo, char* Dest, bool Forward) {
+  const std::int32_t recordSize = FDbfFile->RecordSize();
+  // The table file's own buffer also holds writes back: the dataset leaves it to bulk loads.
+  if (!Forward || FDbfFile->BufferAhead() || !FDbfFile->Stream() || recordSize <= 0)
+    return FDbfFile->ReadRecord(RecNo, Dest) >= recordSize;
+  // Fresh enough to count as read now; anything older is read again.
+  constexpr auto kReadAheadLife = std::chrono::milliseconds(50);
+  constexpr std::int32_t kReadAheadBytes = 64 * 1024;
+  const auto now = std::chrono::steady_clock::now();
+  if (RecNo < FReadAheadFirst || RecNo >= FReadAheadFirst + FReadAheadCount || now - FReadAheadTime > kReadAheadLife) {
+    const std::int32_t known = std::max(FDbfFile->CachedRecordCount() - RecNo + 1, 1);
+    const std::int32_t wanted = std::min(std::max(kReadAheadBytes / recordSize, 1), known);
+    FReadAhead.resize(static_cast<std::size_t>(wanted) * static_cast<std::size_t>(recordSize));
+    const std::size_t read = FDbfFile->Stream()->ReadAt(FReadAhead.data(), FReadAhead.size(), FDbfFile->CalcPageOffset(RecNo));
+    FReadAheadFirst = RecNo;
+    FReadAheadCount = static_cast<std::int32_t>(read / static_cast<std::size_t>(recordSize));
+    FReadAheadTime = now;
+    if (FReadAheadCount == 0) return FDbfFile->ReadRecord(RecNo, Dest) >= recordSize;
+  }
+  std::memcpy(Dest, FReadAhead.data() + static_cast<std::size_t>(RecNo - FReadAheadFirst) * static_cast<std::size_t>(recordSize),
+              static_cast<std::size_t>(recordSize));
+  return true;
+}
 
-void TDbfDataSet::InternalLast() { FCursor->Last(); }
+void TDbfDataSet::InternalFirst() {
+  DropReadAhead();
+  FCursor->First();
+}
+
+void TDbfDataSet::InternalLast() {
+  DropReadAhead();
+  FCursor->Last();
+}
 
 void TDbfDataSet::InternalSetToRecord(TRecordBuffer buffer) {
   if (GetBookmarkFlag(buffer) == bfInserted) return;
@@ -507,8 +537,19 @@ std::int32_t TDbfDataSet::Translate(const char* Src, char* Dest, bool ToOem) con
     const std::int32_t result = OnTranslate(const_cast<TDbfDataSet&>(*this), Src, Dest, ToOem);
     return result == -1 ? static_cast<std::int32_t>(std::strlen(Dest)) : result;
   }
+  const auto sourceLength = static_cast<std::int32_t>(std::strlen(Src));
+  // Same code page on both sides: a copy, without asking the converter.
+  if (FTranslationMode == tmNoneNeeded || sourceLength == 0) {
+    if (Src != Dest) std::memmove(Dest, Src, static_cast<std::size_t>(sourceLength) + 1);
+    return sourceLength;
+  }
   const std::int32_t codePage = FDbfFile ? FDbfFile->UseCodePage() : 0;
-  const std::int32_t length = TranslateText(FTranslationMode, codePage, Src, Dest, ToOem);
+  std::int32_t length = TranslateText(FTranslationMode, codePage, Src, Dest, ToOem);
+  if (length <= 0) {
+    // No converter for the table's code page: the text stays as it is rather than vanish.
+    if (Src != Dest) std::memmove(Dest, Src, static_cast<std::size_t>(sourceLength));
+    length = sourceLength;
+  }
   // The conversion writes no terminator, and may write fewer bytes than it read.
   Dest[length] = '\0';
   return length;

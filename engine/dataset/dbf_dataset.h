@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -154,6 +155,7 @@ class TDbfDataSet : public TDataSet {
   void InternalCancel() override;
   void InternalDelete() override;
   void InternalAddRecord(TRecordBuffer buffer, bool append) override;
+  void InternalRefresh() override { DropReadAhead(); }
   std::int32_t GetRecNo() const override;
   void SetRecNoValue(std::int32_t Value) override;
   std::int32_t GetRecordCount() const override;
@@ -188,6 +190,11 @@ class TDbfDataSet : public TDataSet {
   void PostRecord();
   // A memo stream changed through a caller: the base learns that the field changed.
   void BlobFieldChanged(TField& field);
+  // Reads record RecNo into Dest; false when it is not there. Walking forward, records come from
+  // one read of the records that follow, used for a moment only (others may change the file)
+  // and dropped by every write of this dataset.
+  bool ReadRecordAt(std::int32_t RecNo, char* Dest, bool Forward);
+  void DropReadAhead() { FReadAheadCount = 0; }
 
   std::unique_ptr<TDbfFile> FDbfFile;
   std::unique_ptr<TVirtualCursor> FCursor;
@@ -216,4 +223,8 @@ class TDbfDataSet : public TDataSet {
   bool FFindRecordFilter = false;
   TDateTimeHandling FDateTimeHandling = dtBDETimeStamp;
   TDbfTranslationMode FTranslationMode = tmNoneNeeded;
+  std::vector<char> FReadAhead;
+  std::int32_t FReadAheadFirst = 0;
+  std::int32_t FReadAheadCount = 0;
+  std::chrono::steady_clock::time_point FReadAheadTime;
 };

@@ -49,6 +49,7 @@ void TDbfDataSet::LockCurrentRecord() {
   if (buffer == nullptr) DatabaseError(db_messages::SDataSetEmpty);
   FEditingRecNo = FCursor->GetPhysicalRecno();
   CancelBlobStreams();
+  DropReadAhead();
   try {
     FDbfFile->LockRecord(FEditingRecNo, reinterpret_cast<std::uint8_t*>(RecordOf(buffer)));
   } catch (...) {
@@ -60,6 +61,7 @@ void TDbfDataSet::LockCurrentRecord() {
 void TDbfDataSet::InternalEdit() { LockCurrentRecord(); }
 
 void TDbfDataSet::PostRecord() {
+  DropReadAhead();
   CommitBlobStreams();
   std::uint8_t* record = reinterpret_cast<std::uint8_t*>(RecordOf(TDataSet::ActiveBuffer()));
   if (State() == dsEdit) {
@@ -75,6 +77,7 @@ void TDbfDataSet::PostRecord() {
 void TDbfDataSet::InternalPost() { PostRecord(); }
 
 void TDbfDataSet::InternalAddRecord(TRecordBuffer buffer, bool) {
+  DropReadAhead();
   const std::int32_t recNo = FDbfFile->Insert(reinterpret_cast<std::uint8_t*>(RecordOf(buffer)));
   if (recNo > 0) FCursor->SetPhysicalRecno(recNo);
   FPosting = true;
@@ -105,6 +108,7 @@ void TDbfDataSet::Undelete() {
   char* record = RecordOf(buffer);
   if (record[0] != '*') return;
   const std::int32_t recNo = FCursor->GetPhysicalRecno();
+  DropReadAhead();
   FDbfFile->RecordRecalled(recNo, reinterpret_cast<std::uint8_t*>(record));
   record[0] = ' ';
   FDbfFile->WriteRecord(recNo, record);

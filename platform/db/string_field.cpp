@@ -1,5 +1,6 @@
 #include "platform/db/string_field.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -13,10 +14,23 @@ TStringField::TStringField(std::int32_t size, TFieldType dataType) : TField(data
 }
 
 std::string TStringField::GetAsString() const {
-  std::vector<char> buffer(static_cast<std::size_t>(DataSize()) + 1, '\0');
-  if (!GetData(buffer.data())) return {};
-  if (Transliterate()) DataSet()->Translate(buffer.data(), buffer.data(), false);
-  return std::string(buffer.data());
+  // Most columns are short: read them without a heap buffer.
+  char small[256];
+  std::vector<char> large;
+  char* buffer = small;
+  const auto size = static_cast<std::size_t>(DataSize()) + 1;
+  if (size > sizeof small) {
+    large.resize(size);
+    buffer = large.data();
+  }
+  buffer[0] = '\0';
+  if (!GetData(buffer)) return {};
+  buffer[size - 1] = '\0';
+  if (Transliterate()) {
+    const std::int32_t length = DataSet()->Translate(buffer, buffer, false);
+    return std::string(buffer, static_cast<std::size_t>(std::max(length, 0)));
+  }
+  return std::string(buffer);
 }
 
 void TStringField::SetAsStringValue(const std::string& value) {

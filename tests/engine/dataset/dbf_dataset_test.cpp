@@ -549,3 +549,21 @@ TEST(DbfDataSetTest, EditingARecordLockedByAnotherProcessFailsAtOnce) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ("mine", ds.FieldByName("NAME").AsString());
 }
+
+TEST(DbfDataSetTest, ChangesOfAnotherUserShowAfterRefresh) {
+  TTempFolder folder;
+  MakeTable(folder, {"a", "b", "c"});
+  TDbfDataSet reader, writer;
+  PointAt(reader, folder, "t.dbf");
+  PointAt(writer, folder, "t.dbf");
+  reader.Open();
+  writer.Open();
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), Names(reader));
+  writer.Next();
+  writer.Edit();
+  writer.FieldByName("NAME").SetAsString("B2");
+  writer.Post();
+  writer.AppendRecord({"d"});
+  reader.Refresh();
+  EXPECT_EQ((std::vector<std::string>{"a", "B2", "c", "d"}), Names(reader));
+}
