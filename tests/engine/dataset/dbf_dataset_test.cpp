@@ -558,12 +558,15 @@ TEST(DbfDataSetTest, ChangesOfAnotherUserShowAfterRefresh) {
   PointAt(writer, folder, "t.dbf");
   reader.Open();
   writer.Open();
-  EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), Names(reader));
+  EXPECT_EQ("a", reader.FieldByName("NAME").AsString());
   writer.Next();
   writer.Edit();
   writer.FieldByName("NAME").SetAsString("B2");
   writer.Post();
   writer.AppendRecord({"d"});
+  // The records read ahead with the first one are given up by a refresh.
   reader.Refresh();
+  reader.Next();
+  EXPECT_EQ("B2", reader.FieldByName("NAME").AsString());
   EXPECT_EQ((std::vector<std::string>{"a", "B2", "c", "d"}), Names(reader));
 }
