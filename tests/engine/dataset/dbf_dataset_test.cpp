@@ -570,3 +570,17 @@ TEST(DbfDataSetTest, ChangesOfAnotherUserShowAfterRefresh) {
   EXPECT_EQ("B2", reader.FieldByName("NAME").AsString());
   EXPECT_EQ((std::vector<std::string>{"a", "B2", "c", "d"}), Names(reader));
 }
+
+TEST(DbfDataSetTest, MemoryStorageKeepsTheTableInAStream) {
+  TDbfDataSet ds;
+  ds.SetStorage(stoMemory);
+  ds.FieldDefs().Add("NAME", ftString, 8);
+  ds.Open();
+  ASSERT_TRUE(ds.Active());
+  ASSERT_NE(nullptr, ds.UserStream());
+  ds.AppendRecord({"mem"});
+  ds.Close();
+  ds.Open();
+  EXPECT_EQ(1, ds.RecordCount());
+  EXPECT_EQ("mem", ds.FieldByName("NAME").AsString());
+}
