@@ -13,6 +13,7 @@
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
 #include "platform/db/blob_stream.h"
+#include "platform/db/string_field.h"
 #include "platform/os/file_system.h"
 #include "tests/engine/dataset/dataset_test_support.h"
 
@@ -583,4 +584,31 @@ TEST(DbfDataSetTest, MemoryStorageKeepsTheTableInAStream) {
   ds.Open();
   EXPECT_EQ(1, ds.RecordCount());
   EXPECT_EQ("mem", ds.FieldByName("NAME").AsString());
+}
+
+TEST(DbfDataSetTest, PersistentAndCalculatedFields) {
+  TTempFolder folder;
+  MakeTable(folder, {"one", "two"});
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  auto name = std::make_unique<TStringField>(20);
+  name->SetFieldName("NAME");
+  ds.AddField(std::move(name));
+  auto shout = std::make_unique<TStringField>(30);
+  shout->SetFieldName("SHOUT");
+  shout->SetFieldKind(fkCalculated);
+  ds.AddField(std::move(shout));
+  ds.OnCalcFields = [](TDataSet& d) {
+    EXPECT_EQ(dsCalcFields, d.State());
+    d.FieldByName("SHOUT").SetAsString(d.FieldByName("NAME").AsString() + "!");
+  };
+  ds.Open();
+  EXPECT_EQ(2, ds.FieldCount());
+  EXPECT_EQ(nullptr, ds.FindField("NUM"));
+  EXPECT_EQ("one!", ds.FieldByName("SHOUT").AsString());
+  ds.Next();
+  EXPECT_EQ("two!", ds.FieldByName("SHOUT").AsString());
+  ds.Close();
+  ds.Open();
+  EXPECT_EQ("one!", ds.FieldByName("SHOUT").AsString());
 }
