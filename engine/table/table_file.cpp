@@ -113,7 +113,7 @@ std::string TDbfFile::LanguageStr() const {
       HeaderSize() < static_cast<std::int32_t>(kLanguageNameOffset + kLanguageNameSize))
     return std::string();
   const auto* name = reinterpret_cast<const char*>(Header() + kLanguageNameOffset);
-  return std::string(name, kLanguageNameSize);
+  return std::string(name, strnlen(name, kLanguageNameSize));
 }
 
 void TDbfFile::Open() {
@@ -408,7 +408,7 @@ void TDbfFile::ReadLockAndNullFields() {
 }
 
 void TDbfFile::WriteHeader() {
-  if (HeaderSize() <= 0) return;
+  if (HeaderSize() < static_cast<std::int32_t>(kRecordCountOffset)) return;
   // A read-only table cannot take the write; its header stays as the file has it.
   if (FMode == pfReadOnly) {
     SetHeaderModified(false);
@@ -696,7 +696,11 @@ void TDbfFile::RegenerateIndexes() {
 const std::string& TDbfFile::LockUserName() const { return DbfGlobals().UserName(); }
 
 void TDbfFile::DetermineCodePage() {
-  const std::string name = FDbfVersion == xBaseVII ? LanguageStr() : std::string();
+  // The whole name field counts, zero bytes included.
+  const std::string name = FDbfVersion == xBaseVII
+                               ? std::string(reinterpret_cast<const char*>(Header() + kLanguageNameOffset),
+                                             kLanguageNameSize)
+                               : std::string();
   const TTableLanguage language =
       LanguageOnOpen(FDbfVersion, Header()[kLanguageOffset], name, DbfGlobals());
   FFileLangId = language.FileLangId;

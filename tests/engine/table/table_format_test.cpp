@@ -116,6 +116,14 @@ TEST(TableFormat, VersionByteSelectsTheLevel) {
     OpenTable(table, name);
     EXPECT_EQ(table.DbfVersion(), c.Level) << int(c.Version);
     EXPECT_EQ(table.FieldDefs()[0]->FieldName(), "NAME");
+    if (c.Level == xBaseVII) {
+      EXPECT_EQ(table.LanguageStr(), "DBWINUS0");
+      EXPECT_EQ(table.UseCodePage(), 1252);
+      EXPECT_EQ(table.FileLangId(), 87);
+    } else {
+      EXPECT_EQ(table.LanguageStr(), "");
+      EXPECT_EQ(table.LanguageId(), c.Language);
+    }
   }
 }
 
