@@ -85,7 +85,6 @@ void TPagedFile::OpenFile() {
     }
     if (FileCreated() && !FStream->SetSize(0)) FWriteError = true;
   }
-  if (FileCreated() && (FMode == pfMemoryCreate) && !FStream->SetSize(0)) FWriteError = true;
   FCachedSize = std::max<std::int64_t>(FStream->Size(), 0);
   FNeedRecalc = true;
   FNeedLocks = IsSharedAccess();
