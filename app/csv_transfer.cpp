@@ -5,26 +5,26 @@
 #include <vector>
 
 #include "app/csv_file_reader.h"
+#include "app/controls_disabled.h"
 #include "app/csv_line.h"
 #include "platform/db/database_error.h"
 #include "platform/db/dataset.h"
 
 namespace {
 
-// Keeps the bound controls quiet while a walk runs, and brings back the record that was current.
-class TWalkGuard {
+// Brings back the record that was current before a walk.
+class TCurrentRecordKept {
  public:
-  explicit TWalkGuard(TDataSet& table) : FTable(table), FBookmark(table.GetBookmark()) { FTable.DisableControls(); }
-  ~TWalkGuard() {
+  explicit TCurrentRecordKept(TDataSet& table) : FTable(table), FBookmark(table.GetBookmark()) {}
+  ~TCurrentRecordKept() {
     try {
       if (!FBookmark.empty() && FTable.BookmarkValid(FBookmark)) FTable.GotoBookmark(FBookmark);
     } catch (const EDatabaseError&) {
       // The record may have gone meanwhile; the walk's own position stays.
     }
-    FTable.EnableControls();
   }
-  TWalkGuard(const TWalkGuard&) = delete;
-  TWalkGuard& operator=(const TWalkGuard&) = delete;
+  TCurrentRecordKept(const TCurrentRecordKept&) = delete;
+  TCurrentRecordKept& operator=(const TCurrentRecordKept&) = delete;
 
  private:
   TDataSet& FTable;
@@ -65,7 +65,8 @@ std::int64_t ImportCsvRecords(TDataSet& table, TCsvFileReader& reader,
 void ExportCsvRecords(TDataSet& table, const std::function<void(std::string_view line)>& writeLine,
                       const std::function<void()>& step) {
   table.CheckBrowseMode();
-  TWalkGuard guard(table);
+  TControlsDisabled quiet(table);
+  TCurrentRecordKept keep(table);  // goes back while the controls are still quiet
   std::vector<std::string> values(static_cast<std::size_t>(table.FieldCount()));
   table.First();
   while (!table.Eof()) {

@@ -13,23 +13,12 @@
 #include "app/print_page_text.h"
 #include "app/progress_steps.h"
 #include "app/record_print.h"
+#include "app/controls_disabled.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
-
-// Keeps the bound controls quiet while a walk runs through the whole table.
-class TControlsDisabled {
- public:
-  explicit TControlsDisabled(TDataSet& table) : FTable(table) { FTable.DisableControls(); }
-  ~TControlsDisabled() { FTable.EnableControls(); }
-  TControlsDisabled(const TControlsDisabled&) = delete;
-  TControlsDisabled& operator=(const TControlsDisabled&) = delete;
-
- private:
-  TDataSet& FTable;
-};
 
 // Adds a page's lines to the document; each line is a block of its own, so that only the first
 // one carries the page break.

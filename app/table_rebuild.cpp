@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/controls_disabled.h"
 #include "app/file_operations.h"
 #include "platform/db/dataset.h"
 
@@ -10,18 +11,6 @@ namespace {
 struct TMove {
   std::string From;
   std::string To;
-};
-
-// Keeps the bound controls quiet while the copy walks the table.
-class TControlsDisabled {
- public:
-  explicit TControlsDisabled(TDataSet& table) : FTable(table) { FTable.DisableControls(); }
-  ~TControlsDisabled() { FTable.EnableControls(); }
-  TControlsDisabled(const TControlsDisabled&) = delete;
-  TControlsDisabled& operator=(const TControlsDisabled&) = delete;
-
- private:
-  TDataSet& FTable;
 };
 
 void CloseQuietly(TDataSet& dataset) noexcept {
