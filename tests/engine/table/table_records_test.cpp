@@ -12,6 +12,7 @@
 
 #include "engine/messages/dbf_error.h"
 #include "engine/table/dbf_globals.h"
+#include "engine/table/production_index_opener.h"
 #include "engine/table/table_file.h"
 #include "engine/table/table_index_file.h"
 #include "platform/os/local_time.h"
@@ -531,4 +532,28 @@ TEST(TableRecords, ConcurrentAppendsFromTwoProcesses) {
     ASSERT_EQ(seen[who].size(), static_cast<std::size_t>(kPerProcess)) << who;
     for (int i = 0; i < kPerProcess; ++i) EXPECT_EQ(seen[who][static_cast<std::size_t>(i)], i) << who;
   }
+}
+
+TEST(TableRecords, ProductionIndexOpensThroughTheInstalledOpener) {
+  TTempFolder folder;
+  const std::string name = folder.File("linked.dbf");
+  std::vector<std::uint8_t> bytes = TableBytes(0x03, 0x57, {{"CODE", 'C', 3}}, {"abc"});
+  bytes[28] = 1;
+  WriteFileBytes(name, bytes);
+  WriteFileBytes(folder.File("linked.MDX"), std::vector<std::uint8_t>(16, 0));
+  std::string openedName;
+  SetProductionIndexOpener([&](TDbfFile&, const std::string& FileName) -> std::unique_ptr<TTableIndexFile> {
+    openedName = FileName;
+    return std::make_unique<TFakeIndex>("FIELDA");
+  });
+  {
+    TDbfFile table;
+    OpenTable(table, name, pfExclusiveOpen);
+    EXPECT_EQ(openedName, folder.File("linked.MDX"));
+    ASSERT_NE(table.MdxFile(), nullptr);
+    EXPECT_EQ(table.GetIndexByName("fielda"), table.MdxFile());
+    EXPECT_FALSE(table.ForceClose());
+  }
+  EXPECT_EQ(ReadFileBytes(name)[28], 1);
+  SetProductionIndexOpener(nullptr);
 }
