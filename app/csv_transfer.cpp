@@ -41,20 +41,17 @@ std::int64_t ImportCsvRecords(TDataSet& table, TCsvFileReader& reader,
   while (reader.NextLine(line)) {
     const std::vector<std::string> values = ParseCsvLine(line);
     if (!values.empty()) {
-      table.InsertRecord();
-      table.Edit();
+      // The values go into the new record before its first post: an empty record posted first
+      // may fall outside a search in force, and editing "it" would change another record.
+      table.Append();
       try {
         const std::size_t count = std::min(values.size(), static_cast<std::size_t>(table.FieldCount()));
         for (std::size_t i = 0; i < count; ++i) table.Fields(static_cast<std::int32_t>(i)).SetAsString(values[i]);
         table.Post();
         ++added;
       } catch (const EDatabaseError&) {
-        // A record that cannot take the line's values is skipped, not left behind empty.
-        try {
-          table.Cancel();
-          table.Delete();
-        } catch (const EDatabaseError&) {
-        }
+        // A record that cannot take the line's values is skipped.
+        table.Cancel();
       }
     }
     if (progress) progress(reader.Position());

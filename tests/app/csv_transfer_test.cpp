@@ -70,6 +70,17 @@ TEST_F(TCsvTransferTest, ImportsPlainAndQuotedLines) {
   EXPECT_TRUE(Dialogs.Messages.empty()) << Dialogs.AllTexts().toStdString();
 }
 
+TEST_F(TCsvTransferTest, ImportWithASearchInForceTouchesNoOtherRecord) {
+  AddCustomer({"Acme", "Meier"});
+  AddCustomer({"Beta", "Schulz"});
+  Dbf1.OnFilterRecord = [](TDataSet& table, bool& accept) { accept = table.Fields(1).AsString() == "Meier"; };
+  Dbf1.SetFiltered(true);
+  Import("Neu;Meier\nAnders;Kunde\n");
+  Dbf1.SetFiltered(false);
+  EXPECT_EQ(Rows(Dbf1), (TRows{Row({"Acme", "Meier"}), Row({"Beta", "Schulz"}), Row({"Neu", "Meier"}),
+                               Row({"Anders", "Kunde"})}));
+}
+
 TEST_F(TCsvTransferTest, ValuesAreCutToTheColumnLength) {
   // PLZ holds ten characters.
   EXPECT_EQ(Import(";;;;;0123456789ABC\n")[0][5], "0123456789");
