@@ -505,8 +505,8 @@ void TMainForm::FillValueLists() {
   Dbf1->EnableControls();
   for (TSlotList& list : lists) {
     QStringList items;
-    items.reserve(static_cast<qsizetype>(list.Values.Values().size()));
-    for (const std::string& value : list.Values.Values()) items.push_back(AnsiToQString(value));
+    items.reserve(static_cast<qsizetype>(list.Values.Count()));
+    for (std::size_t i = 0; i < list.Values.Count(); ++i) items.push_back(AnsiToQString(list.Values.Value(i)));
     list.Edit->SetItems(items);
   }
 }

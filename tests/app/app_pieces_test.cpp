@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,14 +44,36 @@ TEST(SearchText, FoldsOnlyTheLettersAToZ) {
   EXPECT_TRUE(ContainsSearchText("irgendwas", ""));
 }
 
+std::vector<std::string> Values(const TValueList& list) {
+  std::vector<std::string> values;
+  for (std::size_t i = 0; i < list.Count(); ++i) values.emplace_back(list.Value(i));
+  return values;
+}
+
 TEST(ValueList, KeepsEachExactTextOnceInOrderOfFirstAppearance) {
   TValueList list;
   for (const char* town : {"Berlin", "berlin", "Berlin", "", "Hamburg", "", "berlin"}) list.Add(town);
-  EXPECT_EQ(list.Values(), (std::vector<std::string>{"Berlin", "berlin", "", "Hamburg"}));
+  EXPECT_EQ(Values(list), (std::vector<std::string>{"Berlin", "berlin", "", "Hamburg"}));
   list.Clear();
-  EXPECT_TRUE(list.Values().empty());
+  EXPECT_EQ(list.Count(), 0u);
   list.Add("Berlin");
-  EXPECT_EQ(list.Values(), (std::vector<std::string>{"Berlin"}));
+  EXPECT_EQ(Values(list), (std::vector<std::string>{"Berlin"}));
+}
+
+TEST(ValueList, StaysExactWhileTheTableGrows) {
+  // Enough values to grow the table several times; every third one repeats an earlier one.
+  TValueList list;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string value = (i % 3 == 2) ? "v" + std::to_string(i / 2) : "v" + std::to_string(i);
+    list.Add(value);
+    if (std::find(expected.begin(), expected.end(), value) == expected.end()) expected.push_back(value);
+  }
+  list.Add(std::string("mit\0null", 8));
+  expected.push_back(std::string("mit\0null", 8));
+  list.Add("mit");
+  expected.push_back("mit");
+  EXPECT_EQ(Values(list), expected);
 }
 
 TEST(MailMessage, DisplayNameAndGreetingFollowTheSalutation) {

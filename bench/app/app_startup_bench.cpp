@@ -1,0 +1,194 @@
+// Start-up of the customer manager on a table of 100,000 customers: the window is made and
+// shown, which opens the table, binds the input panel and fills its value lists by one walk.
+// SQLite answers the same question (the distinct values of every text column, in order of
+// first appearance) on the same rows.
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/value_list.h"
+#include "engine/dataset/dbf_dataset.h"
+#include "platform/ui/db_combo_box.h"
+#include "platform/ui/dialogs.h"
+
+namespace {
+
+constexpr int CustomerCount = 100000;
+
+const char* const TextColumns[] = {"Firma", "Name",    "Vorname", "Anrede", "StrasseNr", "PLZ",     "Ort",
+                                   "Land",  "Telefon", "Fax",     "Handy",  "Email",     "Kundennr"};
+
+// Customer values with a realistic spread: few salutations and countries, some hundred towns,
+// thousands of names, a unique number per customer.
+std::vector<std::string> CustomerRow(int i) {
+  const std::string n = std::to_string(i);
+  return {"Firma " + std::to_string(i % 20000),
+          "Name" + std::to_string(i % 5000),
+          "Vorname" + std::to_string(i % 800),
+          i % 2 == 0 ? "Herr" : "Frau",
+          "Hauptstrasse " + std::to_string(i % 300),
+          std::to_string(10000 + i % 9000),
+          "Ort" + std::to_string(i % 700),
+          i % 10 == 0 ? "Schweiz" : "Deutschland",
+          "030 " + n,
+          i % 3 == 0 ? "" : "030 9" + n,
+          "0170 " + n,
+          "kunde" + n + "@example.org",
+          "K" + n};
+}
+
+class TSilentDialogs : public TDialogs {
+ public:
+  QMessageBox::StandardButton MessageBox(QWidget*, QMessageBox::Icon, const QString& caption, const QString& text,
+                                         QMessageBox::StandardButtons, QMessageBox::StandardButton answer) override {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+    return answer;
+  }
+  int ExecDialog(QDialog&) override { return 0; }
+  QString GetExistingDirectory(QWidget*, const QString&, const QString&) override { return {}; }
+  bool OpenUrl(const QUrl&) override { return false; }
+};
+
+struct TBenchData {
+  QTemporaryDir Root;
+  QString DataFolder;
+  std::string SqliteFile;
+
+  TBenchData() {
+    QDir(Root.path()).mkpath(QStringLiteral("data/Norvaxe/Pelmarin"));
+    QDir(Root.path()).mkpath(QStringLiteral("config"));
+    DataFolder = Root.filePath(QStringLiteral("data/Norvaxe/Pelmarin/"));
+    qputenv("XDG_DATA_HOME", Root.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", Root.filePath(QStringLiteral("config")).toUtf8());
+    WriteTable();
+    SqliteFile = Root.filePath(QStringLiteral("customers.sqlite")).toStdString();
+    WriteSqlite();
+  }
+
+  void WriteTable() {
+    TDbfDataSet table;
+    table.SetFilePath(DataFolder.toStdString());
+    table.SetTableName("customers.dbf");
+    for (const char* name : TextColumns) table.FieldDefs().Add(name, ftString, std::string(name) == "PLZ" ? 10 : 45);
+    table.FieldDefs().Add("Mehr", ftMemo);
+    table.CreateTable();
+    table.Open();
+    for (int i = 0; i < CustomerCount; ++i) {
+      table.AppendRecord(CustomerRow(i));
+    }
+    table.Close();
+  }
+
+  void WriteSqlite() {
+    sqlite3* db = nullptr;
+    sqlite3_open(SqliteFile.c_str(), &db);
+    std::string create = "CREATE TABLE customers(";
+    for (const char* name : TextColumns) create += std::string(name) + " TEXT,";
+    create += "Mehr TEXT)";
+    sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO customers VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,'')", -1, &insert, nullptr);
+    for (int i = 0; i < CustomerCount; ++i) {
+      const std::vector<std::string> row = CustomerRow(i);
+      for (int c = 0; c < 13; ++c) sqlite3_bind_text(insert, c + 1, row[c].c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+};
+
+TBenchData& Data() {
+  static TBenchData data;
+  return data;
+}
+
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_PelmarinStartup(benchmark::State& state) {
+  TBenchData& data = Data();
+  TSilentDialogs dialogs;
+  std::size_t listEntries = 0;
+  for (auto _ : state) {
+    TMainForm window(dialogs, data.Root.path(), data.Root.filePath(QStringLiteral("config/pelmarin.ini")));
+    window.show();
+    QApplication::processEvents();
+    state.PauseTiming();
+    listEntries = 0;
+    for (const TDBComboBox* edit : window.SlotEdits) listEntries += static_cast<std::size_t>(edit->count());
+    if (!window.Dbf1->Active()) state.SkipWithError("the table did not open");
+    window.close();
+    state.ResumeTiming();
+  }
+  state.counters["list_entries"] = static_cast<double>(listEntries);
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_PelmarinStartup)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The value lists alone: every text of every column offered once, without the table walk.
+void BM_ValueListsOnly(benchmark::State& state) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < CustomerCount; ++i) rows.push_back(CustomerRow(i));
+  std::size_t listEntries = 0;
+  for (auto _ : state) {
+    std::vector<TValueList> lists(13);
+    for (const auto& row : rows)
+      for (std::size_t c = 0; c < 13; ++c) lists[c].Add(row[c]);
+    listEntries = 0;
+    for (const TValueList& list : lists) listEntries += list.Count();
+  }
+  state.counters["list_entries"] = static_cast<double>(listEntries);
+}
+BENCHMARK(BM_ValueListsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SqliteDistinctValues(benchmark::State& state) {
+  TBenchData& data = Data();
+  std::size_t listEntries = 0;
+  for (auto _ : state) {
+    sqlite3* db = nullptr;
+    sqlite3_open(data.SqliteFile.c_str(), &db);
+    listEntries = 0;
+    for (const char* column : TextColumns) {
+      const std::string sql = std::string("SELECT ") + column + " FROM customers GROUP BY " + column +
+                              " ORDER BY MIN(rowid)";
+      sqlite3_stmt* query = nullptr;
+      sqlite3_prepare_v2(db, sql.c_str(), -1, &query, nullptr);
+      while (sqlite3_step(query) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_text(query, 0));
+        ++listEntries;
+      }
+      sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+  }
+  state.counters["list_entries"] = static_cast<double>(listEntries);
+}
+BENCHMARK(BM_SqliteDistinctValues)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
