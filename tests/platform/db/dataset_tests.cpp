@@ -463,3 +463,27 @@ TEST(DateTimeTest, TimeStampsAndDayNumbers) {
   EXPECT_FALSE(TryEncodeDate(1900, 2, 29));
   EXPECT_TRUE(TryEncodeDate(2000, 2, 29));
 }
+
+TEST(DataSetTest, ResizingALinkWindowKeepsTheCurrentRecord) {
+  Fixture f(100);
+  TDataSource source(&f.ds);
+  TRecordingLink grid;
+  grid.SetBufferCount(4);
+  grid.SetDataSource(&source);
+  f.ds.MoveBy(49);
+  ASSERT_EQ("r50", f.Name());
+  for (std::int32_t rows : {10, 3, 1, 7, 200}) {
+    SCOPED_TRACE(rows);
+    grid.SetBufferCount(rows);
+    EXPECT_EQ("r50", f.Name());
+    const std::vector<std::string> window = WindowNames(grid, f.ds);
+    EXPECT_EQ(static_cast<std::size_t>(std::min(rows, 100)), window.size());
+    ASSERT_LT(grid.ActiveRecord(), static_cast<std::int32_t>(window.size()));
+    EXPECT_EQ("r50", window[static_cast<std::size_t>(grid.ActiveRecord())]);
+    // The window is consecutive records.
+    for (std::size_t i = 1; i < window.size(); ++i)
+      EXPECT_EQ(std::stoi(window[i - 1].substr(1)) + 1, std::stoi(window[i].substr(1)));
+  }
+  f.ds.Next();
+  EXPECT_EQ("r51", f.Name());
+}
