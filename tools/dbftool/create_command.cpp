@@ -41,15 +41,15 @@ bool ParseNumber(const std::string& text, std::int32_t& value) {
 }
 
 // Adds the column NAME:TYPE[:SIZE[:DECIMALS]] to Defs; false with a message when it is malformed.
-bool AddColumn(const std::string& spec, TDbfFieldDefs& Defs, std::ostream& Err) {
-  const std::vector<std::string> parts = Split(spec, ':');
+bool AddColumn(const std::string& column, TDbfFieldDefs& Defs, std::ostream& Err) {
+  const std::vector<std::string> parts = Split(column, ':');
   if (parts.size() < 2 || parts.size() > 4 || parts[0].empty()) {
-    Err << "dbftool create: column \"" << spec << "\" is not NAME:TYPE[:SIZE[:DECIMALS]]\n";
+    Err << "dbftool create: column \"" << column << "\" is not NAME:TYPE[:SIZE[:DECIMALS]]\n";
     return false;
   }
   std::int32_t size = 0, decimals = 0;
   if ((parts.size() > 2 && !ParseNumber(parts[2], size)) || (parts.size() > 3 && !ParseNumber(parts[3], decimals))) {
-    Err << "dbftool create: size and decimals of \"" << spec << "\" must be numbers\n";
+    Err << "dbftool create: size and decimals of \"" << column << "\" must be numbers\n";
     return false;
   }
   TDbfFieldDef* def = Defs.AddFieldDef();
