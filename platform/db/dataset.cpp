@@ -35,11 +35,6 @@ void TDataSet::CheckEditing() const {
   if (FState != dsEdit && FState != dsInsert) DatabaseError(db_messages::SNotEditing);
 }
 
-void TDataSet::CheckBrowseModeOnly() const {
-  CheckActive();
-  if (FState != dsBrowse) DatabaseError(db_messages::SNotEditing);
-}
-
 void TDataSet::SetActive(bool value) {
   if (value)
     Open();
@@ -714,7 +709,8 @@ void TDataSet::CheckBrowseMode() {
 void TDataSet::DataChanged(TField& field) {
   if (FState == dsEdit || FState == dsInsert) FModified = true;
   if (FState == dsCalcFields || FState == dsFilter || FState == dsNewValue || FState == dsInternalCalc) return;
-  if (field.FieldKind() == fkData && FInternalCalcFields) GetCalcFields(ActiveBuffer());
+  // Calculated fields follow the data they are computed from.
+  if (field.FieldKind() == fkData && FCalcFieldsSize > 0) GetCalcFields(ActiveBuffer());
   DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(&field));
 }
 

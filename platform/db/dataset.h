@@ -194,13 +194,10 @@ class TDataSet {
   // Lets OnCalcFields compute the calculated fields of `buffer`.
   virtual void GetCalcFields(TRecordBuffer buffer);
   virtual void CalculateFields(TRecordBuffer buffer);
-  // Called when a field's value was written (after SetFieldData).
-  virtual void DataConvertChange(TField& field) { (void)field; }
 
   // Helpers for concrete datasets.
   void CheckActive() const;
   void CheckInactive() const;
-  void CheckBrowseModeOnly() const;
   void CheckEditing() const;
   void SetState(TDataSetState value);
   // Moves a buffer within the window.
@@ -246,7 +243,6 @@ class TDataSet {
   void RemoveDataSource(TDataSource* source);
   void BeginInsertAppend();
   void EndInsertAppend();
-  void FreeFieldBuffers() {}
   void SetBufferArray(std::int32_t count);
   void FreeBuffers() noexcept;
   void Fire(const TDataSetNotifyEvent& event);
@@ -272,5 +268,4 @@ class TDataSet {
   bool FBOF = true;
   bool FEOF = true;
   bool FModified = false;
-  bool FInternalCalcFields = false;
 };

@@ -608,6 +608,10 @@ TEST(DbfDataSetTest, PersistentAndCalculatedFields) {
   EXPECT_EQ("one!", ds.FieldByName("SHOUT").AsString());
   ds.Next();
   EXPECT_EQ("two!", ds.FieldByName("SHOUT").AsString());
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("zwei");
+  EXPECT_EQ("zwei!", ds.FieldByName("SHOUT").AsString());
+  ds.Cancel();
   ds.Close();
   ds.Open();
   EXPECT_EQ("one!", ds.FieldByName("SHOUT").AsString());
