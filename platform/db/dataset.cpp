@@ -13,7 +13,12 @@ TDataSet::TDataSet() = default;
 
 TDataSet::~TDataSet() {
   // Concrete datasets close in their own destructor; here only what the base holds is let go.
-  while (!FDataSources.empty()) FDataSources.back()->SetDataSet(nullptr);
+  // The sources are unbound without calling back: the concrete part is gone already.
+  for (TDataSource* source : FDataSources) {
+    source->FDataSet = nullptr;
+    source->UpdateState();
+  }
+  FDataSources.clear();
   FreeBuffers();
   for (auto& field : FFields) field->FDataSet = nullptr;
 }

@@ -487,3 +487,17 @@ TEST(DataSetTest, ResizingALinkWindowKeepsTheCurrentRecord) {
   f.ds.Next();
   EXPECT_EQ("r51", f.Name());
 }
+
+TEST(DataSetTest, ADatasetDestroyedBeforeItsSourceLeavesTheLinksInactive) {
+  TDataSource source;
+  TRecordingLink link;
+  link.SetDataSource(&source);
+  {
+    Fixture f(3);
+    source.SetDataSet(&f.ds);
+    EXPECT_TRUE(link.Active());
+  }
+  EXPECT_EQ(nullptr, source.DataSet());
+  EXPECT_FALSE(link.Active());
+  EXPECT_EQ(dsInactive, source.State());
+}
