@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -615,4 +616,26 @@ TEST(DbfDataSetTest, PersistentAndCalculatedFields) {
   ds.Close();
   ds.Open();
   EXPECT_EQ("one!", ds.FieldByName("SHOUT").AsString());
+}
+
+TEST(DbfDataSetTest, AMemoIsReadOnceUntilEditingAsksForItAgain) {
+  TTempFolder folder;
+  MakeTable(folder, {"a"});
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.Open();
+  ds.Edit();
+  ds.FieldByName("NOTE").SetAsString("hello");
+  ds.Post();
+  EXPECT_EQ("hello", ds.FieldByName("NOTE").AsString());
+  {
+    // Another program rewrites the memo in place (block 1, after its 8-byte block header).
+    std::fstream memo(folder.File("t.dbt"), std::ios::in | std::ios::out | std::ios::binary);
+    memo.seekp(512 + 8);
+    memo.write("HELLO", 5);
+  }
+  EXPECT_EQ("hello", ds.FieldByName("NOTE").AsString());
+  ds.Edit();
+  EXPECT_EQ("HELLO", ds.FieldByName("NOTE").AsString());
+  ds.Cancel();
 }
