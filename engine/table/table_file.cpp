@@ -544,8 +544,7 @@ void TDbfFile::ApplyAutoIncToBuffer(std::uint8_t* DestBuf) {
     }
     // A level-7 integer: big-endian with the top bit inverted.
     const std::uint32_t encoded = next ^ 0x80000000u;
-    std::uint8_t* target = DestBuf + field->Offset();
-    for (int b = 0; b < 4; ++b) target[b] = static_cast<std::uint8_t>(encoded >> (24 - 8 * b));
+    WriteBE32(DestBuf + field->Offset(), encoded);
     field->SetAutoInc(static_cast<std::int32_t>(next + 1));
     if (position + 4 <= HeaderSize()) WriteLE32(Header() + position, next + 1);
   }
