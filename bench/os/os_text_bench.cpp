@@ -32,29 +32,19 @@ const std::vector<std::string>& Names() {
 
 void UseGerman() { os::SetUserLocale("de_DE.UTF-8"); }
 
-void BM_ConvertBuffer_1252_to_850(benchmark::State& state) {
+// Customer names from the Windows code page into a DOS one (850) and a double-byte one (932).
+void BM_ConvertBuffer_from_1252(benchmark::State& state) {
   UseGerman();
   const auto& names = Names();
-  std::string out(64, '\0');
+  const auto target = static_cast<std::uint32_t>(state.range(0));
+  std::string out(static_cast<std::size_t>(state.range(1)), '\0');
   std::size_t i = 0;
   for (auto _ : state) {
     const std::string& name = names[i++ % names.size()];
-    benchmark::DoNotOptimize(os::ConvertBuffer(1252, 850, name.data(), name.size(), out.data(), out.size()));
+    benchmark::DoNotOptimize(os::ConvertBuffer(1252, target, name.data(), name.size(), out.data(), out.size()));
   }
 }
-BENCHMARK(BM_ConvertBuffer_1252_to_850);
-
-void BM_ConvertBuffer_1252_to_932(benchmark::State& state) {
-  UseGerman();
-  const auto& names = Names();
-  std::string out(128, '\0');
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const std::string& name = names[i++ % names.size()];
-    benchmark::DoNotOptimize(os::ConvertBuffer(1252, 932, name.data(), name.size(), out.data(), out.size()));
-  }
-}
-BENCHMARK(BM_ConvertBuffer_1252_to_932);
+BENCHMARK(BM_ConvertBuffer_from_1252)->Args({850, 64})->Args({932, 128});
 
 void BM_AnsiUpperBuffer(benchmark::State& state) {
   UseGerman();
