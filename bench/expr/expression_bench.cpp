@@ -12,6 +12,7 @@
 #include "engine/expr/table_expr.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
+#include "tests/engine/expr/memory_table.h"
 
 namespace {
 
@@ -21,14 +22,10 @@ const char* const kNames[] = {"Smith", "Miller", "Meyer", "Schulz", "Becker", "W
 
 struct TBenchData {
   TBenchData() {
-    Table.SetMode(pfMemoryCreate);
-    Table.SetDbfVersion(xBaseIV);
-    Table.Open();
-    TDbfFieldDefs defs;
-    defs.SetDbfVersion(xBaseIV);
-    defs.Add("NAME", ftString, 30);
-    defs.Add("NUM", ftInteger);
-    Table.FinishCreate(defs, 512);
+    CreateMemoryTable(Table, [](TDbfFieldDefs& defs) {
+      defs.Add("NAME", ftString, 30);
+      defs.Add("NUM", ftInteger);
+    });
     const std::size_t size = static_cast<std::size_t>(Table.RecordSize());
     Records.resize(kRecords * size);
     sqlite3_open(":memory:", &Db);

@@ -15,3 +15,16 @@ TBuiltInWords& BuiltInWords() {
   static TBuiltInWords words;
   return words;
 }
+
+void AddBuiltInWords(TExpressList& Words, bool CaseInsensitive, bool PartialMatch) {
+  TBuiltInWords& tables = BuiltInWords();
+  const auto add = [&Words](const TExpressList& table) { Words.AddList(table, 0, table.Count() - 1); };
+  add(tables.CommonWords);
+  if (CaseInsensitive) {
+    add(tables.CaseInsensitiveComparisons);
+    add(PartialMatch ? tables.CaseInsensitivePartialEqual : tables.CaseInsensitiveExactEqual);
+  } else {
+    add(tables.CaseSensitiveComparisons);
+    add(PartialMatch ? tables.CaseSensitivePartialEqual : tables.CaseSensitiveExactEqual);
+  }
+}

@@ -19,3 +19,6 @@ struct TBuiltInWords {
 // The process's built-in tables, filled on first use and freed when the process ends; parsers
 // must not outlive them (none is static).
 TBuiltInWords& BuiltInWords();
+
+// Adds to Words the built-in words a parser with these options knows.
+void AddBuiltInWords(TExpressList& Words, bool CaseInsensitive, bool PartialMatch);

@@ -14,16 +14,7 @@ void TDbfParser::FillWordList() {
   const std::string kept = FCurrentExpression;
   ClearExpressions();
   Words().FreeAll();
-  TBuiltInWords& tables = BuiltInWords();
-  const auto add = [this](const TExpressList& table) { Words().AddList(table, 0, table.Count() - 1); };
-  add(tables.CommonWords);
-  if (FCaseInsensitive) {
-    add(tables.CaseInsensitiveComparisons);
-    add(FPartialMatch ? tables.CaseInsensitivePartialEqual : tables.CaseInsensitiveExactEqual);
-  } else {
-    add(tables.CaseSensitiveComparisons);
-    add(FPartialMatch ? tables.CaseSensitivePartialEqual : tables.CaseSensitiveExactEqual);
-  }
+  AddBuiltInWords(Words(), FCaseInsensitive, FPartialMatch);
   if (!kept.empty()) ParseExpression(kept);
 }
 

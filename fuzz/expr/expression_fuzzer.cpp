@@ -9,30 +9,25 @@
 #include "engine/expr/table_expr.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
+#include "tests/engine/expr/memory_table.h"
 
 namespace {
 
 struct TFuzzTable {
   TFuzzTable() {
-    Table.SetMode(pfMemoryCreate);
-    Table.SetDbfVersion(xBaseIV);
-    Table.Open();
-    TDbfFieldDefs defs;
-    defs.SetDbfVersion(xBaseIV);
-    defs.Add("NAME", ftString, 30);
-    defs.Add("CODE", ftString, 5);
-    defs.Add("NUM", ftInteger);
-    defs.Add("SMALL", ftSmallint);
-    defs.Add("BIG", ftLargeint);
-    defs.Add("AMOUNT", ftFloat, 12)->SetPrecision(3);
-    defs.Add("BORN", ftDate);
-    defs.Add("OK", ftBoolean);
-    defs.Add("MEHR", ftMemo);
-    Table.FinishCreate(defs, 512);
-    const std::size_t size = static_cast<std::size_t>(Table.RecordSize());
+    CreateMemoryTable(Table, [](TDbfFieldDefs& defs) {
+      defs.Add("NAME", ftString, 30);
+      defs.Add("CODE", ftString, 5);
+      defs.Add("NUM", ftInteger);
+      defs.Add("SMALL", ftSmallint);
+      defs.Add("BIG", ftLargeint);
+      defs.Add("AMOUNT", ftFloat, 12)->SetPrecision(3);
+      defs.Add("BORN", ftDate);
+      defs.Add("OK", ftBoolean);
+      defs.Add("MEHR", ftMemo);
+    });
     // One record with values, one without.
-    Filled.assign(size, ' ');
-    Table.InitRecord(Filled.data());
+    Filled = EmptyRecord(Table);
     Set(0, ftString, std::string("M\xFCller-Smith"));
     Set(1, ftString, std::string("AB"));
     Set(2, ftInteger, std::int32_t{-2147483647});
@@ -41,8 +36,7 @@ struct TFuzzTable {
     Set(5, ftFloat, 12345.678);
     Set(6, ftDate, 45358.0);
     Set(7, ftBoolean, std::int16_t{1});
-    Empty.assign(size, ' ');
-    Table.InitRecord(Empty.data());
+    Empty = EmptyRecord(Table);
   }
 
   template <class T>

@@ -10,6 +10,7 @@
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
 #include "platform/db/date_time.h"
+#include "tests/engine/expr/memory_table.h"
 
 namespace {
 
@@ -33,19 +34,14 @@ namespace {
 
 TEST(EvaluationAllocationTest, RunningACompiledExpressionAllocatesNothing) {
   TDbfFile table;
-  table.SetMode(pfMemoryCreate);
-  table.SetDbfVersion(xBaseIV);
-  table.Open();
-  TDbfFieldDefs defs;
-  defs.SetDbfVersion(xBaseIV);
-  defs.Add("NAME", ftString, 20);
-  defs.Add("NUM", ftInteger);
-  defs.Add("AMOUNT", ftFloat, 10)->SetPrecision(2);
-  defs.Add("BORN", ftDate);
-  defs.Add("OK", ftBoolean);
-  table.FinishCreate(defs, 512);
-  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()), ' ');
-  table.InitRecord(record.data());
+  CreateMemoryTable(table, [](TDbfFieldDefs& defs) {
+    defs.Add("NAME", ftString, 20);
+    defs.Add("NUM", ftInteger);
+    defs.Add("AMOUNT", ftFloat, 10)->SetPrecision(2);
+    defs.Add("BORN", ftDate);
+    defs.Add("OK", ftBoolean);
+  });
+  std::vector<std::uint8_t> record = EmptyRecord(table);
   table.SetFieldData(0, ftString, "Smith", record.data(), false);
   const std::int32_t num = 42;
   table.SetFieldData(1, ftInteger, &num, record.data(), false);

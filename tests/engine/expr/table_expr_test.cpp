@@ -10,6 +10,8 @@
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
 #include "platform/db/date_time.h"
+#include "tests/engine/expr/expression_result_text.h"
+#include "tests/engine/expr/memory_table.h"
 
 namespace {
 
@@ -17,24 +19,19 @@ namespace {
 class TableExpressionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Table.SetMode(pfMemoryCreate);
-    Table.SetDbfVersion(xBaseIV);
-    Table.Open();
-    TDbfFieldDefs defs;
-    defs.SetDbfVersion(xBaseIV);
-    defs.Add("NAME", ftString, 30);
-    defs.Add("FIRMA", ftString, 10);
-    defs.Add("CODE", ftString, 10);
-    defs.Add("NUM", ftInteger);
-    defs.Add("SMALL", ftSmallint);
-    defs.Add("BIG", ftLargeint);
-    defs.Add("AMOUNT", ftFloat, 10)->SetPrecision(2);
-    defs.Add("BORN", ftDate);
-    defs.Add("OK", ftBoolean);
-    defs.Add("MEHR", ftMemo);
-    Table.FinishCreate(defs, 512);
-    Record.assign(static_cast<std::size_t>(Table.RecordSize()), ' ');
-    Table.InitRecord(Record.data());
+    CreateMemoryTable(Table, [](TDbfFieldDefs& defs) {
+      defs.Add("NAME", ftString, 30);
+      defs.Add("FIRMA", ftString, 10);
+      defs.Add("CODE", ftString, 10);
+      defs.Add("NUM", ftInteger);
+      defs.Add("SMALL", ftSmallint);
+      defs.Add("BIG", ftLargeint);
+      defs.Add("AMOUNT", ftFloat, 10)->SetPrecision(2);
+      defs.Add("BORN", ftDate);
+      defs.Add("OK", ftBoolean);
+      defs.Add("MEHR", ftMemo);
+    });
+    Record = EmptyRecord(Table);
   }
 
   void SetText(const char* Field, const std::string& Value) {
@@ -64,31 +61,7 @@ class TableExpressionTest : public ::testing::Test {
   std::string Value(TDbfParser& Parser, const std::string& Text) {
     Parser.ParseExpression(Text);
     const char* result = Parser.ExtractFromBuffer(Record.data());
-    switch (Parser.ResultType()) {
-      case etString:
-        return Parser.ResultLen() >= 0 ? std::string(result, static_cast<std::size_t>(Parser.ResultLen()))
-                                       : std::string(result);
-      case etInteger: {
-        std::int32_t v;
-        std::memcpy(&v, result, sizeof v);
-        return std::to_string(v);
-      }
-      case etLargeInt: {
-        std::int64_t v;
-        std::memcpy(&v, result, sizeof v);
-        return std::to_string(v);
-      }
-      case etFloat:
-      case etDateTime: {
-        double v;
-        std::memcpy(&v, result, sizeof v);
-        char text[40];
-        std::snprintf(text, sizeof text, "%.10g", v);
-        return text;
-      }
-      case etBoolean: return *result != 0 ? "T" : "F";
-      default: return "?";
-    }
+    return ExpressionResultText(Parser.ResultType(), result, Parser.ResultLen(), 10);
   }
 
   TDbfFile Table;

@@ -9,6 +9,7 @@
 #include "engine/expr/built_in_words.h"
 #include "engine/expr/expr_compiler.h"
 #include "engine/expr/parser_exception.h"
+#include "tests/engine/expr/expression_result_text.h"
 
 // A parser over the built-in words whose unknown-identifier hook records the names it is asked
 // for and raises, so tests see when the compiler falls back to it.
@@ -21,17 +22,8 @@ class TTestExpressionParser : public TCustomExpressionParser {
   ~TTestExpressionParser() override { ClearExpressions(); }
 
   void FillWordList() override {
-    TBuiltInWords& tables = BuiltInWords();
     Words().FreeAll();
-    const auto add = [this](const TExpressList& table) { Words().AddList(table, 0, table.Count() - 1); };
-    add(tables.CommonWords);
-    if (FCaseInsensitive) {
-      add(tables.CaseInsensitiveComparisons);
-      add(FPartialMatch ? tables.CaseInsensitivePartialEqual : tables.CaseInsensitiveExactEqual);
-    } else {
-      add(tables.CaseSensitiveComparisons);
-      add(FPartialMatch ? tables.CaseSensitivePartialEqual : tables.CaseSensitiveExactEqual);
-    }
+    AddBuiltInWords(Words(), FCaseInsensitive, FPartialMatch);
   }
 
   TExprWord* DefineUnknownIdentifier(const std::string& AName) override {
@@ -52,32 +44,7 @@ class TTestExpressionParser : public TCustomExpressionParser {
     return CurrentValue();
   }
 
-  std::string CurrentValue() const {
-    const char* result = ExpResult();
-    switch (ResultType()) {
-      case etInteger: {
-        std::int32_t value;
-        std::memcpy(&value, result, sizeof value);
-        return std::to_string(value);
-      }
-      case etLargeInt: {
-        std::int64_t value;
-        std::memcpy(&value, result, sizeof value);
-        return std::to_string(value);
-      }
-      case etFloat:
-      case etDateTime: {
-        double value;
-        std::memcpy(&value, result, sizeof value);
-        char text[40];
-        std::snprintf(text, sizeof text, "%.17g", value);
-        return text;
-      }
-      case etBoolean: return *result != 0 ? "T" : "F";
-      case etString: return std::string(result);
-      default: return "?";
-    }
-  }
+  std::string CurrentValue() const { return ExpressionResultText(ResultType(), ExpResult(), -1, 17); }
 
   std::vector<std::string> AskedFor;
   // When set, answers the hook instead of raising.
