@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/table/table_file.h"
+#include "tests/engine/table/process_runner.h"
 #include "tests/engine/table/table_test_support.h"
 
 namespace {
@@ -19,16 +20,11 @@ struct TRunResult {
 
 // Runs dbftool with the arguments; standard error goes to a file beside the table.
 TRunResult RunDbfTool(const std::string& Arguments, const TTempFolder& Folder) {
-  const char* bin = std::getenv("PELMARIN_BIN");
-  const std::string tool = std::string(bin != nullptr ? bin : ".") + "/dbftool";
   const std::string errFile = Folder.File("stderr.txt");
+  const TProcessResult run = RunProcess(BuiltTool("dbftool") + " " + Arguments + " 2>" + errFile);
   TRunResult result;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((tool + " " + Arguments + " 2>" + errFile).c_str(), "r"), pclose);
-  char chunk[512];
-  std::size_t read = 0;
-  while ((read = std::fread(chunk, 1, sizeof chunk, pipe.get())) > 0) result.Out.append(chunk, read);
-  const int status = pclose(pipe.release());
-  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.Out = run.Out;
+  result.Status = run.Status;
   const std::vector<std::uint8_t> err = ReadFileBytes(errFile);
   result.Err.assign(err.begin(), err.end());
   return result;

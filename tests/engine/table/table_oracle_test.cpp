@@ -6,21 +6,16 @@
 #include <vector>
 
 #include "engine/table/table_file.h"
+#include "tests/engine/table/process_runner.h"
 #include "tests/engine/table/table_test_support.h"
 
 namespace {
 
 // Runs a shell command and answers what it printed; the exit status must be 0.
 std::string RunCommand(const std::string& Command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(Command.c_str(), "r"), pclose);
-  if (!pipe) return "cannot run: " + Command;
-  std::string output;
-  char chunk[512];
-  std::size_t read = 0;
-  while ((read = std::fread(chunk, 1, sizeof chunk, pipe.get())) > 0) output.append(chunk, read);
-  const int status = pclose(pipe.release());
-  if (status != 0) output += "\nexit status " + std::to_string(status);
-  return output;
+  const TProcessResult run = RunProcess(Command);
+  if (run.Status != 0) return run.Out + "\nexit status " + std::to_string(run.Status);
+  return run.Out;
 }
 
 std::string Pad(const std::string& Text, std::size_t Width, bool Right = false) {
