@@ -19,7 +19,7 @@ namespace {
 TProcessResult RunOracle(const TTempFolder& Folder, const std::string& Script) {
   const std::string file = Folder.File("oracle.py");
   std::ofstream(file) << Script;
-  return RunProcess("cd " + ShellQuoted(Folder.Path().string()) + " && " + OraclePython() + " " +
+  return RunProcess("cd " + ShellQuoted(Folder.Path()) + " && " + OraclePython() + " " +
                     ShellQuoted(file) + " 2>&1");
 }
 
@@ -171,7 +171,7 @@ for r in dbfread.DBF('engine.dbf', encoding='cp1252'):
          "  print join('|', map { defined $_ ? $_ : 'undef' } $t->get_record($i)), \"\\n\";\n"
          "}\n";
   const TProcessResult perl =
-      RunProcess("cd " + ShellQuoted(Folder.Path().string()) + " && perl oracle.pl 2>&1");
+      RunProcess("cd " + ShellQuoted(Folder.Path()) + " && perl oracle.pl 2>&1");
   ASSERT_EQ(perl.Status, 0) << perl.Out;
   EXPECT_EQ(perl.Out,
             "0|M\xFCller|Gr\xF6\xDF" "e\r\nzweite Zeile|3.5|1|20140517\n"

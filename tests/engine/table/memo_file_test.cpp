@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/messages/dbf_error.h"
+#include "engine/table/byte_order.h"
 #include "engine/table/dbase_memo_file.h"
 #include "engine/table/foxpro_memo_file.h"
 #include "engine/table/null_memo_file.h"
@@ -26,14 +27,6 @@ Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end());
 
 std::string StreamText(os::TMemoryStream& stream) {
   return std::string(stream.Bytes().begin(), stream.Bytes().end());
-}
-
-std::uint32_t LE32(const Bytes& bytes, std::size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-std::uint32_t BE32(const Bytes& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
 }
 
 // A memo file held in memory: new (Create) or over the given bytes.
@@ -78,8 +71,8 @@ TEST(DbaseMemoFile, FirstMemoOfANewLevel4File) {
   EXPECT_EQ(file.Write("Hallo"), 1);
   const Bytes bytes = file.FileBytes();
   ASSERT_EQ(bytes.size(), 1024u);
-  EXPECT_EQ(LE32(bytes, 0), 2u);                   // next free block
-  EXPECT_EQ(bytes[20] | bytes[21] << 8, 512);      // block size
+  EXPECT_EQ(ReadLE32(bytes.data()), 2u);  // next free block
+  EXPECT_EQ(ReadLE16(bytes.data() + 20), 512);  // block size
   const Bytes blockHeader = {0xFF, 0xFF, 0x08, 0x00, 0x0D, 0x00, 0x00, 0x00};
   EXPECT_EQ(Bytes(bytes.begin() + 512, bytes.begin() + 520), blockHeader);
   EXPECT_EQ(std::string(bytes.begin() + 520, bytes.begin() + 525), "Hallo");
@@ -92,12 +85,12 @@ TEST(DbaseMemoFile, GrowingMemoMovesToTheEndAndShrinkingOneStaysInPlace) {
   const std::int32_t first = file.Write("Hallo");
   const std::string long600(600, 'x');
   EXPECT_EQ(file.Write(long600, first, 5), 2);
-  EXPECT_EQ(LE32(file.FileBytes(), 0), 4u);
+  EXPECT_EQ(ReadLE32(file.FileBytes().data()), 4u);
   EXPECT_EQ(file.Read(2), long600);
 
   EXPECT_EQ(file.Write("Hi", first, 5), first);  // one block needed, one held
   EXPECT_EQ(file.Read(first), "Hi");
-  EXPECT_EQ(LE32(file.FileBytes(), 0), 4u);
+  EXPECT_EQ(ReadLE32(file.FileBytes().data()), 4u);
   EXPECT_EQ(file.Read(2), long600);  // the neighbour is untouched
 
   EXPECT_EQ(file.Write("", first, 2), 0);
@@ -140,10 +133,10 @@ TEST(FoxProMemoFile, BigEndianHeaderAndBlocks) {
   EXPECT_EQ(file.Write(text), 8);  // 64-byte blocks: blocks 0-7 are the header
   EXPECT_EQ(file.Write("zwei"), 10);
   const Bytes bytes = file.FileBytes();
-  EXPECT_EQ(BE32(bytes, 0), 11u);
-  EXPECT_EQ(bytes[6] << 8 | bytes[7], 64);
-  EXPECT_EQ(BE32(bytes, 512), 1u);
-  EXPECT_EQ(BE32(bytes, 516), 100u);
+  EXPECT_EQ(ReadBE32(bytes.data()), 11u);
+  EXPECT_EQ(ReadBE16(bytes.data() + 6), 64);
+  EXPECT_EQ(ReadBE32(bytes.data() + 512), 1u);
+  EXPECT_EQ(ReadBE32(bytes.data() + 516), 100u);
   EXPECT_EQ(bytes.size(), 11u * 64);
   EXPECT_EQ(file.Read(8), text);
   EXPECT_EQ(file.Read(10), "zwei");
@@ -155,21 +148,21 @@ TEST(FoxProMemoFile, BlockSizeZeroBecomes512) {
   TMemoInMemory<TFoxProMemoFile> file(xFoxPro, 0, &bytes);
   EXPECT_EQ(file.Memo.BlockSize(), 512);
   EXPECT_EQ(file.Write("x"), 1);
-  EXPECT_EQ(file.FileBytes()[6] << 8 | file.FileBytes()[7], 512);
+  EXPECT_EQ(ReadBE16(file.FileBytes().data() + 6), 512);
 }
 
 // Memo files written by others are not trusted: every damage gives a shorter memo or an error.
 TEST(MemoFileDamage, ChainsReadFromDamagedFilesStayInsideTheFile) {
   struct Case { const char* what; TXBaseVersion version; Bytes block; std::int32_t blockNo; std::string expected; };
   auto dbase = [](std::uint32_t total, const std::string& data) {
-    Bytes b = {0xFF, 0xFF, 0x08, 0x00, static_cast<std::uint8_t>(total), static_cast<std::uint8_t>(total >> 8),
-               static_cast<std::uint8_t>(total >> 16), static_cast<std::uint8_t>(total >> 24)};
+    Bytes b = {0xFF, 0xFF, 0x08, 0x00, 0, 0, 0, 0};
+    WriteLE32(b.data() + 4, total);
     b.insert(b.end(), data.begin(), data.end());
     return b;
   };
   auto foxpro = [](std::uint32_t length, const std::string& data) {
-    Bytes b = {0, 0, 0, 1, static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
-               static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+    Bytes b = {0, 0, 0, 1, 0, 0, 0, 0};
+    WriteBE32(b.data() + 4, length);
     b.insert(b.end(), data.begin(), data.end());
     return b;
   };
@@ -234,7 +227,7 @@ TEST(MemoFileDamage, NextFreeBlockOutsideTheFileIsCorrected) {
     // 64-byte blocks: 0-7 are the header, the memo fills 8 and 9; then the header is damaged.
     EXPECT_EQ(file.Write(std::string(100, 'm')), 8);
     Bytes bytes = file.FileBytes();
-    for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(nextFree >> (8 * i));
+    WriteLE32(bytes.data(), nextFree);
     TMemoInMemory<TDbaseMemoFile> damaged(xBaseIV, 0, &bytes);
     EXPECT_EQ(damaged.Write("new"), 10) << nextFree;
     EXPECT_EQ(damaged.Read(10), "new");

@@ -9,6 +9,7 @@
 #include "engine/messages/dbf_error.h"
 #include "platform/os/file_stream.h"
 #include "platform/os/memory_stream.h"
+#include "tests/engine/table/failing_stream.h"
 #include "tests/engine/table/table_test_support.h"
 
 namespace {
@@ -17,25 +18,6 @@ namespace {
 class TRealLockFile : public TPagedFile {
  public:
   TRealLockFile() { SetVirtualLocks(false); }
-};
-
-// A memory stream whose writes fail while FailWrites is set, as on a full disk.
-class TFailingStream : public os::TStream {
- public:
-  bool FailWrites = false;
-  std::size_t Read(void* buffer, std::size_t count) override { return FBytes.Read(buffer, count); }
-  std::size_t Write(const void* buffer, std::size_t count) override {
-    return FailWrites ? 0 : FBytes.Write(buffer, count);
-  }
-  std::int64_t Seek(std::int64_t offset, os::TSeekOrigin origin) override { return FBytes.Seek(offset, origin); }
-  std::int64_t Size() override { return FBytes.Size(); }
-  bool SetSize(std::int64_t newSize) override { return FBytes.SetSize(newSize); }
-  bool Flush() override { return true; }
-  os::TLockResult LockRange(std::uint64_t, std::uint64_t) override { return os::lrLocked; }
-  bool UnlockRange(std::uint64_t, std::uint64_t) override { return true; }
-
- private:
-  os::TMemoryStream FBytes;
 };
 
 // Whether another open of the file could lock that one byte right now.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/messages/dbf_error.h"
+#include "engine/table/byte_order.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/memo_file.h"
 #include "engine/table/table_file.h"
@@ -13,19 +14,6 @@
 #include "tests/engine/table/table_test_support.h"
 
 namespace {
-
-std::uint16_t LE16(const std::vector<std::uint8_t>& Bytes, std::size_t At) {
-  return static_cast<std::uint16_t>(Bytes[At] | (Bytes[At + 1] << 8));
-}
-std::uint32_t LE32(const std::vector<std::uint8_t>& Bytes, std::size_t At) {
-  return Bytes[At] | (Bytes[At + 1] << 8) | (Bytes[At + 2] << 16) | (static_cast<std::uint32_t>(Bytes[At + 3]) << 24);
-}
-
-void OpenTable(TDbfFile& Table, const std::string& FileName, TPagedFileMode Mode = pfExclusiveOpen) {
-  Table.SetFileName(FileName);
-  Table.SetMode(Mode);
-  Table.Open();
-}
 
 std::string OpenFailure(const std::string& FileName) {
   TDbfFile table;
@@ -54,9 +42,9 @@ TEST(TableFormat, NewLevel4TableWithMemoHasItsHeaderDescriptorsAndEndByte) {
   EXPECT_EQ(bytes[1], (today.FYear - 1900) % 256);
   EXPECT_EQ(bytes[2], today.FMonth);
   EXPECT_EQ(bytes[3], today.FDay);
-  EXPECT_EQ(LE32(bytes, 4), 0u);
-  EXPECT_EQ(LE16(bytes, 8), 449);
-  EXPECT_EQ(LE16(bytes, 10), 1 + 12 * 20 + 10);
+  EXPECT_EQ(ReadLE32(bytes.data() + 4), 0u);
+  EXPECT_EQ(ReadLE16(bytes.data() + 8), 449);
+  EXPECT_EQ(ReadLE16(bytes.data() + 10), 1 + 12 * 20 + 10);
   EXPECT_EQ(bytes[29], 0x57);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[32])), "TEXT1");
   EXPECT_EQ(bytes[32 + 12 * 32 + 11], 'M');
@@ -66,8 +54,8 @@ TEST(TableFormat, NewLevel4TableWithMemoHasItsHeaderDescriptorsAndEndByte) {
   // The memo file came with it: 512-byte blocks, next free block 1.
   const std::vector<std::uint8_t> memo = ReadFileBytes(folder.File("memo.dbt"));
   ASSERT_GE(memo.size(), 512u);
-  EXPECT_EQ(LE32(memo, 0), 1u);
-  EXPECT_EQ(LE16(memo, 20), 512);
+  EXPECT_EQ(ReadLE32(memo.data()), 1u);
+  EXPECT_EQ(ReadLE16(memo.data() + 20), 512);
 
   TDbfFile table;
   OpenTable(table, name);
@@ -219,8 +207,8 @@ TEST(TableFormat, NamesAreUpperCasedAndCutAndFoxProTextKeepsItsSize) {
       // 300 = 44 + 256 x 1, the field's offset stored beside it, the backlink area in the header.
       EXPECT_EQ(bytes[32 + 16], 44);
       EXPECT_EQ(bytes[32 + 17], 1);
-      EXPECT_EQ(LE32(bytes, 32 + 32 + 12), 301u);
-      EXPECT_EQ(LE16(bytes, 8), 32 + 2 * 32 + 1 + 263);
+      EXPECT_EQ(ReadLE32(bytes.data() + 32 + 32 + 12), 301u);
+      EXPECT_EQ(ReadLE16(bytes.data() + 8), 32 + 2 * 32 + 1 + 263);
       EXPECT_EQ(bytes[0], 0x02);
       EXPECT_EQ(bytes.size(), 32u + 64 + 1 + 263 + 1);
     }
@@ -258,7 +246,7 @@ TEST(TableFormat, OpeningCorrectsTheRecordCount) {
     OpenTable(table, name);
     EXPECT_EQ(table.RecordCount(), 4);
   }
-  EXPECT_EQ(LE32(ReadFileBytes(name), 4), 4u);
+  EXPECT_EQ(ReadLE32(ReadFileBytes(name).data() + 4), 4u);
 }
 
 TEST(TableFormat, MissingProductionIndexDropsTheLinkOrAsksForClosing) {

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "engine/messages/dbf_error.h"
+#include "engine/table/byte_order.h"
 #include "engine/table/dbf_globals.h"
 #include "engine/table/production_index_opener.h"
 #include "engine/table/table_file.h"
 #include "engine/table/table_index_file.h"
 #include "platform/os/local_time.h"
 #include "platform/os/memory_stream.h"
+#include "tests/engine/table/failing_stream.h"
 #include "tests/engine/table/table_test_support.h"
 
 namespace {
@@ -76,31 +78,6 @@ class TFakeIndex : public TTableIndexFile {
   bool FWriteError = false;
 };
 
-// A memory stream whose writes fail while FailWrites is set, as on a full disk.
-class TFailingStream : public os::TStream {
- public:
-  explicit TFailingStream(std::vector<std::uint8_t> Bytes) : FBytes(std::move(Bytes)) {}
-  bool FailWrites = false;
-  std::size_t Read(void* buffer, std::size_t count) override { return FBytes.Read(buffer, count); }
-  std::size_t Write(const void* buffer, std::size_t count) override {
-    return FailWrites ? 0 : FBytes.Write(buffer, count);
-  }
-  std::int64_t Seek(std::int64_t offset, os::TSeekOrigin origin) override { return FBytes.Seek(offset, origin); }
-  std::int64_t Size() override { return FBytes.Size(); }
-  bool SetSize(std::int64_t newSize) override { return FBytes.SetSize(newSize); }
-  bool Flush() override { return true; }
-  os::TLockResult LockRange(std::uint64_t, std::uint64_t) override { return os::lrLocked; }
-  bool UnlockRange(std::uint64_t, std::uint64_t) override { return true; }
-  const std::vector<std::uint8_t>& Bytes() const { return FBytes.Bytes(); }
-
- private:
-  os::TMemoryStream FBytes;
-};
-
-std::uint32_t LE32(const std::vector<std::uint8_t>& Bytes, std::size_t At) {
-  return Bytes[At] | (Bytes[At + 1] << 8) | (Bytes[At + 2] << 16) | (static_cast<std::uint32_t>(Bytes[At + 3]) << 24);
-}
-
 // A level-4 table with one 3-character field "CODE" and the given records.
 std::string MakeCodeTable(const TTempFolder& Folder, const std::vector<std::string>& Records = {}) {
   const std::string name = Folder.File("codes.dbf");
@@ -112,12 +89,6 @@ std::vector<std::uint8_t> Record(const std::string& Code) {
   std::vector<std::uint8_t> record(4, ' ');
   std::memcpy(record.data() + 1, Code.data(), std::min<std::size_t>(Code.size(), 3));
   return record;
-}
-
-void OpenTable(TDbfFile& Table, const std::string& FileName, TPagedFileMode Mode) {
-  Table.SetFileName(FileName);
-  Table.SetMode(Mode);
-  Table.Open();
 }
 
 }  // namespace
@@ -135,7 +106,7 @@ TEST(TableRecords, AppendingToAnEmptyTable) {
     if (mode == pfReadWriteOpen) {
       // Shared: the header is in the file at once; the record covers the end byte.
       const std::vector<std::uint8_t> bytes = ReadFileBytes(name);
-      EXPECT_EQ(LE32(bytes, 4), 1u);
+      EXPECT_EQ(ReadLE32(bytes.data() + 4), 1u);
       EXPECT_EQ(bytes.size(), headerSize + 4);
       EXPECT_EQ(bytes.back(), 'c');
     }
@@ -144,7 +115,7 @@ TEST(TableRecords, AppendingToAnEmptyTable) {
     EXPECT_EQ(table.RecordCount(), 2);
     table.Close();
     const std::vector<std::uint8_t> bytes = ReadFileBytes(name);
-    EXPECT_EQ(LE32(bytes, 4), 2u) << int(mode);
+    EXPECT_EQ(ReadLE32(bytes.data() + 4), 2u) << int(mode);
     ASSERT_EQ(bytes.size(), headerSize + 8) << int(mode);
     EXPECT_EQ(std::string(bytes.begin() + headerSize, bytes.end()), " abc def");
   }
@@ -201,7 +172,7 @@ TEST(TableRecords, ZapCutsTheFileToItsHeader) {
   const std::vector<std::uint8_t> bytes = ReadFileBytes(name);
   ASSERT_EQ(bytes.size(), 65u + 1);
   EXPECT_EQ(bytes.back(), 0x1A);
-  EXPECT_EQ(LE32(bytes, 4), 0u);
+  EXPECT_EQ(ReadLE32(bytes.data() + 4), 0u);
 }
 
 TEST(TableRecords, InitialRecordImage) {
@@ -266,10 +237,10 @@ TEST(TableRecords, LockFieldIsStampedOnAppendAndEdit) {
   table.InitRecord(record.data());
   const std::uint8_t* stamp = record.data() + 6;
   // A new record's counter starts from the blanks of the initial image.
-  const int counter = stamp[0] | (stamp[1] << 8);
+  const int counter = ReadLE16(stamp);
   const std::int32_t recNo = table.Insert(record.data());
   const os::TLocalTime now = os::LocalTime();
-  EXPECT_EQ(stamp[0] | (stamp[1] << 8), counter + 1);
+  EXPECT_EQ(ReadLE16(stamp), counter + 1);
   EXPECT_EQ(stamp[5], (now.FYear - 1900) % 256);
   EXPECT_EQ(stamp[6], now.FMonth);
   EXPECT_EQ(stamp[7], now.FDay);
@@ -280,7 +251,7 @@ TEST(TableRecords, LockFieldIsStampedOnAppendAndEdit) {
 
   // Locking for an edit stamps again and writes the stamp at once.
   table.LockRecord(recNo, record.data());
-  EXPECT_EQ(stamp[0] | (stamp[1] << 8), counter + 2);
+  EXPECT_EQ(ReadLE16(stamp), counter + 2);
   EXPECT_EQ(ReadFileBytes(name)[97 + 6], (counter + 2) & 0xFF);
   table.UnlockRecord(recNo, record.data());
 }
@@ -339,7 +310,7 @@ TEST(TableRecords, RefusedKeysUndoTheAppend) {
   EXPECT_EQ(a->Calls, (std::vector<std::string>{"insert 2", "delete 2"}));
   EXPECT_TRUE(a->Keys.empty());
   EXPECT_EQ(table.RecordCount(), 1);
-  EXPECT_EQ(LE32(ReadFileBytes(name), 4), 1u);
+  EXPECT_EQ(ReadLE32(ReadFileBytes(name).data() + 4), 1u);
 
   // The failed write of an index undoes the same way, with its own message.
   b->RefuseInsert = false;
@@ -381,11 +352,11 @@ TEST(TableRecords, FailedRecordWriteRestoresCountAndKeys) {
   }
   EXPECT_TRUE(fake->Keys.empty());
   EXPECT_FALSE(table.WriteError());
-  EXPECT_EQ(LE32(std::vector<std::uint8_t>(table.Header(), table.Header() + 8), 4), 1u);
+  EXPECT_EQ(ReadLE32(table.Header() + 4), 1u);
   stream->FailWrites = false;
   EXPECT_EQ(table.Insert(record.data()), 2);
   table.Close();
-  EXPECT_EQ(LE32(stream->Bytes(), 4), 2u);
+  EXPECT_EQ(ReadLE32(stream->Bytes().data() + 4), 2u);
 }
 
 TEST(TableRecords, RefusedUpdateRestoresEarlierIndexesAndKeepsTheLock) {
@@ -515,7 +486,7 @@ TEST(TableRecords, ConcurrentAppendsFromTwoProcesses) {
   TDbfFile table;
   OpenTable(table, name, pfReadOnly);
   EXPECT_EQ(table.RecordCount(), 2 * kPerProcess);
-  EXPECT_EQ(LE32(std::vector<std::uint8_t>(table.Header(), table.Header() + 8), 4), 2u * kPerProcess);
+  EXPECT_EQ(ReadLE32(table.Header() + 4), 2u * kPerProcess);
   std::map<char, std::vector<int>> seen;
   std::vector<std::uint8_t> record(7);
   if (table.RecordCount() != 2 * kPerProcess) {

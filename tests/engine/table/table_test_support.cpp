@@ -1,21 +1,7 @@
 #include "tests/engine/table/table_test_support.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
-
-TTempFolder::TTempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pelmarin-table-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-  FPath = pattern;
-}
-
-TTempFolder::~TTempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(FPath, ignored);
-}
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& FileName) {
   std::ifstream in(FileName, std::ios::binary);
@@ -93,4 +79,10 @@ void DefineCustomerFields(TDbfFieldDefs& Defs) {
   Defs.Add("Email", ftString, 45);
   Defs.Add("Mehr", ftMemo, 0);
   Defs.Add("Kundennr", ftString, 45);
+}
+
+void OpenTable(TDbfFile& Table, const std::string& FileName, TPagedFileMode Mode) {
+  Table.SetFileName(FileName);
+  Table.SetMode(Mode);
+  Table.Open();
 }

@@ -7,20 +7,7 @@
 
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
-
-// A fresh folder below the system's temporary folder, removed with everything in it.
-class TTempFolder {
- public:
-  TTempFolder();
-  ~TTempFolder();
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-  std::string File(const std::string& Name) const { return (FPath / Name).string(); }
-  const std::filesystem::path& Path() const { return FPath; }
-
- private:
-  std::filesystem::path FPath;
-};
+#include "tests/platform/os/temp_folder.h"
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& FileName);
 void WriteFileBytes(const std::string& FileName, const std::vector<std::uint8_t>& Bytes);
@@ -38,6 +25,9 @@ struct TColumn {
 std::vector<std::uint8_t> TableBytes(std::uint8_t Version, std::uint8_t LanguageByte,
                                      const std::vector<TColumn>& Columns,
                                      const std::vector<std::string>& Records);
+
+// Opens the table file in the given mode.
+void OpenTable(TDbfFile& Table, const std::string& FileName, TPagedFileMode Mode = pfExclusiveOpen);
 
 // Creates a table through the engine, from dataset field types, and closes it.
 void CreateTable(const std::string& FileName, TXBaseVersion Version,
