@@ -1,68 +1,34 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tests/engine/table/process_runner.h"
+#include "tests/engine/table/table_test_support.h"
+
 namespace {
 
-// A level-3 table in the Windows ANSI code page, written byte by byte: NAME C10, NUM N5,
-// AMT N8.2, BORN D8, OK L1; the third record is deleted.
-std::string TableBytes() {
-  struct TColumn {
-    const char* Name;
-    char Letter;
-    int Size, Decimals;
-  };
-  const TColumn columns[] = {{"NAME", 'C', 10, 0}, {"NUM", 'N', 5, 0}, {"AMT", 'N', 8, 2},
-                             {"BORN", 'D', 8, 0},  {"OK", 'L', 1, 0}};
-  const std::vector<std::string> records = {
-      " M\xFCller       42    3.5020240307T",
-      " Smith        -5    0.10        F",
-      "*Gone          1    1.00        ?",
-  };
-  const int recordSize = 1 + 10 + 5 + 8 + 8 + 1;
-  const int headerSize = 32 + 32 * 5 + 1;
-  std::string bytes(static_cast<std::size_t>(headerSize), '\0');
-  bytes[0] = 0x03;
-  bytes[1] = 124;
-  bytes[2] = 1;
-  bytes[3] = 1;
-  bytes[4] = static_cast<char>(records.size());
-  bytes[8] = static_cast<char>(headerSize & 0xFF);
-  bytes[9] = static_cast<char>(headerSize >> 8);
-  bytes[10] = static_cast<char>(recordSize);
-  bytes[29] = 0x03;
-  for (std::size_t i = 0; i < std::size(columns); ++i) {
-    char* descriptor = bytes.data() + 32 + 32 * i;
-    std::snprintf(descriptor, 11, "%s", columns[i].Name);
-    descriptor[11] = columns[i].Letter;
-    descriptor[16] = static_cast<char>(columns[i].Size);
-    descriptor[17] = static_cast<char>(columns[i].Decimals);
-  }
-  bytes[static_cast<std::size_t>(headerSize) - 1] = 0x0D;
-  for (const std::string& record : records) {
-    EXPECT_EQ(record.size(), static_cast<std::size_t>(recordSize));
-    bytes += record;
-  }
-  bytes += '\x1A';
+// A level-3 table in the Windows ANSI code page: NAME C10, NUM N5, AMT N8.2, BORN D8, OK L1;
+// the third record is deleted.
+std::vector<std::uint8_t> PeopleTable() {
+  const std::vector<TColumn> columns = {
+      {"NAME", 'C', 10}, {"NUM", 'N', 5}, {"AMT", 'N', 8, 2}, {"BORN", 'D', 8}, {"OK", 'L', 1}};
+  std::vector<std::uint8_t> bytes = TableBytes(0x03, 0x03, columns,
+                                               {
+                                                   "M\xFCller       42    3.5020240307T",
+                                                   "Smith        -5    0.10        F",
+                                                   "Gone          1    1.00        ?",
+                                               });
+  const std::size_t headerSize = 32 + 32 * columns.size() + 1;
+  const std::size_t recordSize = 1 + 10 + 5 + 8 + 8 + 1;
+  bytes[headerSize + 2 * recordSize] = '*';
   return bytes;
 }
 
 class EvalCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pelmarin-eval-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Folder = pattern;
-    std::ofstream(Folder / "people.dbf", std::ios::binary) << TableBytes();
-  }
-  void TearDown() override { std::filesystem::remove_all(Folder); }
+  void SetUp() override { WriteFileBytes(Folder.File("people.dbf"), PeopleTable()); }
 
   struct TRun {
     int Status;
@@ -70,22 +36,15 @@ class EvalCommandTest : public ::testing::Test {
   };
 
   TRun Eval(const std::string& Arguments) {
-    const char* bin = std::getenv("PELMARIN_BIN");
-    const std::string tool = std::string(bin != nullptr ? bin : ".") + "/dbftool";
-    const std::filesystem::path out = Folder / "out.txt";
-    const std::filesystem::path err = Folder / "err.txt";
-    const std::string command = "LANG=de_DE.UTF-8 PELMARIN_CODEPAGES=1252,850 '" + tool + "' eval '" +
-                                (Folder / "people.dbf").string() + "' " + Arguments + " > '" + out.string() +
-                                "' 2> '" + err.string() + "'";
-    const int status = std::system(command.c_str());
-    const auto read = [](const std::filesystem::path& file) {
-      std::ifstream in(file, std::ios::binary);
-      return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    return TRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err)};
+    const std::string err = Folder.File("err.txt");
+    const TProcessResult run =
+        RunProcess("LANG=de_DE.UTF-8 PELMARIN_CODEPAGES=1252,850 " + ShellQuoted(BuiltTool("dbftool")) + " eval " +
+                   ShellQuoted(Folder.File("people.dbf")) + " " + Arguments + " 2> " + ShellQuoted(err));
+    const std::vector<std::uint8_t> errBytes = ReadFileBytes(err);
+    return TRun{run.Status, run.Out, std::string(errBytes.begin(), errBytes.end())};
   }
 
-  std::filesystem::path Folder;
+  TTempFolder Folder;
 };
 
 TEST_F(EvalCommandTest, PrintsOneLinePerLiveRecordInEachKindsForm) {
