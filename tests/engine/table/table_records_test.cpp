@@ -78,6 +78,14 @@ class TFakeIndex : public TTableIndexFile {
   bool FWriteError = false;
 };
 
+// Registers a new fake index with the table, which owns it.
+TFakeIndex* AddFakeIndex(TDbfFile& Table, const std::string& Name, bool IsProduction) {
+  auto index = std::make_unique<TFakeIndex>(Name);
+  TFakeIndex* fake = index.get();
+  Table.AddIndexFile(std::move(index), IsProduction);
+  return fake;
+}
+
 // A level-4 table with one 3-character field "CODE" and the given records.
 std::string MakeCodeTable(const TTempFolder& Folder, const std::vector<std::string>& Records = {}) {
   const std::string name = Folder.File("codes.dbf");
@@ -289,12 +297,8 @@ TEST(TableRecords, RefusedKeysUndoTheAppend) {
   const std::string name = MakeCodeTable(folder, {"abc"});
   TDbfFile table;
   OpenTable(table, name, pfReadWriteOpen);
-  auto first = std::make_unique<TFakeIndex>("FIRST");
-  auto second = std::make_unique<TFakeIndex>("SECOND");
-  TFakeIndex* a = first.get();
-  TFakeIndex* b = second.get();
-  table.AddIndexFile(std::move(first), true);
-  table.AddIndexFile(std::move(second), false);
+  TFakeIndex* a = AddFakeIndex(table, "FIRST", true);
+  TFakeIndex* b = AddFakeIndex(table, "SECOND", false);
   EXPECT_EQ(table.GetIndexByName("second"), b);
   EXPECT_EQ(table.GetIndexByName("First"), a);
   EXPECT_EQ(table.GetIndexByName("third"), nullptr);
@@ -338,9 +342,7 @@ TEST(TableRecords, FailedRecordWriteRestoresCountAndKeys) {
   table.SetStream(stream);
   table.SetMode(pfMemoryOpen);
   table.Open();
-  auto index = std::make_unique<TFakeIndex>("CODE");
-  TFakeIndex* fake = index.get();
-  table.AddIndexFile(std::move(index), false);
+  TFakeIndex* fake = AddFakeIndex(table, "CODE", false);
 
   stream->FailWrites = true;
   std::vector<std::uint8_t> record = Record("new");
@@ -364,12 +366,8 @@ TEST(TableRecords, RefusedUpdateRestoresEarlierIndexesAndKeepsTheLock) {
   const std::string name = MakeCodeTable(folder, {"abc"});
   TDbfFile table;
   OpenTable(table, name, pfReadWriteOpen);
-  auto first = std::make_unique<TFakeIndex>("FIRST");
-  auto second = std::make_unique<TFakeIndex>("SECOND");
-  TFakeIndex* a = first.get();
-  TFakeIndex* b = second.get();
-  table.AddIndexFile(std::move(first), false);
-  table.AddIndexFile(std::move(second), false);
+  TFakeIndex* a = AddFakeIndex(table, "FIRST", false);
+  TFakeIndex* b = AddFakeIndex(table, "SECOND", false);
 
   std::vector<std::uint8_t> buffer(4);
   table.LockRecord(1, buffer.data());
@@ -394,12 +392,8 @@ TEST(TableRecords, RefusedRecallDeletesAgainInEarlierIndexes) {
   const std::string name = MakeCodeTable(folder, {"abc"});
   TDbfFile table;
   OpenTable(table, name, pfExclusiveOpen);
-  auto first = std::make_unique<TFakeIndex>("FIRST");
-  auto second = std::make_unique<TFakeIndex>("SECOND");
-  TFakeIndex* a = first.get();
-  TFakeIndex* b = second.get();
-  table.AddIndexFile(std::move(first), false);
-  table.AddIndexFile(std::move(second), false);
+  TFakeIndex* a = AddFakeIndex(table, "FIRST", false);
+  TFakeIndex* b = AddFakeIndex(table, "SECOND", false);
   std::vector<std::uint8_t> record = Record("abc");
   table.RecordDeleted(1, record.data());
   b->RefuseRecall = true;
@@ -413,11 +407,8 @@ TEST(TableRecords, CloseDropsTheProductionIndexAndKeepsOthers) {
   const std::string name = MakeCodeTable(folder, {"abc"});
   TDbfFile table;
   OpenTable(table, name, pfExclusiveOpen);
-  auto mdx = std::make_unique<TFakeIndex>("TAG");
-  auto ndx = std::make_unique<TFakeIndex>("codes.ndx");
-  TFakeIndex* other = ndx.get();
-  table.AddIndexFile(std::move(mdx), true);
-  table.AddIndexFile(std::move(ndx), false);
+  AddFakeIndex(table, "TAG", true);
+  TFakeIndex* other = AddFakeIndex(table, "codes.ndx", false);
   table.Close();
   EXPECT_EQ(table.MdxFile(), nullptr);
   EXPECT_EQ(table.IndexFiles().size(), 1u);
@@ -434,9 +425,7 @@ TEST(TableRecords, TemporaryExclusiveAccessSwitchesTheIndexFiles) {
   const std::string name = MakeCodeTable(folder, {"abc"});
   TDbfFile table;
   OpenTable(table, name, pfReadWriteOpen);
-  auto index = std::make_unique<TFakeIndex>("TAG");
-  TFakeIndex* fake = index.get();
-  table.AddIndexFile(std::move(index), true);
+  TFakeIndex* fake = AddFakeIndex(table, "TAG", true);
   {
     TDbfFile other;
     OpenTable(other, name, pfReadWriteOpen);
