@@ -75,16 +75,21 @@ BENCHMARK(BM_CompareAnsi)->Arg(0)->Arg(1);
 
 // SQLite's peer: the same texts through upper() and a NOCASE comparison of a prepared statement.
 struct TSqlite {
+  using TStatement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
   sqlite3* FDb = nullptr;
   TSqlite() { sqlite3_open(":memory:", &FDb); }
   ~TSqlite() { sqlite3_close(FDb); }
+  TStatement Prepare(const char* Sql) {
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_prepare_v2(FDb, Sql, -1, &raw, nullptr);
+    return TStatement(raw, sqlite3_finalize);
+  }
 };
 
 void BM_Sqlite_Upper(benchmark::State& state) {
   TSqlite sqlite;
-  sqlite3_stmt* raw = nullptr;
-  sqlite3_prepare_v2(sqlite.FDb, "SELECT upper(?1)", -1, &raw, nullptr);
-  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+  const TSqlite::TStatement statement = sqlite.Prepare("SELECT upper(?1)");
+  sqlite3_stmt* raw = statement.get();
   const auto& names = Names();
   std::size_t i = 0;
   for (auto _ : state) {
@@ -99,9 +104,8 @@ BENCHMARK(BM_Sqlite_Upper);
 
 void BM_Sqlite_CompareNoCase(benchmark::State& state) {
   TSqlite sqlite;
-  sqlite3_stmt* raw = nullptr;
-  sqlite3_prepare_v2(sqlite.FDb, "SELECT ?1 < ?2 COLLATE NOCASE", -1, &raw, nullptr);
-  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+  const TSqlite::TStatement statement = sqlite.Prepare("SELECT ?1 < ?2 COLLATE NOCASE");
+  sqlite3_stmt* raw = statement.get();
   const auto& names = Names();
   std::size_t i = 0;
   for (auto _ : state) {
