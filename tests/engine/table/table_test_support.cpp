@@ -1,16 +1,12 @@
 #include "tests/engine/table/table_test_support.h"
 
-#include <fstream>
-#include <iterator>
-
 std::vector<std::uint8_t> ReadFileBytes(const std::string& FileName) {
-  std::ifstream in(FileName, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string text = ReadWholeFile(FileName);
+  return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
 void WriteFileBytes(const std::string& FileName, const std::vector<std::uint8_t>& Bytes) {
-  std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+  WriteWholeFile(FileName, std::string(Bytes.begin(), Bytes.end()));
 }
 
 std::vector<std::uint8_t> TableBytes(std::uint8_t Version, std::uint8_t LanguageByte,
