@@ -419,11 +419,11 @@ int TCustomExpressionParser::ArgumentVerdict(TExpressionRec* Rec) {
   const bool plainFunction = word->IsFunction() && !word->IsOperator();
   if (plainFunction != Rec->WantsFunction) return vNotAFunction;
   const std::int32_t maxArgs = std::min(word->MaxFunctionArg(), MaxArg);
-  const std::string& spec = word->TypeSpec();
+  const std::string& typeLetters = word->TypeSpec();
   std::int32_t p = 0;
   for (; p < maxArgs && Rec->ArgList[p]; ++p) {
     CheckArguments(Rec->ArgList[p].get());
-    const char letter = static_cast<std::size_t>(p) < spec.size() ? spec[p] : '\0';
+    const char letter = static_cast<std::size_t>(p) < typeLetters.size() ? typeLetters[p] : '\0';
     if (Rec->ArgList[p]->ExprWord->ResultType() != ExprTypeFromChar(letter)) return vTypeMismatch;
   }
   if (p < word->MinFunctionArg()) return vTooFew;

@@ -16,7 +16,7 @@ enum TExpressionType : std::uint8_t {
   etUnknown
 };
 
-// Maps a type-specification letter to its kind; lower-case letters are not letters of a spec.
+// Maps an operand type letter to its kind; lower-case letters are not type letters.
 constexpr TExpressionType ExprTypeFromChar(char Letter) {
   switch (Letter) {
     case 'I': return etInteger;

@@ -160,9 +160,9 @@ void PartialEqual(TExpressionRec* Rec) {
 
 // ---- registration ------------------------------------------------------------------------
 
-void AddOperator(TExpressList& Words, const char* Name, const char* Spec, TExpressionType Result, TExprFunc Func,
+void AddOperator(TExpressList& Words, const char* Name, const char* TypeLetters, TExpressionType Result, TExprFunc Func,
                  std::int32_t Prec) {
-  Words.Add(TFunction::CreateOper(Name, Spec, Result, Func, Prec));
+  Words.Add(TFunction::CreateOper(Name, TypeLetters, Result, Func, Prec));
 }
 
 template <class T>
@@ -177,8 +177,8 @@ constexpr TExpressionType ArithmeticResult() {
 
 template <TArith Op, class L, class R>
 void AddArithmetic(TExpressList& Words, const char* Name) {
-  const char spec[] = {kLetter<L>, kLetter<R>, '\0'};
-  AddOperator(Words, Name, spec, ArithmeticResult<L, R>(), Arithmetic<L, R, Op>, kArithmeticPrec);
+  const char typeLetters[] = {kLetter<L>, kLetter<R>, '\0'};
+  AddOperator(Words, Name, typeLetters, ArithmeticResult<L, R>(), Arithmetic<L, R, Op>, kArithmeticPrec);
 }
 
 // The numeric specifications in registration order: FF, FI, IF, II, FL, IL, LF, LL, LI.
@@ -200,13 +200,13 @@ void AddArithmeticFamily(TExpressList& Words, const char* Name) {
 
 template <class L, class R>
 void AddComparisons(TExpressList& Words) {
-  const char spec[] = {kLetter<L>, kLetter<R>, '\0'};
-  AddOperator(Words, "=", spec, etBoolean, NumericComparison<L, R, TRelation::Equal>, kComparisonPrec);
-  AddOperator(Words, "<", spec, etBoolean, NumericComparison<L, R, TRelation::Less>, kComparisonPrec);
-  AddOperator(Words, ">", spec, etBoolean, NumericComparison<L, R, TRelation::Greater>, kComparisonPrec);
-  AddOperator(Words, "<=", spec, etBoolean, NumericComparison<L, R, TRelation::LessEqual>, kComparisonPrec);
-  AddOperator(Words, ">=", spec, etBoolean, NumericComparison<L, R, TRelation::GreaterEqual>, kComparisonPrec);
-  AddOperator(Words, "<>", spec, etBoolean, NumericComparison<L, R, TRelation::NotEqual>, kComparisonPrec);
+  const char typeLetters[] = {kLetter<L>, kLetter<R>, '\0'};
+  AddOperator(Words, "=", typeLetters, etBoolean, NumericComparison<L, R, TRelation::Equal>, kComparisonPrec);
+  AddOperator(Words, "<", typeLetters, etBoolean, NumericComparison<L, R, TRelation::Less>, kComparisonPrec);
+  AddOperator(Words, ">", typeLetters, etBoolean, NumericComparison<L, R, TRelation::Greater>, kComparisonPrec);
+  AddOperator(Words, "<=", typeLetters, etBoolean, NumericComparison<L, R, TRelation::LessEqual>, kComparisonPrec);
+  AddOperator(Words, ">=", typeLetters, etBoolean, NumericComparison<L, R, TRelation::GreaterEqual>, kComparisonPrec);
+  AddOperator(Words, "<>", typeLetters, etBoolean, NumericComparison<L, R, TRelation::NotEqual>, kComparisonPrec);
 }
 
 template <bool IgnoreCase>
