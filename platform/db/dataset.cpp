@@ -363,36 +363,29 @@ bool TDataSet::IsEmpty() const { return !Active() || (FBOF && FEOF); }
 void TDataSet::DoBeforeScroll() { Fire(BeforeScroll); }
 void TDataSet::DoAfterScroll() { Fire(AfterScroll); }
 
-void TDataSet::First() {
-  CheckBrowseMode();
-  DoBeforeScroll();
-  ClearBuffers();
-  try {
-    InternalFirst();
-    GetNextRecords();
-  } catch (...) {
-    FBOF = true;
-    DataEvent(deDataSetChange, 0);
-    throw;
-  }
-  FBOF = true;
-  DataEvent(deDataSetChange, 0);
-  DoAfterScroll();
-}
+void TDataSet::First() { MoveToEnd(true); }
+void TDataSet::Last() { MoveToEnd(false); }
 
-void TDataSet::Last() {
+// The end flag is set even when filling the window fails, so bound controls see a consistent end.
+void TDataSet::MoveToEnd(bool first) {
   CheckBrowseMode();
   DoBeforeScroll();
   ClearBuffers();
+  bool& endFlag = first ? FBOF : FEOF;
   try {
-    InternalLast();
-    GetPriorRecords();
+    if (first) {
+      InternalFirst();
+      GetNextRecords();
+    } else {
+      InternalLast();
+      GetPriorRecords();
+    }
   } catch (...) {
-    FEOF = true;
+    endFlag = true;
     DataEvent(deDataSetChange, 0);
     throw;
   }
-  FEOF = true;
+  endFlag = true;
   DataEvent(deDataSetChange, 0);
   DoAfterScroll();
 }

@@ -236,6 +236,7 @@ class TDataSet {
   bool FDefaultFields = true;
 
  private:
+  void MoveToEnd(bool first);
   friend class TDataSource;
   friend class TDataLink;
   friend class TField;
