@@ -42,24 +42,11 @@
 #include "platform/ui/db_navigator.h"
 #include "platform/ui/db_rich_edit.h"
 #include "platform/ui/directory_edit.h"
+#include "app/default_customer_columns.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
 
 namespace {
-
-struct TDefaultColumn {
-  const char* Name;
-  TFieldType Kind;
-  std::int32_t Length;
-};
-
-// The columns of a new customer table, in table order.
-constexpr TDefaultColumn DefaultColumns[] = {
-    {"Firma", ftString, 45},    {"Name", ftString, 45},    {"Vorname", ftString, 45}, {"Anrede", ftString, 45},
-    {"StrasseNr", ftString, 45}, {"PLZ", ftString, 10},     {"Ort", ftString, 45},     {"Land", ftString, 45},
-    {"Telefon", ftString, 45},  {"Fax", ftString, 45},     {"Handy", ftString, 45},   {"Email", ftString, 45},
-    {"Mehr", ftMemo, 0},        {"Kundennr", ftString, 45},
-};
 
 QString WithTrailingDelimiter(const QString& path) {
   if (path.isEmpty() || path.endsWith(QLatin1Char('/'))) return path;

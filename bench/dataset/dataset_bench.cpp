@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/default_customer_columns.h"
 #include "engine/dataset/dbf_dataset.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
@@ -18,19 +19,7 @@ namespace {
 
 constexpr std::int32_t kRecords = 1'000'000;
 
-struct TColumn {
-  const char* Name;
-  TFieldType Type;
-  int Size;
-};
-
-constexpr TColumn kColumns[] = {
-    {"Firma", ftString, 45},     {"Name", ftString, 45}, {"Vorname", ftString, 45}, {"Anrede", ftString, 45},
-    {"StrasseNr", ftString, 45}, {"PLZ", ftString, 10},  {"Ort", ftString, 45},     {"Land", ftString, 45},
-    {"Telefon", ftString, 45},   {"Fax", ftString, 45},  {"Handy", ftString, 45},   {"EMail", ftString, 45},
-    {"Mehr", ftMemo, 0},         {"Kundennr", ftString, 45},
-};
-constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
+constexpr int kColumnCount = static_cast<int>(std::size(DefaultColumns));
 
 const std::string& Folder() {
   static const std::string folder = [] {
@@ -57,7 +46,7 @@ void MakeDbfTable() {
   table.SetDbfVersion(xBaseIV);
   table.Open();
   TDbfFieldDefs defs;
-  for (const TColumn& column : kColumns) defs.Add(column.Name, column.Type, column.Size);
+  for (const TDefaultColumn& column : DefaultColumns) defs.Add(column.Name, column.Kind, column.Length);
   table.FinishCreate(defs, 512);
   table.SetBufferAhead(true);
   std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
@@ -87,7 +76,7 @@ sqlite3* MakeSqliteTable() {
   sqlite3* db = nullptr;
   if (sqlite3_open((Folder() + "customers.sqlite").c_str(), &db) != SQLITE_OK) std::abort();
   std::string sql = "CREATE TABLE customers (";
-  for (int c = 0; c < kColumnCount; ++c) sql += std::string(c ? ", " : "") + kColumns[c].Name + " TEXT";
+  for (int c = 0; c < kColumnCount; ++c) sql += std::string(c ? ", " : "") + DefaultColumns[c].Name + " TEXT";
   Check(sqlite3_exec(db, (sql + ")").c_str(), nullptr, nullptr, nullptr), db);
   Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
   sqlite3_stmt* insert = nullptr;

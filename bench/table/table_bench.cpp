@@ -10,23 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/default_customer_columns.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
 
 namespace {
-
-struct TColumn {
-  const char* Name;
-  TFieldType Type;
-  int Size;
-};
-
-constexpr TColumn kCustomerColumns[] = {
-    {"Firma", ftString, 45},   {"Name", ftString, 45},    {"Vorname", ftString, 45}, {"Anrede", ftString, 45},
-    {"StrasseNr", ftString, 45}, {"PLZ", ftString, 10},   {"Ort", ftString, 45},     {"Land", ftString, 45},
-    {"Telefon", ftString, 45}, {"Fax", ftString, 45},     {"Handy", ftString, 45},   {"Email", ftString, 45},
-    {"Mehr", ftMemo, 0},       {"Kundennr", ftString, 45},
-};
 
 std::string Folder() {
   static std::string folder = [] {
@@ -66,7 +54,7 @@ std::string CreateCustomerTable(const std::string& Name) {
   table.SetDbfVersion(xBaseIV);
   table.Open();
   TDbfFieldDefs defs;
-  for (const TColumn& column : kCustomerColumns) defs.Add(column.Name, column.Type, column.Size);
+  for (const TDefaultColumn& column : DefaultColumns) defs.Add(column.Name, column.Kind, column.Length);
   table.FinishCreate(defs, 512);
   return fileName;
 }
@@ -144,8 +132,8 @@ sqlite3* CreateSqliteTable(const std::string& Name) {
   sqlite3* db = nullptr;
   if (sqlite3_open(fileName.c_str(), &db) != SQLITE_OK) std::abort();
   std::string sql = "CREATE TABLE customers (";
-  for (std::size_t i = 0; i < std::size(kCustomerColumns); ++i)
-    sql += std::string(i ? ", " : "") + kCustomerColumns[i].Name + " TEXT";
+  for (std::size_t i = 0; i < std::size(DefaultColumns); ++i)
+    sql += std::string(i ? ", " : "") + DefaultColumns[i].Name + " TEXT";
   sql += ")";
   Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db);
   return db;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/default_customer_columns.h"
 #include "app/customer_window.h"
 #include "app/file_operations.h"
 #include "engine/dataset/dbf_dataset.h"
@@ -46,11 +47,7 @@ class TCustomerTablesTest : public ::testing::Test {
 
   static void DefineDefaultColumns(TFieldDefs& defs) {
     defs.Clear();
-    for (const char* name : {"Firma", "Name", "Vorname", "Anrede", "StrasseNr"}) defs.Add(name, ftString, 45);
-    defs.Add("PLZ", ftString, 10);
-    for (const char* name : {"Ort", "Land", "Telefon", "Fax", "Handy", "Email"}) defs.Add(name, ftString, 45);
-    defs.Add("Mehr", ftMemo, 0);
-    defs.Add("Kundennr", ftString, 45);
+    for (const TDefaultColumn& column : DefaultColumns) defs.Add(column.Name, column.Kind, column.Length);
   }
 
   // Appends a record with these values in table order (missing ones stay empty).

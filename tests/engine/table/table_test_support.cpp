@@ -1,3 +1,4 @@
+#include "app/default_customer_columns.h"
 #include "tests/engine/table/table_test_support.h"
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& FileName) {
@@ -61,20 +62,7 @@ void CreateTable(const std::string& FileName, TXBaseVersion Version,
 }
 
 void DefineCustomerFields(TDbfFieldDefs& Defs) {
-  Defs.Add("Firma", ftString, 45);
-  Defs.Add("Name", ftString, 45);
-  Defs.Add("Vorname", ftString, 45);
-  Defs.Add("Anrede", ftString, 45);
-  Defs.Add("StrasseNr", ftString, 45);
-  Defs.Add("PLZ", ftString, 10);
-  Defs.Add("Ort", ftString, 45);
-  Defs.Add("Land", ftString, 45);
-  Defs.Add("Telefon", ftString, 45);
-  Defs.Add("Fax", ftString, 45);
-  Defs.Add("Handy", ftString, 45);
-  Defs.Add("Email", ftString, 45);
-  Defs.Add("Mehr", ftMemo, 0);
-  Defs.Add("Kundennr", ftString, 45);
+  for (const TDefaultColumn& column : DefaultColumns) Defs.Add(column.Name, column.Kind, column.Length);
 }
 
 void OpenTable(TDbfFile& Table, const std::string& FileName, TPagedFileMode Mode) {
