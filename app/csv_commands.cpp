@@ -33,10 +33,14 @@ void TCsvCommands::ImportierenausCSVDatei1Click() {
     FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption, QString::fromUtf8(kCannotOpenCsv));
     return;
   }
+  // Stopping keeps the lines imported so far, each a whole record.
   TProgressSteps progress(FWindow.Window, QStringLiteral("Die CSV Datei wird eingelesen..."),
-                          static_cast<std::int64_t>(reader.Size()));
-  ImportCsvRecords(FWindow.Dbf1, reader,
-                   [&progress](std::uint64_t position) { progress.SetDone(static_cast<std::int64_t>(position)); });
+                          static_cast<std::int64_t>(reader.Size()), true);
+  try {
+    ImportCsvRecords(FWindow.Dbf1, reader,
+                     [&progress](std::uint64_t position) { progress.SetDone(static_cast<std::int64_t>(position)); });
+  } catch (const EProgressCancelled&) {
+  }
 }
 
 void TCsvCommands::ExportierenalsCSV1Click() {
@@ -48,9 +52,10 @@ void TCsvCommands::ExportierenalsCSV1Click() {
     FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption, QString::fromUtf8(kCannotWriteCsv));
     return;
   }
-  {
+  try {
+    // Stopping leaves the chosen file as it was.
     TProgressSteps progress(FWindow.Window, QStringLiteral("Die CSV Datei wird geschrieben..."),
-                            FWindow.Dbf1.RecordCount());
+                            FWindow.Dbf1.RecordCount(), true);
     ExportCsvRecords(
         FWindow.Dbf1,
         [&file](std::string_view line) {
@@ -58,6 +63,9 @@ void TCsvCommands::ExportierenalsCSV1Click() {
           file.write("\r\n", 2);
         },
         [&progress] { progress.Step(); });
+  } catch (const EProgressCancelled&) {
+    file.cancelWriting();
+    return;
   }
   if (!file.commit()) FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption, QString::fromUtf8(kCannotWriteCsv));
 }

@@ -36,6 +36,8 @@ class TCurrentRecordKept {
 std::int64_t ImportCsvRecords(TDataSet& table, TCsvFileReader& reader,
                               const std::function<void(std::uint64_t)>& progress) {
   table.CheckBrowseMode();
+  // The bound controls would follow every new record; they catch up once, at the end.
+  TControlsDisabled quiet(table);
   std::int64_t added = 0;
   std::string line;
   while (reader.NextLine(line)) {

@@ -10,7 +10,9 @@ class TDataSet;
 
 // Adds one record per non-empty line of the reader to the table, filling its columns in table
 // order with the line's values. A line whose record cannot be posted is left out entirely.
-// `progress` is told the bytes read after each line. Answers the records added.
+// `progress` is told the bytes read after each line; an error it raises stops the import
+// between two lines, keeping the records added so far. The table's bound controls stay quiet
+// until the import ends. Answers the records added.
 std::int64_t ImportCsvRecords(TDataSet& table, TCsvFileReader& reader,
                               const std::function<void(std::uint64_t)>& progress = {});
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "app/admin_form.h"
@@ -31,9 +33,13 @@
 #include "app/print_commands.h"
 #include "app/search_text.h"
 #include "app/structure_editor.h"
+#include "app/table_header_counts.h"
+#include "app/table_open_messages.h"
+#include "app/table_rebuild.h"
 #include "app/value_list.h"
 #include "engine/dataset/dbf_dataset.h"
 #include "platform/db/data_source.h"
+#include "platform/db/database_error.h"
 #include "platform/db/field.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/db_check_box.h"
@@ -68,6 +74,10 @@ QString SlotLabelName(int slot) { return QStringLiteral("Label%1").arg(slot <= 1
 QString SlotEditName(int slot) {
   const bool lowerB = (slot >= 13 && slot <= 16) || (slot >= 18 && slot <= 20);
   return QStringLiteral("%1%2").arg(lowerB ? QStringLiteral("DbEdit") : QStringLiteral("DBEdit")).arg(slot);
+}
+
+QString CannotOpenText(const QString& tableFile, const QString& reason) {
+  return QString::fromUtf8(kTableCannotOpen).arg(tableFile, reason);
 }
 
 QString TrimmedRight(const QString& text) {
@@ -147,6 +157,9 @@ TMainForm::TMainForm(TDialogs& dialogs, const QString& programDir, const QString
         const int height = text.toInt(&ok);
         if (ok) SetMemoHeight(height);
       });
+  FormStorage1->AddStoredProperty(
+      QStringLiteral("DBGrid1.ColumnWidths"), [this] { return DBGrid1->UserColumnWidths(); },
+      [this](const QString& text) { DBGrid1->SetUserColumnWidths(text); });
 
   FileOperations = std::make_unique<TFileOperations>();
   CustomerWindow = std::make_unique<TCustomerWindow>(TCustomerWindow{
@@ -219,6 +232,9 @@ void TMainForm::CreateInputPanel() {
     check->setGeometry(8 + 200 * column, 8 + 24 * row, 97, 17);
     check->SetDataSource(DataSource1.get());
     check->setVisible(false);
+    // Slots show once a column is bound to them; without a table the panel stays empty.
+    label->setVisible(false);
+    edit->setVisible(false);
     SlotLabels[index] = label;
     SlotEdits[index] = edit;
     SlotCheckBoxes[index] = check;
@@ -374,16 +390,49 @@ void TMainForm::InitDB() {
   TFieldDefs& defs = Dbf1->FieldDefs();
   defs.Clear();
   for (const TDefaultColumn& column : DefaultColumns) defs.Add(column.Name, column.Kind, column.Length);
+  const QString tableFile = progpath + QString::fromLatin1(kTableFile);
+  const std::optional<TTableHeaderCounts> counts = ReadTableHeaderCounts(tableFile);
+  QString damagedCopy;
+  if (counts && counts->Claimed > counts->Whole) {
+    // Opening sets the count to the whole records: keep the file as it was for a rescue.
+    damagedCopy = progpath + QStringLiteral("customers-beschaedigt-%1.dbf")
+                                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    QFile::copy(tableFile, damagedCopy);
+  }
   try {
     Dbf1->Open();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // Only a missing table is made anew; one that exists but cannot be opened (damaged,
     // held by another program) is left as it is and its error shown.
-    if (QFile::exists(progpath + QStringLiteral("customers.dbf"))) throw;
+    if (QFile::exists(tableFile)) throw EDatabaseError(CannotOpenText(tableFile, ErrorText(error)).toStdString());
     Dbf1->CreateTable();
     Dbf1->Open();
   }
+  // A header the table file cannot carry ends the opening without an error of its own.
+  if (!Dbf1->Active()) throw EDatabaseError(CannotOpenText(tableFile, QStringLiteral("Invalid DBF file.")).toStdString());
+  if (counts && counts->Claimed > counts->Whole) {
+    FDialogs.ShowMessage(this, FDialogs.DefaultCaption,
+                         QString::fromUtf8(kTableRepaired)
+                             .arg(tableFile)
+                             .arg(counts->Claimed)
+                             .arg(Dbf1->PhysicalRecordCount())
+                             .arg(counts->Claimed - Dbf1->PhysicalRecordCount())
+                             .arg(damagedCopy));
+  }
   AktuallisiereDBEdit();
+  if (const TField* notes = MemoWithoutFile()) {
+    FDialogs.ShowMessage(this, FDialogs.DefaultCaption,
+                         QString::fromUtf8(kMemoFileMissing)
+                             .arg(progpath + QString::fromLatin1(kMemoFile), AnsiToQString(notes->FieldName())));
+  }
+}
+
+TField* TMainForm::MemoWithoutFile() const {
+  if (!Dbf1->Active() || QFile::exists(progpath + QString::fromLatin1(kMemoFile))) return nullptr;
+  for (std::int32_t i = 0; i < Dbf1->FieldCount(); ++i) {
+    if (Dbf1->Fields(i).IsBlob()) return &Dbf1->Fields(i);
+  }
+  return nullptr;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -436,6 +485,8 @@ void TMainForm::AktuallisiereDBEditClear() {
 void TMainForm::AktuallisiereDBEdit() {
   DBMemo1->SetDataField({});
   const TFieldDefs& defs = Dbf1->FieldDefs();
+  // Without its memo file the notes cannot be kept: they stay read-only.
+  if (TField* notes = MemoWithoutFile()) notes->SetReadOnly(true);
   for (const auto& def : defs) {
     if (def->DataType() == ftMemo) DBMemo1->SetDataField(def->Name());
   }

@@ -20,6 +20,7 @@ class TPrintCommands;
 class TStructureEditor;
 struct TCustomerWindow;
 class TDataSet;
+class TField;
 class TDataSource;
 class TDbfDataSet;
 class TDBCheckBox;
@@ -165,6 +166,8 @@ class TMainForm : public QMainWindow {
   // Fills the value lists of the slots bound to text columns by one walk over the table.
   void FillValueLists();
   QString ReadCustomerText(const char* fieldName, bool required) const;
+  // The table's memo column when its memo file is missing, else none.
+  TField* MemoWithoutFile() const;
 
   TDialogs& FDialogs;
   QString FProgramDir;

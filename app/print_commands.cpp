@@ -1,6 +1,8 @@
 #include "app/print_commands.h"
 
+#include <QDialogButtonBox>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QPrinter>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -52,6 +54,10 @@ TPrintCommands::~TPrintCommands() = default;
 void TPrintCommands::Druckereinrichten1Click() {
   QPrintDialog dialog(FPrinter.get(), FWindow.Window);
   dialog.setWindowTitle(QStringLiteral("Drucker einrichten"));
+  // The choice is only kept for later printouts: the button must not promise a printout.
+  if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+    if (QPushButton* confirm = buttons->button(QDialogButtonBox::Ok)) confirm->setText(QStringLiteral("Übernehmen"));
+  }
   FWindow.Dialogs.ExecDialog(dialog);
 }
 

@@ -5,8 +5,9 @@
 inline constexpr const char* kEmptyFieldName = "Der Name des Feldes darf nicht leer sein";
 inline constexpr const char* kNoFieldToDelete = "Es sind keine zusätzlichen Felder zum Löschen vorhanden";
 inline constexpr const char* kDeleteFieldCaption = "Feld löschen";
+// %1: the column that goes.
 inline constexpr const char* kDeleteFieldQuestion =
-    "Wollen Sie das letzte einfache Textfeld (nicht Memofeld) wirklich endgültig löschen?";
+    "Wollen Sie das letzte einfache Textfeld (nicht Memofeld) \"%1\" wirklich endgültig löschen?";
 
 inline constexpr const char* kLengthsFixedHeader = "Feldname";
 inline constexpr const char* kLengthsEditHeader = "Feldlänge";
@@ -27,3 +28,22 @@ inline constexpr const char* kSwapFailedStuck =
 inline constexpr const char* kWithMemoFile = " mit der Memodatei \"%1\"";
 inline constexpr const char* kCannotDelete = "Die Datei \"%1\" konnte nicht gelöscht werden.";
 inline constexpr const char* kCannotRename = "Die Datei \"%1\" konnte nicht in \"%2\" umbenannt werden.";
+
+// The user stopped the copy; nothing was changed.
+inline constexpr const char* kChangeCancelled = "Die Änderung wurde abgebrochen. Die Tabelle ist unverändert geblieben.";
+
+// What the change did other than asked, one line per column, under a heading.
+inline constexpr const char* kAdjustmentsCaption = "Felder geändert";
+inline constexpr const char* kAdjustmentsHeading = "Die Felder wurden geändert. Nicht alles war so möglich wie angegeben:";
+// %1 the name asked for, %2 the name the column got.
+inline constexpr const char* kNameAdjusted =
+    "Der Name \"%1\" ist so nicht möglich (höchstens 10 Zeichen); das Feld heißt jetzt \"%2\".";
+// %1 the name asked for, %2 the column's name, which it keeps.
+inline constexpr const char* kNameTaken =
+    "Der Name \"%1\" wird schon von einem anderen Feld verwendet; das Feld \"%2\" behält seinen Namen.";
+// %1 the length asked for, %2 the column, %3 the length it got.
+inline constexpr const char* kLengthAdjusted =
+    "Die Länge %1 ist für das Feld \"%2\" nicht möglich; das Feld hat jetzt die Länge %3.";
+// %1 the text given, %2 the column, %3 the length it keeps.
+inline constexpr const char* kLengthKept =
+    "\"%1\" ist keine mögliche Länge für das Feld \"%2\"; es behält die Länge %3.";

@@ -34,8 +34,8 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 // A new name that another column also gets goes back to the old one, until all differ;
-// the old names differed, so this ends.
-void KeepOldNamesWhereTaken(const TFieldDefs& oldDefs, TFieldDefs& newDefs) {
+// the old names differed, so this ends. Each refusal is noted for the user.
+void KeepOldNamesWhereTaken(const TFieldDefs& oldDefs, TFieldDefs& newDefs, QStringList& notes) {
   bool changed = true;
   while (changed) {
     changed = false;
@@ -43,12 +43,30 @@ void KeepOldNamesWhereTaken(const TFieldDefs& oldDefs, TFieldDefs& newDefs) {
       for (std::int32_t j = 0; j < newDefs.Count(); ++j) {
         if (i == j || !SameNameIgnoringCase(newDefs[i].Name(), newDefs[j].Name())) continue;
         if (newDefs[i].Name() != oldDefs[i].Name()) {
+          notes << QString::fromUtf8(kNameTaken).arg(AnsiToQString(newDefs[i].Name()), AnsiToQString(oldDefs[i].Name()));
           newDefs[i].SetName(oldDefs[i].Name());
           changed = true;
         }
       }
     }
   }
+}
+
+// Where the table holds other names or lengths than were asked for: the format cuts names
+// to ten characters and text lengths to 255, and gives a length of 0 its default.
+QStringList AdjustmentNotes(const TFieldDefs& asked, const TFieldDefs& made) {
+  QStringList notes;
+  for (std::int32_t i = 0; i < std::min(asked.Count(), made.Count()); ++i) {
+    const TFieldDef& want = asked[i];
+    const TFieldDef& got = made[i];
+    if (!SameNameIgnoringCase(want.Name(), got.Name())) {
+      notes << QString::fromUtf8(kNameAdjusted).arg(AnsiToQString(want.Name()), AnsiToQString(got.Name()));
+    }
+    if (want.DataType() == ftString && got.DataType() == ftString && want.Size() != got.Size()) {
+      notes << QString::fromUtf8(kLengthAdjusted).arg(want.Size()).arg(AnsiToQString(got.Name())).arg(got.Size());
+    }
+  }
+  return notes;
 }
 
 QString SwapFailureText(const ETableSwapError& error) {
@@ -106,14 +124,27 @@ void TStructureEditor::RestoreSortOrderAfter(TSortOrder remembered, const std::f
   chooseAgain();
 }
 
-void TStructureEditor::Rebuild(const TFieldDefs& newDefs, const std::vector<int>& sourceOfColumn) {
-  TProgressSteps progress(FWindow.Window, QStringLiteral("Die Tabelle wird umgebaut..."), FWindow.Dbf1.RecordCount());
-  TRebuildTables tables{FWindow.Dbf1, FWindow.Dbf2, FWindow.CreateScratchTable, FWindow.progpath, FWindow.Files};
-  try {
-    RebuildTable(tables, newDefs, sourceOfColumn, [&progress] { progress.Step(); });
-  } catch (const ETableSwapError& error) {
-    FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption, SwapFailureText(error));
+void TStructureEditor::Rebuild(const TFieldDefs& newDefs, const std::vector<int>& sourceOfColumn, QStringList notes) {
+  {
+    // Stopping during the copy leaves the customer table untouched.
+    TProgressSteps progress(FWindow.Window, QStringLiteral("Die Tabelle wird umgebaut..."), FWindow.Dbf1.RecordCount(),
+                            true);
+    TRebuildTables tables{FWindow.Dbf1, FWindow.Dbf2, FWindow.CreateScratchTable, FWindow.progpath, FWindow.Files};
+    try {
+      RebuildTable(tables, newDefs, sourceOfColumn, [&progress] { progress.Step(); });
+    } catch (const EProgressCancelled&) {
+      FWindow.Dialogs.ShowMessage(FWindow.Window, FWindow.Dialogs.DefaultCaption, QString::fromUtf8(kChangeCancelled));
+      return;
+    } catch (const ETableSwapError& error) {
+      FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption, SwapFailureText(error));
+      return;
+    }
   }
+  notes << AdjustmentNotes(newDefs, FWindow.Dbf1.FieldDefs());
+  if (notes.isEmpty()) return;
+  FWindow.Dialogs.ShowMessage(FWindow.Window, QString::fromUtf8(kAdjustmentsCaption),
+                              QString::fromUtf8(kAdjustmentsHeading) + QStringLiteral("\n\n") +
+                                  notes.join(QStringLiteral("\n")));
 }
 
 void TStructureEditor::Feldhinzufgen1Click() {
@@ -148,15 +179,15 @@ void TStructureEditor::LetztesFeldlschen1Click() {
   }
   // From here on the order in force comes back whatever happens.
   RestoreSortOrderAfter(remembered, [&] {
+    const std::int32_t last = defs.Count() - 1;
+    const bool memoAtEnd = defs[last].DataType() == ftMemo;
+    const std::int32_t removed = memoAtEnd ? last - 1 : last;
     const QMessageBox::StandardButton answer = FWindow.Dialogs.MessageBox(
         FWindow.Window, QMessageBox::Critical, QString::fromUtf8(kDeleteFieldCaption),
-        QString::fromUtf8(kDeleteFieldQuestion), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-        QMessageBox::No);
+        QString::fromUtf8(kDeleteFieldQuestion).arg(AnsiToQString(defs[removed].Name())),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
     if (answer == QMessageBox::Yes) {
       FWindow.AktuallisiereDBEditClear();
-      const std::int32_t last = defs.Count() - 1;
-      const bool memoAtEnd = defs[last].DataType() == ftMemo;
-      const std::int32_t removed = memoAtEnd ? last - 1 : last;
       TFieldDefs newDefs = defs;
       newDefs.Delete(removed);
       std::vector<int> sourceOfColumn = SameColumns(defs.Count());
@@ -186,13 +217,21 @@ void TStructureEditor::Feldlngenbearbeiten1Click() {
     FFeldLangeForm->Fill(QString::fromUtf8(kLengthsFixedHeader), QString::fromUtf8(kLengthsEditHeader), rows);
     if (FWindow.Dialogs.ExecDialog(*FFeldLangeForm) != QDialog::Accepted) return;
     TFieldDefs newDefs = defs;
+    QStringList notes;
     for (std::int32_t i = 0; i < newDefs.Count(); ++i) {
       if (HasNoLength(newDefs[i].DataType())) continue;
+      const QString cell = FFeldLangeForm->Cell(i, 1).trimmed();
+      if (cell == QString::number(defs[i].Size())) continue;
       bool isNumber = false;
-      const int length = FFeldLangeForm->Cell(i, 1).trimmed().toInt(&isNumber);
-      if (isNumber) newDefs[i].SetSize(length);
+      const int length = cell.toInt(&isNumber);
+      if (isNumber && length >= 1) {
+        newDefs[i].SetSize(length);
+      } else {
+        // Letters or a length below 1 keep the column as it is.
+        notes << QString::fromUtf8(kLengthKept).arg(cell, AnsiToQString(defs[i].Name())).arg(defs[i].Size());
+      }
     }
-    Rebuild(newDefs, SameColumns(newDefs.Count()));
+    Rebuild(newDefs, SameColumns(newDefs.Count()), notes);
   });
 }
 
@@ -230,8 +269,9 @@ void TStructureEditor::Felderumbennen1Click() {
         for (std::int32_t i = 0; i < newDefs.Count(); ++i) {
           if (!names[static_cast<std::size_t>(i)].empty()) newDefs[i].SetName(names[static_cast<std::size_t>(i)]);
         }
-        KeepOldNamesWhereTaken(defs, newDefs);
-        Rebuild(newDefs, SameColumns(newDefs.Count()));
+        QStringList notes;
+        KeepOldNamesWhereTaken(defs, newDefs, notes);
+        Rebuild(newDefs, SameColumns(newDefs.Count()), notes);
       }
     } catch (...) {
       RebindPanel();

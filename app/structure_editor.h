@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -38,7 +39,9 @@ class TStructureEditor {
   // Runs a change, then chooses the remembered order again, also when the change fails.
   void RestoreSortOrderAfter(TSortOrder remembered, const std::function<void()>& change);
   void RebindPanel();
-  void Rebuild(const TFieldDefs& newDefs, const std::vector<int>& sourceOfColumn);
+  // Rebuilds the table; then tells the user what the table made otherwise than asked (a name
+  // cut, a length the format does not allow) after the notes already gathered.
+  void Rebuild(const TFieldDefs& newDefs, const std::vector<int>& sourceOfColumn, QStringList notes = {});
 
   TCustomerWindow& FWindow;
   std::unique_ptr<TNeueFelderForm> FNeueFelderForm;

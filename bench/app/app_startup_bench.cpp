@@ -16,48 +16,14 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "bench/app/bench_customers.h"
 #include "app/value_list.h"
 #include "engine/dataset/dbf_dataset.h"
 #include "platform/ui/db_combo_box.h"
-#include "platform/ui/dialogs.h"
 
 namespace {
 
 constexpr int CustomerCount = 100000;
-
-const char* const TextColumns[] = {"Firma", "Name",    "Vorname", "Anrede", "StrasseNr", "PLZ",     "Ort",
-                                   "Land",  "Telefon", "Fax",     "Handy",  "Email",     "Kundennr"};
-
-// Customer values with a realistic spread: few salutations and countries, some hundred towns,
-// thousands of names, a unique number per customer.
-std::vector<std::string> CustomerRow(int i) {
-  const std::string n = std::to_string(i);
-  return {"Firma " + std::to_string(i % 20000),
-          "Name" + std::to_string(i % 5000),
-          "Vorname" + std::to_string(i % 800),
-          i % 2 == 0 ? "Herr" : "Frau",
-          "Hauptstrasse " + std::to_string(i % 300),
-          std::to_string(10000 + i % 9000),
-          "Ort" + std::to_string(i % 700),
-          i % 10 == 0 ? "Schweiz" : "Deutschland",
-          "030 " + n,
-          i % 3 == 0 ? "" : "030 9" + n,
-          "0170 " + n,
-          "kunde" + n + "@example.org",
-          "K" + n};
-}
-
-class TSilentDialogs : public TDialogs {
- public:
-  QMessageBox::StandardButton MessageBox(QWidget*, QMessageBox::Icon, const QString& caption, const QString& text,
-                                         QMessageBox::StandardButtons, QMessageBox::StandardButton answer) override {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-    return answer;
-  }
-  int ExecDialog(QDialog&) override { return 0; }
-  QString GetExistingDirectory(QWidget*, const QString&, const QString&) override { return {}; }
-  bool OpenUrl(const QUrl&) override { return false; }
-};
 
 struct TBenchData {
   QTemporaryDir Root;

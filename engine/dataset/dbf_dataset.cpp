@@ -290,7 +290,10 @@ void TDbfDataSet::InternalInitFieldDefs() {
       def.SetFieldName(name);
     }
     const TFieldType type = def.FieldType();
-    const bool sized = type == ftString || type == ftBCD || type == ftBytes;
+    // Numbers carry their width too: definitions copied into a new table must keep the
+    // column as it is rather than take the type's default width and decimals.
+    const bool sized = type == ftString || type == ftBCD || type == ftBytes || type == ftFloat ||
+                       type == ftSmallint || type == ftInteger || type == ftWord || type == ftLargeint;
     TFieldDef& added = defs.Add(name, type, sized ? def.Size() : 0, def.Required());
     if (type == ftFloat) added.SetPrecision(def.Precision());
     TFieldAttributes attributes = added.Attributes();

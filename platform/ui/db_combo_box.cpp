@@ -1,5 +1,6 @@
 #include "platform/ui/db_combo_box.h"
 
+#include <QCompleter>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,6 +16,9 @@ TDBComboBox::TDBComboBox(TDialogs& dialogs, QWidget* parent) : QComboBox(parent)
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
   setModel(new QStringListModel(this));
+  // The list may hold the same text in another case ("Berlin", "berlin"); matching without
+  // regard to case would put the list's spelling in place of what the field or the user has.
+  completer()->setCaseSensitivity(Qt::CaseSensitive);
   // Lists of a large table hold many thousand entries: uniform rows keep the popup fast.
   auto* list = new QListView(this);
   list->setUniformItemSizes(true);
@@ -54,15 +58,25 @@ void TDBComboBox::DataChange() {
   lineEdit()->setMaxLength(maxLength);
   setCurrentIndex(-1);
   setEditText(text);
+  // A value longer than the box shows its start, not its tail.
+  lineEdit()->setCursorPosition(0);
   lineEdit()->setReadOnly(!FDataLink.CanModify() && field != nullptr);
   FShowingField = false;
 }
 
 void TDBComboBox::EditingChange() { lineEdit()->setReadOnly(!FDataLink.CanModify() && FDataLink.Field() != nullptr); }
 
+QString TDBComboBox::FieldText() const {
+  const TField* field = FDataLink.Field();
+  return field != nullptr ? AnsiToQString(field->DisplayText()) : QString();
+}
+
 void TDBComboBox::UserChangedText(const QString& text) {
   if (FShowingField) return;
   if (FDataLink.Field() == nullptr) return;
+  // Qt also reports the box's own matching of the list (on leaving the box, on Enter): a text
+  // the field already holds is no change and must not start editing.
+  if (!FDataLink.Modified() && text == FieldText()) return;
   const int cursor = lineEdit()->cursorPosition();
   bool editing = false;
   // Entering edit state re-reads the record and shows it again: keep what the user typed.
@@ -81,7 +95,8 @@ void TDBComboBox::UserChangedText(const QString& text) {
 }
 
 void TDBComboBox::UpdateData() {
-  if (TField* field = FDataLink.Field()) field->SetAsString(QStringToAnsi(currentText()));
+  TField* field = FDataLink.Field();
+  if (field != nullptr && currentText() != FieldText()) field->SetAsString(QStringToAnsi(currentText()));
 }
 
 void TDBComboBox::UpdateRecord() {

@@ -11,8 +11,9 @@ class TDataSource;
 class TDialogs;
 
 // A combo box with free text entry bound to one field: it shows the field of the current
-// record and writes what the user typed back into it when the record is posted or the box
-// loses the focus. Its drop-down list is filled by the program.
+// record and writes what the user typed or picked, exactly as spelled, back into it when the
+// record is posted or the box loses the focus, and only when it differs from the field.
+// Focus alone never starts editing. Its drop-down list is filled by the program.
 class TDBComboBox : public QComboBox {
   Q_OBJECT
  public:
@@ -40,6 +41,8 @@ class TDBComboBox : public QComboBox {
   void UpdateData();
   void EditingChange();
   void UserChangedText(const QString& text);
+  // The field's value as the box shows it.
+  QString FieldText() const;
 
   TDialogs& FDialogs;
   TFieldDataLink FDataLink;

@@ -12,13 +12,16 @@
 #include "platform/db/data_source.h"
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
+#include "platform/ui/db_grid_delegate.h"
 #include "platform/ui/db_grid_model.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
 
 constexpr int RowHeight = 20;
-constexpr int MaxColumnCharacters = 14;
+constexpr int MinColumnCharacters = 4;
+constexpr int MaxColumnCharacters = 32;
+constexpr int CellPadding = 12;
 
 }  // namespace
 
@@ -35,6 +38,9 @@ TDBGrid::TDBGrid(TDialogs& dialogs, QWidget* parent)
   layout->addWidget(FView, 1);
   layout->addWidget(FScrollBar);
   FView->setModel(FModel);
+  FView->setItemDelegate(new TDBGridDelegate(*FModel, FView));
+  // Long values show their start; the end is cut with "…".
+  FView->setTextElideMode(Qt::ElideRight);
   // The view shows only the window; the grid's own scroll bar stands for the whole table.
   FView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FView->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -60,6 +66,8 @@ TDBGrid::TDBGrid(TDialogs& dialogs, QWidget* parent)
     }
   });
   connect(FScrollBar, &QScrollBar::actionTriggered, this, &TDBGrid::ScrollBarAction);
+  connect(FView->horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int column, int, int width) { ColumnResized(column, width); });
 }
 
 TDBGrid::~TDBGrid() { FDataLink.SetDataSource(nullptr); }
@@ -79,12 +87,14 @@ void TDBGrid::UpdateBufferCount() { FDataLink.SetBufferCount(VisibleRows()); }
 
 void TDBGrid::LinkActiveChanged() {
   FModel->RebuildColumns();
+  FMeasuredRows = 0;
   SizeColumns();
   SyncPosition();
 }
 
 void TDBGrid::LinkDataSetChanged() {
   FModel->RefreshRows();
+  if (FModel->rowCount() > FMeasuredRows) SizeColumns();
   SyncPosition();
 }
 
@@ -94,14 +104,48 @@ void TDBGrid::LinkRecordChanged() {
 }
 
 void TDBGrid::SizeColumns() {
+  FSizing = true;
   const QFontMetrics metrics(FView->font());
   const int characterWidth = metrics.horizontalAdvance(QLatin1Char('0'));
+  const int rows = FModel->rowCount();
   for (int column = 0; column < FModel->columnCount(); ++column) {
     const TField* field = FModel->ColumnField(column);
-    const int characters = std::clamp(field->DisplayWidth(), 4, MaxColumnCharacters);
-    const int titleWidth = metrics.horizontalAdvance(FModel->headerData(column, Qt::Horizontal).toString());
-    FView->setColumnWidth(column, std::max(characters * characterWidth, titleWidth) + 8);
+    if (const auto user = FUserWidths.find(field->FieldName()); user != FUserWidths.end()) {
+      FView->setColumnWidth(column, user->second);
+      continue;
+    }
+    int width = metrics.horizontalAdvance(FModel->headerData(column, Qt::Horizontal).toString());
+    for (int row = 0; row < rows; ++row) {
+      width = std::max(width, metrics.horizontalAdvance(FModel->data(FModel->index(row, column)).toString()));
+    }
+    const int widest = std::max(MinColumnCharacters, std::min(field->DisplayWidth(), MaxColumnCharacters));
+    FView->setColumnWidth(column, std::clamp(width, MinColumnCharacters * characterWidth, widest * characterWidth) +
+                                      CellPadding);
   }
+  FMeasuredRows = rows;
+  FSizing = false;
+}
+
+void TDBGrid::ColumnResized(int column, int width) {
+  if (FSizing) return;
+  if (const TField* field = FModel->ColumnField(column)) FUserWidths[field->FieldName()] = width;
+}
+
+QString TDBGrid::UserColumnWidths() const {
+  QStringList parts;
+  for (const auto& [name, width] : FUserWidths) parts << QStringLiteral("%1=%2").arg(QString::fromLatin1(name.c_str())).arg(width);
+  return parts.join(QLatin1Char(','));
+}
+
+void TDBGrid::SetUserColumnWidths(const QString& text) {
+  FUserWidths.clear();
+  for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const qsizetype equals = part.indexOf(QLatin1Char('='));
+    bool ok = false;
+    const int width = part.mid(equals + 1).toInt(&ok);
+    if (equals > 0 && ok && width > 0) FUserWidths[part.left(equals).toLatin1().toStdString()] = width;
+  }
+  if (FModel->columnCount() > 0) SizeColumns();
 }
 
 void TDBGrid::SyncPosition() {

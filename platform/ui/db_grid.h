@@ -4,6 +4,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <string>
 
 #include "platform/db/data_link.h"
 
@@ -30,6 +32,9 @@ class TDBGrid : public QWidget {
   TDBGridModel* Model() const { return FModel; }
   // Rows that fit into the grid, which is the number of records it asks its link for.
   int VisibleRows() const;
+  // The column widths the user set, by field name ("FIRMA=120,ORT=90"), to keep between runs.
+  QString UserColumnWidths() const;
+  void SetUserColumnWidths(const QString& text);
 
  signals:
   // A click on a column title, with the column's title (the field name).
@@ -60,7 +65,10 @@ class TDBGrid : public QWidget {
   void LinkRecordChanged();
   // Puts the view's current row and the scroll bar where the dataset stands.
   void SyncPosition();
+  // Columns take the width of their title and the values shown, within limits; a width the
+  // user set stays.
   void SizeColumns();
+  void ColumnResized(int column, int width);
   void UpdateBufferCount();
   void CurrentRowChanged(int row);
   void ScrollBarAction(int action);
@@ -73,4 +81,8 @@ class TDBGrid : public QWidget {
   QScrollBar* FScrollBar;
   TDBGridModel* FModel;
   bool FSyncing = false;
+  bool FSizing = false;
+  // Rows whose values the column widths were measured on; more rows measure again.
+  int FMeasuredRows = 0;
+  std::map<std::string, int> FUserWidths;
 };

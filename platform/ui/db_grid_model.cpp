@@ -6,6 +6,7 @@
 #include "platform/db/field.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/locale_number.h"
 
 namespace {
 
@@ -41,12 +42,16 @@ TField* TDBGridModel::ColumnField(int column) const {
 QString TDBGridModel::CellText(int row, TField& field) const {
   const TActiveRecordScope scope(FLink, row);
   if (field.IsBlob()) return field.IsNull() ? QStringLiteral("(Memo)") : QStringLiteral("(MEMO)");
+  if (IsNumberField(field)) return LocaleNumberText(field);
   return AnsiToQString(field.DisplayText());
 }
 
 QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   TField* field = ColumnField(index.column());
+  if (role == Qt::TextAlignmentRole && field != nullptr && IsNumberField(*field)) {
+    return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+  }
+  if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   if (field == nullptr || index.row() < 0 || index.row() >= FRows || !FLink.Active()) return {};
   try {
     return CellText(index.row(), *field);
@@ -87,8 +92,12 @@ bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
   if (field == nullptr || index.row() != FLink.ActiveRecord()) return false;
   return FDialogs.Guarded(nullptr, [&] {
     if (!FLink.Edit()) return;
-    if (AnsiToQString(field->DisplayText()) == value.toString()) return;
-    field->SetAsString(QStringToAnsi(value.toString()));
+    if (CellText(index.row(), *field) == value.toString()) return;
+    if (IsNumberField(*field)) {
+      SetLocaleNumberText(*field, value.toString());
+    } else {
+      field->SetAsString(QStringToAnsi(value.toString()));
+    }
   });
 }
 

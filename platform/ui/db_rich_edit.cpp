@@ -10,10 +10,12 @@
 TDBRichEdit::TDBRichEdit(TDialogs& dialogs, QWidget* parent) : QTextEdit(parent), FDialogs(dialogs) {
   setAcceptRichText(false);
   setTabChangesFocus(false);
+  setReadOnly(true);  // until a field is bound
   FDataLink.OnDataChange = [this] { DataChange(); };
   FDataLink.OnUpdateData = [this] { UpdateData(); };
   FDataLink.OnActiveChange = [this] { DataChange(); };
-  FDataLink.OnEditingChange = [this] { setReadOnly(FDataLink.Field() != nullptr && !FDataLink.CanModify()); };
+  // Typing without a field to take it would go nowhere.
+  FDataLink.OnEditingChange = [this] { setReadOnly(!FDataLink.CanModify()); };
   FDataLink.OnFocusControl = [this] { setFocus(); };
   connect(this, &QTextEdit::textChanged, this, &TDBRichEdit::UserChangedText);
 }
@@ -35,7 +37,7 @@ void TDBRichEdit::DataChange() {
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   }
   if (toPlainText() != text) setPlainText(text);
-  setReadOnly(FDataLink.Field() != nullptr && !FDataLink.CanModify());
+  setReadOnly(!FDataLink.CanModify());
   FShowingField = false;
 }
 

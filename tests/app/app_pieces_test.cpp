@@ -1,4 +1,9 @@
-// The main window's text helpers: column captions, the search test, value lists, e-mail texts.
+// The main window's helpers: column captions, the search test, value lists, e-mail texts, the
+// progress of long work and the table header check.
+#include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -10,6 +15,8 @@
 
 #include "app/column_caption.h"
 #include "app/mail_message.h"
+#include "app/progress_steps.h"
+#include "app/table_header_counts.h"
 #include "app/search_text.h"
 #include "app/value_list.h"
 
@@ -131,6 +138,53 @@ TEST(MailMessage, WithoutAnAddressOnlyTheBodyIsHandedOn) {
   EXPECT_TRUE(url.path().isEmpty());
   EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
             QStringLiteral("Sehr geehrter Herr Ott,"));
+}
+
+TEST(ProgressSteps, OnlyWorkThatCanStopOffersAbbrechen) {
+  TProgressSteps stoppable(nullptr, QStringLiteral("Arbeit"), 10, true);
+  auto* button = stoppable.Dialog().findChild<QPushButton*>();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), QStringLiteral("Abbrechen"));
+  stoppable.Step();
+  button->click();
+  EXPECT_THROW(stoppable.Step(), EProgressCancelled);
+
+  TProgressSteps steady(nullptr, QStringLiteral("Arbeit"), 10);
+  EXPECT_EQ(steady.Dialog().findChild<QPushButton*>(), nullptr);
+  steady.Dialog().cancel();  // Escape: the work goes on all the same
+  EXPECT_NO_THROW(steady.Step());
+}
+
+TEST(TableHeaderCounts, TellsTheClaimedAndTheWholeRecords) {
+  QTemporaryDir folder;
+  const auto write = [&folder](const QByteArray& bytes) {
+    const QString name = folder.filePath(QStringLiteral("t.dbf"));
+    QFile file(name);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return name;
+  };
+  // Header of 65 bytes, records of 11; five claimed.
+  QByteArray header("\x03\x7d\x01\x01\x05\x00\x00\x00\x41\x00\x0b\x00", 12);
+  header.append(QByteArray(65 - 12, '\0'));
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    std::int64_t whole;
+  } cases[] = {
+      {"all five and the end mark", header + QByteArray(5 * 11, ' ') + "\x1a", 5},
+      {"cut inside the third", header + QByteArray(2 * 11 + 4, ' '), 2},
+      {"header only", header, 0},
+  };
+  for (const auto& c : cases) {
+    const auto counts = ReadTableHeaderCounts(write(c.bytes));
+    ASSERT_TRUE(counts.has_value()) << c.name;
+    EXPECT_EQ(counts->Claimed, 5) << c.name;
+    EXPECT_EQ(counts->Whole, c.whole) << c.name;
+  }
+  EXPECT_FALSE(ReadTableHeaderCounts(write(QByteArray())).has_value());
+  EXPECT_FALSE(ReadTableHeaderCounts(write(QByteArray(12, '\0'))).has_value());
+  EXPECT_FALSE(ReadTableHeaderCounts(folder.filePath(QStringLiteral("fehlt.dbf"))).has_value());
 }
 
 }  // namespace

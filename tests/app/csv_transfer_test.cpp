@@ -2,11 +2,19 @@
 #include "app/csv_commands.h"
 
 #include <QFileDialog>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "app/csv_file_reader.h"
+#include "app/csv_transfer.h"
+#include "app/progress_steps.h"
+#include "platform/db/data_source.h"
+#include "platform/ui/db_combo_box.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/db_grid_model.h"
 #include "tests/app/customer_tables_fixture.h"
 
 namespace {
@@ -68,6 +76,43 @@ TEST_F(TCsvTransferTest, ImportsPlainAndQuotedLines) {
     EXPECT_EQ(Import(c.file), c.rows) << c.name;
   }
   EXPECT_TRUE(Dialogs.Messages.empty()) << Dialogs.AllTexts().toStdString();
+}
+
+TEST_F(TCsvTransferTest, BoundControlsStayQuietDuringTheImportAndCatchUpOnce) {
+  TDataSource source(&Dbf1);
+  TDBGrid grid(Dialogs);
+  grid.resize(600, 300);
+  grid.SetDataSource(&source);
+  TDBComboBox town(Dialogs);
+  town.SetDataSource(&source);
+  town.SetDataField("ORT");
+  QSignalSpy cells(grid.Model(), &QAbstractItemModel::dataChanged);
+  QSignalSpy resets(grid.Model(), &QAbstractItemModel::modelReset);
+  QSignalSpy shown(&town, &QComboBox::editTextChanged);
+  std::string lines;
+  for (int i = 1; i <= 300; ++i) lines += "Firma " + std::to_string(i) + ";;;;;;Ort " + std::to_string(i) + "\r\n";
+  WriteFile(Path("in.csv"), lines);
+  ChooseFile(Path("in.csv"));
+  TCsvCommands(Context).ImportierenausCSVDatei1Click();
+  // Once for the end of the import, not once per record.
+  EXPECT_LE(cells.size() + resets.size(), 4);
+  EXPECT_LE(shown.size(), 4);
+  EXPECT_EQ(Dbf1.RecordCount(), 300);
+  EXPECT_EQ(town.currentText(), QStringLiteral("Ort 300"));  // caught up with the last record
+}
+
+TEST_F(TCsvTransferTest, StoppingTheImportKeepsTheWholeRecordsReadSoFar) {
+  WriteFile(Path("in.csv"), "a\nb\nc\nd\n");
+  TCsvFileReader reader;
+  ASSERT_TRUE(reader.Open(Path("in.csv")));
+  int lines = 0;
+  EXPECT_THROW(ImportCsvRecords(Dbf1, reader,
+                                [&lines](std::uint64_t) {
+                                  if (++lines == 2) throw EProgressCancelled();
+                                }),
+               EProgressCancelled);
+  EXPECT_EQ(Dbf1.State(), dsBrowse);
+  EXPECT_EQ(Rows(Dbf1), (TRows{Row({"a"}), Row({"b"})}));
 }
 
 TEST_F(TCsvTransferTest, ImportWithASearchInForceTouchesNoOtherRecord) {

@@ -1,6 +1,7 @@
 // The main window over real customer tables in temporary folders.
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -172,13 +173,93 @@ TEST(MainWindow, ATableThatCannotBeOpenedIsShownAsAnErrorAndLeftAsItIs) {
   EXPECT_FALSE(window.Dbf1->Active());
   ASSERT_EQ(fixture.Dialogs.Messages.size(), 1u);
   EXPECT_EQ(fixture.Dialogs.Messages[0].Icon, QMessageBox::Critical);
-  EXPECT_FALSE(fixture.Dialogs.Messages[0].Text.isEmpty());
+  EXPECT_TRUE(fixture.Dialogs.Messages[0].Text.startsWith(
+      QStringLiteral("Die Kundentabelle \"%1\" kann nicht geöffnet werden.").arg(table)))
+      << fixture.Dialogs.AllTexts().toStdString();
   EXPECT_EQ(ReadFile(table), before);
   EXPECT_FALSE(QFile::exists(fixture.UserFolder() + QStringLiteral("customers.dbt")));
-  // The window stays usable without a table.
+  // The window stays usable without a table, and offers no boxes that would take typing.
+  for (std::size_t i = 0; i < TMainForm::SlotCount; ++i) {
+    EXPECT_TRUE(window.SlotEdits[i]->isHidden()) << i;
+    EXPECT_TRUE(window.SlotLabels[i]->isHidden()) << i;
+  }
+  EXPECT_TRUE(window.DBMemo1->isReadOnly());
   window.FilterEd->setText(QStringLiteral("x"));
   window.Filterbtn->click();
   window.VorgabewertefrEingabefelderaktualisieren1->trigger();
+}
+
+TEST(MainWindow, AnEmptyTableFileIsReportedInGermanNamingTheFile) {
+  TMainWindowFixture fixture;
+  QDir().mkpath(fixture.UserFolder());
+  const QString table = fixture.UserFolder() + QStringLiteral("customers.dbf");
+  {
+    QFile empty(table);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  }
+  TMainForm& window = fixture.Start();
+  EXPECT_FALSE(window.Dbf1->Active());
+  ASSERT_EQ(fixture.Dialogs.Messages.size(), 1u);
+  EXPECT_TRUE(fixture.Dialogs.Messages[0].Text.contains(table)) << fixture.Dialogs.AllTexts().toStdString();
+  EXPECT_TRUE(fixture.Dialogs.Messages[0].Text.contains(QStringLiteral("beschädigt, leer")));
+  EXPECT_EQ(QFileInfo(table).size(), 0);
+}
+
+TEST(MainWindow, ATableCutInItsRecordsIsOpenedWithTheWholeOnesAndTheLossIsTold) {
+  TMainWindowFixture fixture;
+  TMainWindowFixture::CreateTable(fixture.UserFolder(), CustomerColumns,
+                                  {{"A"}, {"B"}, {"C"}, {"D"}, {"E"}});
+  const QString table = fixture.UserFolder() + QStringLiteral("customers.dbf");
+  QByteArray bytes;
+  {
+    QFile file(table);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    bytes = file.readAll();
+    const int headerSize = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+    const int recordSize = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+    bytes.truncate(headerSize + 2 * recordSize + recordSize / 2);
+    file.resize(bytes.size());
+  }
+  TMainForm& window = fixture.Start();
+  ASSERT_TRUE(window.Dbf1->Active()) << fixture.Dialogs.AllTexts().toStdString();
+  EXPECT_EQ(window.Dbf1->PhysicalRecordCount(), 2);
+  ASSERT_EQ(fixture.Dialogs.Messages.size(), 1u);
+  const QString text = fixture.Dialogs.Messages[0].Text;
+  EXPECT_TRUE(text.contains(table)) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Laut Dateikopf enthält sie 5 Datensätze, vollständig vorhanden sind nur 2.")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("3 Datensätze fehlen"))) << text.toStdString();
+  // The file as it was is kept beside the table.
+  const QStringList copies =
+      QDir(fixture.UserFolder()).entryList({QStringLiteral("customers-beschaedigt-*.dbf")}, QDir::Files);
+  ASSERT_EQ(copies.size(), 1);
+  QFile copy(fixture.UserFolder() + copies[0]);
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), bytes);
+}
+
+TEST(MainWindow, AMissingMemoFileIsToldAtOpeningAndTheNotesStayReadOnly) {
+  TMainWindowFixture fixture;
+  TMainWindowFixture::CreateTable(fixture.UserFolder(), CustomerColumns, {{"A", "Meier"}});
+  ASSERT_TRUE(QFile::remove(fixture.UserFolder() + QStringLiteral("customers.dbt")));
+  TMainForm& window = fixture.Start();
+  ASSERT_TRUE(window.Dbf1->Active()) << fixture.Dialogs.AllTexts().toStdString();
+  ASSERT_EQ(fixture.Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(fixture.Dialogs.Messages[0].Text,
+            QStringLiteral("Die Notizdatei \"%1customers.dbt\" fehlt. Die Notizen (Spalte MEHR) werden leer angezeigt "
+                           "und können nicht geändert werden, bis die Datei wiederhergestellt ist.")
+                .arg(fixture.UserFolder()));
+  EXPECT_EQ(window.DBMemo1->DataField(), "MEHR");
+  EXPECT_TRUE(window.DBMemo1->isReadOnly());
+  TypeText(window.DBMemo1, QStringLiteral("verloren"));
+  EXPECT_EQ(window.Dbf1->State(), dsBrowse);
+  // The other columns are edited as ever.
+  TDBComboBox& name = *window.SlotEdits[1];
+  name.lineEdit()->selectAll();
+  TypeText(name.lineEdit(), QStringLiteral("Schulz"));
+  window.DBNavigator1->Button(TDBNavigator::nbPost)->click();
+  EXPECT_EQ(window.Dbf1->FieldByName("NAME").AsString(), "Schulz");
+  EXPECT_EQ(fixture.Dialogs.Messages.size(), 1u) << fixture.Dialogs.AllTexts().toStdString();
 }
 
 TEST(MainWindow, TypingIntoAnInputBoxAndPostingStoresTheRecord) {

@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 #include <QTextEdit>
 
+#include <QDialogButtonBox>
+#include <QPushButton>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -174,6 +177,17 @@ TEST_F(TPrintCommandsTest, AllRecordsOnePageEachOnlyAfterYes) {
   EXPECT_NE(second.find("Meierhof"), std::string::npos);
   EXPECT_EQ(first.find("Schulz") + second.find("Schulz"), 2 * std::string::npos);
   EXPECT_TRUE(Dbf1.Eof());
+}
+
+TEST_F(TPrintCommandsTest, PrinterSetUpConfirmsWithoutPromisingAPrintout) {
+  QString confirm;
+  Dialogs.DialogAnswer = [&confirm](QDialog& dialog) {
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) confirm = buttons->button(QDialogButtonBox::Ok)->text();
+    return int(QDialog::Accepted);
+  };
+  FCommands->Druckereinrichten1Click();
+  EXPECT_EQ(confirm, QStringLiteral("Übernehmen"));
+  EXPECT_FALSE(Exists("out.pdf"));
 }
 
 TEST_F(TPrintCommandsTest, AboutBoxOpensTheMakersSite) {

@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/feld_lange_form.h"
 #include "app/feld_sort_form.h"
 #include "app/neues_feld_form.h"
 #include "app/table_rebuild.h"
+#include "engine/table/field_defs.h"
 #include "platform/db/database_error.h"
 #include "tests/app/customer_tables_fixture.h"
 
@@ -125,7 +128,8 @@ TEST_F(TStructureEditorTest, DeletingTheLastColumnSparesTheMemo) {
   EXPECT_EQ(Dialogs.Messages.back().Caption, QStringLiteral("Feld löschen"));
   EXPECT_EQ(Dialogs.Messages.back().Icon, QMessageBox::Critical);
   EXPECT_EQ(Dialogs.Messages.back().Text,
-            QStringLiteral("Wollen Sie das letzte einfache Textfeld (nicht Memofeld) wirklich endgültig löschen?"));
+            QStringLiteral("Wollen Sie das letzte einfache Textfeld (nicht Memofeld) \"KUNDENNR\" wirklich endgültig "
+                           "löschen?"));
 
   // The default table ends in KUNDENNR.
   Dialogs.MessageAnswers = {QMessageBox::Yes};
@@ -181,6 +185,12 @@ TEST_F(TStructureEditorTest, LengthsCutValuesAndIgnoreCellsThatAreNoNumber) {
   EXPECT_EQ(rows[0][0], "Acme GmbH");
   EXPECT_EQ(rows[0][12], "Zeile 1\r\nZeile 2");
   EXPECT_EQ(Refreshes, 0);  // the boxes stay bound by name
+  // The cell that was no length is not passed over in silence.
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Dialogs.Messages[0].Icon, QMessageBox::Information);
+  EXPECT_TRUE(Dialogs.Messages[0].Text.contains(
+      QStringLiteral("\"abc\" ist keine mögliche Länge für das Feld \"FIRMA\"; es behält die Länge 45.")))
+      << Dialogs.AllTexts().toStdString();
 }
 
 TEST_F(TStructureEditorTest, ReorderingMovesValuesWithTheirColumns) {
@@ -237,6 +247,11 @@ TEST_F(TStructureEditorTest, RenamingKeepsRefusedNames) {
   EXPECT_EQ(Dbf1.FieldByName("Nachname").AsString(), Rows(Dbf1).back()[1]);
   EXPECT_EQ(Clears, 1);
   EXPECT_EQ(Refreshes, 1);
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_TRUE(Dialogs.Messages[0].Text.contains(
+      QStringLiteral("Der Name \"firma\" wird schon von einem anderen Feld verwendet; das Feld \"ANREDE\" behält "
+                     "seinen Namen.")))
+      << Dialogs.AllTexts().toStdString();
 
   // Cancelled: nothing changes, the panel is bound again all the same.
   AnswerGrid({{1, QStringLiteral("Other")}}, nullptr, QDialog::Rejected);
@@ -244,6 +259,99 @@ TEST_F(TStructureEditorTest, RenamingKeepsRefusedNames) {
   EXPECT_EQ(FieldNames(Dbf1)[1], "NACHNAME");
   EXPECT_EQ(Clears, 2);
   EXPECT_EQ(Refreshes, 2);
+}
+
+TEST_F(TStructureEditorTest, NumberColumnsKeepTheirWidthAndDecimalsThroughEveryChange) {
+  Dbf1.Close();
+  std::filesystem::remove(Path("customers.dbt"));
+  Dbf1.FieldDefs().Clear();
+  Dbf1.FieldDefs().Add("Firma", ftString, 30);
+  Dbf1.FieldDefs().Add("Betrag", ftFloat, 10).SetPrecision(2);
+  Dbf1.FieldDefs().Add("Anzahl", ftInteger, 5);
+  Dbf1.FieldDefs().Add("Gross", ftLargeint, 15);
+  Dbf1.FieldDefs().Add("Datum", ftDate);
+  Dbf1.CreateTable();
+  Dbf1.Open();
+  AddCustomer({"Acme", "1234.56", "42", "123456789012"});
+  const TRows before = Rows(Dbf1);
+  // Letter, width and decimals of each column as the table file holds them.
+  const auto structure = [this] {
+    std::vector<std::string> columns;
+    for (int i = 0; i < Dbf1.DbfFieldDefs()->Count(); ++i) {
+      const TDbfFieldDef& def = *Dbf1.DbfFieldDefs()->Items(i);
+      columns.push_back(def.FieldName() + ":" + def.NativeFieldType() + ":" + std::to_string(def.Size()) + "," +
+                        std::to_string(def.Precision()));
+    }
+    return columns;
+  };
+  const std::vector<std::string> expected = {"FIRMA:C:30,0", "BETRAG:N:10,2", "ANZAHL:N:5,0", "GROSS:N:15,0",
+                                             "DATUM:D:8,0"};
+  ASSERT_EQ(structure(), expected);
+
+  TStructureEditor editor(Context);
+  const struct {
+    const char* change;
+    std::function<void()> run;
+  } changes[] = {
+      {"add a column",
+       [&] {
+         AnswerAddField(QStringLiteral("Extra"), 5, false);
+         editor.Feldhinzufgen1Click();
+       }},
+      {"lengths confirmed as shown", [&] { AnswerGrid({}); editor.Feldlngenbearbeiten1Click(); }},
+      {"order confirmed", [&] {
+         Dialogs.DialogAnswer = [](QDialog&) { return int(QDialog::Accepted); };
+         editor.Felderumsortieren1Click();
+       }},
+      {"names confirmed", [&] { AnswerGrid({}); editor.Felderumbennen1Click(); }},
+      {"delete the added column", [&] {
+         Dialogs.MessageAnswers = {QMessageBox::Yes};
+         editor.LetztesFeldlschen1Click();
+       }},
+  };
+  for (const auto& change : changes) {
+    change.run();
+    std::vector<std::string> columns = structure();
+    if (columns.size() == expected.size() + 1) {
+      EXPECT_EQ(columns.back(), "EXTRA:C:5,0") << change.change;
+      columns.pop_back();
+    }
+    EXPECT_EQ(columns, expected) << change.change;
+    TRows rows = Rows(Dbf1);
+    for (auto& row : rows) row.resize(before[0].size());
+    EXPECT_EQ(rows, before) << change.change;
+  }
+  // Only the delete question was asked: nothing was adjusted.
+  ASSERT_EQ(Dialogs.Messages.size(), 1u) << Dialogs.AllTexts().toStdString();
+  EXPECT_EQ(Dialogs.Messages[0].Caption, QStringLiteral("Feld löschen"));
+}
+
+TEST_F(TStructureEditorTest, TheUserHearsWhatTheTableMadeOfNamesAndLengths) {
+  TStructureEditor editor(Context);
+  AnswerAddField(QStringLiteral("Strassennummer"), 20, false);
+  editor.Feldhinzufgen1Click();
+  ASSERT_EQ(Dbf1.FieldCount(), 15);
+  EXPECT_EQ(Dbf1.Fields(14).FieldName(), "STRASSENNU");
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Dialogs.Messages[0].Caption, QStringLiteral("Felder geändert"));
+  EXPECT_TRUE(Dialogs.Messages[0].Text.contains(QStringLiteral(
+      "Der Name \"Strassennummer\" ist so nicht möglich (höchstens 10 Zeichen); das Feld heißt jetzt \"STRASSENNU\".")))
+      << Dialogs.AllTexts().toStdString();
+
+  // ORT asks for more than a text column holds, PLZ for nothing.
+  Dialogs.Messages.clear();
+  AnswerGrid({{6, QStringLiteral("300")}, {5, QStringLiteral("0")}});
+  editor.Feldlngenbearbeiten1Click();
+  EXPECT_EQ(Dbf1.FieldByName("ORT").Size(), 255);
+  EXPECT_EQ(Dbf1.FieldByName("PLZ").Size(), 10);
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  const QString text = Dialogs.Messages[0].Text;
+  EXPECT_TRUE(text.contains(QStringLiteral("\"0\" ist keine mögliche Länge für das Feld \"PLZ\"; es behält die Länge 10.")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Die Länge 300 ist für das Feld \"ORT\" nicht möglich; das Feld hat jetzt die "
+                                           "Länge 255.")))
+      << text.toStdString();
+  EXPECT_EQ(Rows(Dbf1)[0][6], "Berlin");
 }
 
 TEST_F(TStructureEditorTest, ASearchInForceDoesNotReduceTheRecordsCopied) {

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -20,6 +21,7 @@
 #include "platform/ui/db_grid_model.h"
 #include "platform/ui/db_navigator.h"
 #include "platform/ui/db_rich_edit.h"
+#include "platform/ui/locale_number.h"
 #include "tests/platform/db/mem_dataset.h"
 #include "tests/platform/ui/scripted_dialogs.h"
 #include "tests/platform/ui/type_text.h"
@@ -222,6 +224,167 @@ TEST(DBRichEdit, ShowsTheMemoAndStoresLineBreaksAsCrLf) {
   EXPECT_EQ(memo.toPlainText(), QStringLiteral("Zeile 1\nZeile 2\tä"));
   customers.DataSet.Post();
   EXPECT_EQ(customers.DataSet.FieldByName("MEHR").AsString(), "Zeile 1\r\nZeile 2\t\xE4");
+}
+
+// The user's locale for the time of a test.
+class TLocaleScope {
+ public:
+  explicit TLocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
+  ~TLocaleScope() { QLocale::setDefault(FOld); }
+  TLocaleScope(const TLocaleScope&) = delete;
+  TLocaleScope& operator=(const TLocaleScope&) = delete;
+
+ private:
+  QLocale FOld;
+};
+
+// Amounts and counts beside a town.
+struct TOrders {
+  TMemDataSet DataSet;
+  TDataSource Source{&DataSet};
+  TScriptedDialogs Dialogs;
+
+  TOrders() {
+    DataSet.FieldDefs().Add("ORT", ftString, 20);
+    DataSet.FieldDefs().Add("BETRAG", ftFloat).SetPrecision(2);
+    DataSet.FieldDefs().Add("ANZAHL", ftInteger);
+    DataSet.Open();
+    DataSet.Append();
+    DataSet.FieldByName("ORT").SetAsString("Bonn");
+    DataSet.FieldByName("BETRAG").SetAsFloat(1234.5);
+    DataSet.FieldByName("ANZAHL").SetAsInteger(-12345);
+    DataSet.Post();
+    DataSet.First();
+  }
+};
+
+TEST(DBGrid, NumberCellsShowAndTakeTheUsersLocaleWithoutGrouping) {
+  const TLocaleScope german(QLocale(QLocale::German, QLocale::Germany));
+  TOrders orders;
+  TDBGrid grid(orders.Dialogs);
+  grid.resize(400, 200);
+  grid.SetDataSource(&orders.Source);
+  EXPECT_EQ(Cell(grid, 0, 1), QStringLiteral("1234,50"));
+  EXPECT_EQ(Cell(grid, 0, 2), QStringLiteral("-12345"));
+  TField& amount = orders.DataSet.FieldByName("BETRAG");
+
+  const struct {
+    const char* typed;
+    bool taken;
+    double stored;
+  } cases[] = {
+      {"99,95", true, 99.95},
+      {" -0,5 ", true, -0.5},
+      {"7", true, 7},
+      {"1.234", false, 7},  // a grouped thousand or an English fraction: neither is guessed
+      {"12a", false, 7},
+  };
+  for (const auto& c : cases) {
+    orders.Dialogs.Messages.clear();
+    grid.Model()->setData(grid.Model()->index(0, 1), QString::fromUtf8(c.typed));
+    EXPECT_DOUBLE_EQ(amount.AsFloat(), c.stored) << c.typed;
+    if (c.taken) {
+      EXPECT_TRUE(orders.Dialogs.Messages.empty()) << c.typed << orders.Dialogs.AllTexts().toStdString();
+    } else {
+      ASSERT_EQ(orders.Dialogs.Messages.size(), 1u) << c.typed;
+      EXPECT_TRUE(orders.Dialogs.Messages[0].Text.contains(QStringLiteral("ist keine Zahl"))) << c.typed;
+      EXPECT_TRUE(orders.Dialogs.Messages[0].Text.contains(QStringLiteral("BETRAG")));
+      EXPECT_TRUE(orders.Dialogs.Messages[0].Text.contains(QStringLiteral("1234,56")));
+    }
+  }
+  grid.Model()->setData(grid.Model()->index(0, 2), QStringLiteral("42"));
+  grid.Model()->setData(grid.Model()->index(0, 1), QString());
+  orders.DataSet.Post();
+  // The dataset keeps its own format whatever the user's.
+  EXPECT_EQ(orders.DataSet.FieldByName("ANZAHL").AsString(), "42");
+  EXPECT_TRUE(amount.IsNull());
+  EXPECT_EQ(Cell(grid, 0, 1), QString());
+
+  const TLocaleScope english(QLocale(QLocale::English, QLocale::UnitedStates));
+  orders.DataSet.Edit();
+  amount.SetAsFloat(1234.5);
+  orders.DataSet.Post();
+  EXPECT_EQ(Cell(grid, 0, 1), QStringLiteral("1234.50"));
+}
+
+TEST(DBGrid, CellEditorTakesNoMoreCharactersThanTheColumnHolds) {
+  TOrders orders;
+  TDBGrid grid(orders.Dialogs);
+  grid.resize(400, 200);
+  grid.SetDataSource(&orders.Source);
+  grid.show();
+  const QModelIndex town = grid.Model()->index(0, 0);
+  grid.View()->setCurrentIndex(town);
+  grid.View()->edit(town);
+  auto* editor = grid.View()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->maxLength(), 20);
+  editor->selectAll();
+  TypeText(editor, QString(30, QLatin1Char('x')));
+  EXPECT_EQ(editor->text(), QString(20, QLatin1Char('x')));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();  // the view commits the editor's text from its event queue
+  EXPECT_EQ(orders.DataSet.State(), dsEdit);
+  EXPECT_EQ(orders.DataSet.FieldByName("ORT").AsString(), std::string(20, 'x'));
+}
+
+TEST(DBGrid, ColumnsFitTheirValuesWithinLimitsAndKeepTheWidthTheUserSet) {
+  TCustomers customers(3);
+  customers.DataSet.Edit();
+  customers.DataSet.FieldByName("ORT").SetAsString("Frankfurt am Main Sd");
+  customers.DataSet.Post();
+  TDBGrid grid(customers.Dialogs);
+  grid.resize(600, 200);
+  grid.SetDataSource(&customers.Source);
+  grid.show();
+  QApplication::processEvents();
+  const QFontMetrics metrics(grid.View()->font());
+  EXPECT_GE(grid.View()->columnWidth(0), metrics.horizontalAdvance(QStringLiteral("Frankfurt am Main Sd")));
+  // A short column is as wide as its title, not as a long one.
+  EXPECT_LT(grid.View()->columnWidth(1), grid.View()->columnWidth(0));
+  EXPECT_GE(grid.View()->columnWidth(1), metrics.horizontalAdvance(QStringLiteral("False")));
+
+  grid.View()->horizontalHeader()->resizeSection(0, 55);
+  EXPECT_EQ(grid.UserColumnWidths(), QStringLiteral("ORT=55"));
+  // Reopening keeps it; a stored text brings it into another grid.
+  customers.DataSet.Close();
+  customers.DataSet.Open();
+  EXPECT_EQ(grid.View()->columnWidth(0), 55);
+  TDBGrid other(customers.Dialogs);
+  other.SetUserColumnWidths(QStringLiteral("ORT=77,GONE=9,bad"));
+  other.SetDataSource(&customers.Source);
+  EXPECT_EQ(other.View()->columnWidth(0), 77);
+}
+
+TEST(DBComboBox, ALongValueShowsItsStart) {
+  TCustomers customers(2);
+  customers.DataSet.Edit();
+  customers.DataSet.FieldByName("ORT").SetAsString("Frankfurt am Main Sd");
+  customers.DataSet.Post();
+  TDBComboBox box(customers.Dialogs);
+  box.resize(60, 21);
+  box.SetDataSource(&customers.Source);
+  box.SetDataField("ORT");
+  box.show();
+  customers.DataSet.Next();
+  customers.DataSet.First();
+  EXPECT_EQ(box.currentText(), QStringLiteral("Frankfurt am Main Sd"));
+  EXPECT_EQ(box.lineEdit()->cursorPosition(), 0);
+}
+
+TEST(DBRichEdit, WithoutAFieldTheEditorTakesNoTyping) {
+  TCustomers customers(1);
+  TDBRichEdit memo(customers.Dialogs);
+  EXPECT_TRUE(memo.isReadOnly());
+  memo.SetDataSource(&customers.Source);
+  memo.SetDataField("MEHR");
+  EXPECT_FALSE(memo.isReadOnly());
+  memo.SetDataField("FEHLT");
+  EXPECT_TRUE(memo.isReadOnly());
+  memo.SetDataField({});
+  TypeText(&memo, QStringLiteral("x"));
+  EXPECT_TRUE(memo.toPlainText().isEmpty());
+  EXPECT_EQ(customers.DataSet.State(), dsBrowse);
 }
 
 }  // namespace
