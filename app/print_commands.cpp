@@ -4,8 +4,6 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QPrinter>
-#include <QTextBlockFormat>
-#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QStringList>
@@ -20,26 +18,6 @@
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/dialogs.h"
 
-namespace {
-
-// Adds a page's lines to the document; each line is a block of its own, so that only the first
-// one carries the page break.
-void AppendPage(QTextCursor& cursor, const QString& text, bool firstPage) {
-  QTextBlockFormat firstLine;
-  if (!firstPage) firstLine.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-  const QTextBlockFormat otherLine;
-  const QStringList lines = text.split(QLatin1Char('\n'));
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (i == 0 && firstPage) {
-      cursor.setBlockFormat(firstLine);
-    } else {
-      cursor.insertBlock(i == 0 ? firstLine : otherLine);
-    }
-    cursor.insertText(lines[i]);
-  }
-}
-
-}  // namespace
 
 TPrintCommands::TPrintCommands(TCustomerWindow& window)
     : FWindow(window),
@@ -82,23 +60,21 @@ void TPrintCommands::AlleDatenstzedrucken1Click() {
   // printer writes a PDF file.
   TDataSet& table = FWindow.Dbf1;
   table.CheckBrowseMode();
-  QTextDocument document;
-  document.setDefaultFont(FDruckeForm->RichEdit1->font());
-  document.setDefaultTextOption(FDruckeForm->RichEdit1->document()->defaultTextOption());
-  QTextCursor cursor(&document);
-  bool firstPage = true;
-  {
-    TProgressSteps progress(FWindow.Window, QStringLiteral("Die Datensätze werden gedruckt..."), table.RecordCount());
-    TControlsDisabled quiet(table);
-    table.First();
-    while (!table.Eof()) {
-      AppendPage(cursor, AnsiToQString(RecordPageText(table)), firstPage);
-      firstPage = false;
-      progress.Step();
-      table.Next();
-    }
+  // One page per record, laid out and printed while the table is walked.
+  QTextDocument page;
+  page.setDefaultFont(FDruckeForm->RichEdit1->font());
+  page.setDefaultTextOption(FDruckeForm->RichEdit1->document()->defaultTextOption());
+  TProgressSteps progress(FWindow.Window, QStringLiteral("Die Datensätze werden gedruckt..."), table.RecordCount());
+  TControlsDisabled quiet(table);
+  std::unique_ptr<TPrintJob> job;
+  table.First();
+  while (!table.Eof()) {
+    if (!job) job = std::make_unique<TPrintJob>(*FPrinter);
+    page.setPlainText(AnsiToQString(RecordPageText(table)));
+    job->Print(page);
+    progress.Step();
+    table.Next();
   }
-  if (!firstPage) PrintDocument(document, *FPrinter);
 }
 
 void TPrintCommands::AnzahlderEintrgeindeneinzelnenSpaltenzhlen1Click() {

@@ -176,6 +176,9 @@ TEST_F(TPrintCommandsTest, AllRecordsOnePageEachOnlyAfterYes) {
   EXPECT_EQ(first.find("Meierhof"), std::string::npos);
   EXPECT_NE(second.find("Meierhof"), std::string::npos);
   EXPECT_EQ(first.find("Schulz") + second.find("Schulz"), 2 * std::string::npos);
+  // Page 1 holds its own record only: no line of the next one hides at its foot.
+  EXPECT_EQ(first.find("FIRMA:"), first.rfind("FIRMA:")) << first;
+  EXPECT_EQ(first.find("EMAIL:"), first.rfind("EMAIL:")) << first;
   EXPECT_TRUE(Dbf1.Eof());
 }
 
