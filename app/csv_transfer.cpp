@@ -6,32 +6,11 @@
 
 #include "app/csv_file_reader.h"
 #include "app/controls_disabled.h"
+#include "app/current_record_kept.h"
 #include "app/csv_line.h"
 #include "platform/db/database_error.h"
 #include "platform/db/dataset.h"
 
-namespace {
-
-// Brings back the record that was current before a walk.
-class TCurrentRecordKept {
- public:
-  explicit TCurrentRecordKept(TDataSet& table) : FTable(table), FBookmark(table.GetBookmark()) {}
-  ~TCurrentRecordKept() {
-    try {
-      if (!FBookmark.empty() && FTable.BookmarkValid(FBookmark)) FTable.GotoBookmark(FBookmark);
-    } catch (const EDatabaseError&) {
-      // The record may have gone meanwhile; the walk's own position stays.
-    }
-  }
-  TCurrentRecordKept(const TCurrentRecordKept&) = delete;
-  TCurrentRecordKept& operator=(const TCurrentRecordKept&) = delete;
-
- private:
-  TDataSet& FTable;
-  TBookmark FBookmark;
-};
-
-}  // namespace
 
 std::int64_t ImportCsvRecords(TDataSet& table, TCsvFileReader& reader,
                               const std::function<void(std::uint64_t)>& progress) {

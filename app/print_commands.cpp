@@ -81,10 +81,13 @@ void TPrintCommands::AnzahlderEintrgeindeneinzelnenSpaltenzhlen1Click() {
   TDataSet& table = FWindow.Dbf1;
   table.CheckBrowseMode();
   std::vector<std::int64_t> counts;
-  {
-    TProgressSteps progress(FWindow.Window, QStringLiteral("Die Einträge werden gezählt..."), table.RecordCount());
+  try {
+    // Stopping only leaves the list unshown.
+    TProgressSteps progress(FWindow.Window, QStringLiteral("Die Einträge werden gezählt..."), table.RecordCount(), true);
     TControlsDisabled quiet(table);
     counts = CountColumnEntries(table, [&progress] { progress.Step(); });
+  } catch (const EProgressCancelled&) {
+    return;
   }
   FDruckeForm->SetPageText(AnsiToQString(ColumnCountsText(table, counts)));
   FWindow.Dialogs.ExecDialog(*FDruckeForm);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/controls_disabled.h"
+#include "app/current_record_kept.h"
 #include "app/file_operations.h"
 #include "platform/db/dataset.h"
 
@@ -24,6 +25,8 @@ void CloseQuietly(TDataSet& dataset) noexcept {
 
 void CopyRecords(TRebuildTables& tables, const std::vector<int>& sourceOfColumn, const std::function<void()>& step) {
   TControlsDisabled quiet(tables.Table);
+  // The walk ends where it began, so the controls never show a record of the copy.
+  TCurrentRecordKept keep(tables.Table);
   tables.Table.First();
   while (!tables.Table.Eof()) {
     tables.Scratch.Append();

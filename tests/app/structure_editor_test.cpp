@@ -16,7 +16,9 @@
 #include "app/neues_feld_form.h"
 #include "app/table_rebuild.h"
 #include "engine/table/field_defs.h"
+#include "platform/db/data_source.h"
 #include "platform/db/database_error.h"
+#include "platform/ui/db_combo_box.h"
 #include "tests/app/customer_tables_fixture.h"
 
 namespace {
@@ -352,6 +354,25 @@ TEST_F(TStructureEditorTest, TheUserHearsWhatTheTableMadeOfNamesAndLengths) {
                                            "Länge 255.")))
       << text.toStdString();
   EXPECT_EQ(Rows(Dbf1)[0][6], "Berlin");
+}
+
+TEST_F(TStructureEditorTest, BoundControlsStayQuietWhileTheRecordsAreCopied) {
+  for (int i = 0; i < 200; ++i) AddCustomer({"Firma " + std::to_string(i)});
+  TDataSource source(&Dbf1);
+  TDBComboBox company(Dialogs);
+  company.SetDataSource(&source);
+  company.SetDataField("FIRMA");
+  Dbf1.First();
+  QStringList shown;
+  QObject::connect(&company, &QComboBox::editTextChanged, [&shown](const QString& text) { shown << text; });
+  TStructureEditor editor(Context);
+  AnswerAddField(QStringLiteral("Extra"), 5, false);
+  editor.Feldhinzufgen1Click();
+  ASSERT_EQ(Dbf1.RecordCount(), 202);
+  // The box shows no record of the copy, only its own record once more at the copy's end,
+  // empty while the table is closed and the first record once it is open.
+  EXPECT_LE(shown.size(), 6) << shown.join(QLatin1Char('|')).toStdString();
+  for (const QString& text : shown) EXPECT_TRUE(text.isEmpty() || text == QStringLiteral("Acme GmbH")) << text.toStdString();
 }
 
 TEST_F(TStructureEditorTest, ASearchInForceDoesNotReduceTheRecordsCopied) {
