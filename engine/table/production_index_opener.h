@@ -9,10 +9,7 @@
 class TDbfFile;
 
 // Opens a table's production index file (which exists) in the table's mode, with its code page
-// and locale handler. The index engine installs it; the table layer cannot depend on it.
+// and locale handler. Whoever opens the table hands it one (the index engine makes them); the
+// table layer cannot depend on the index engine.
 using TProductionIndexOpener =
     std::function<std::unique_ptr<TTableIndexFile>(TDbfFile& Table, const std::string& FileName)>;
-
-void SetProductionIndexOpener(TProductionIndexOpener Opener);
-// The installed opener; empty while no index engine is linked in.
-const TProductionIndexOpener& ProductionIndexOpener();

@@ -12,7 +12,6 @@
 #include "engine/table/foxpro_memo_file.h"
 #include "engine/table/memo_file.h"
 #include "engine/table/null_memo_file.h"
-#include "engine/table/production_index_opener.h"
 #include "engine/table/table_language.h"
 #include "platform/os/case_mapping.h"
 #include "platform/os/file_system.h"
@@ -474,6 +473,33 @@ void TDbfFile::AddIndexFile(std::unique_ptr<TTableIndexFile> AIndexFile, bool Pr
   if (Production) FMdxFile = file;
 }
 
+std::unique_ptr<TTableIndexFile> TDbfFile::RemoveIndexFile(TTableIndexFile* AIndexFile) {
+  const auto found = std::find_if(FIndexFiles.begin(), FIndexFiles.end(),
+                                  [AIndexFile](const auto& file) { return file.get() == AIndexFile; });
+  if (found == FIndexFiles.end()) return nullptr;
+  std::unique_ptr<TTableIndexFile> removed = std::move(*found);
+  FIndexFiles.erase(found);
+  std::erase_if(FIndexNames, [AIndexFile](const auto& entry) { return entry.second == AIndexFile; });
+  if (FMdxFile == AIndexFile) FMdxFile = nullptr;
+  return removed;
+}
+
+void TDbfFile::AddIndexName(const std::string& AIndexName, TTableIndexFile* AIndexFile) {
+  FIndexNames.emplace_back(AIndexName, AIndexFile);
+}
+
+void TDbfFile::RemoveIndexName(const std::string& AIndexName) {
+  const std::string wanted = os::AnsiUpper(AIndexName);
+  std::erase_if(FIndexNames, [&wanted](const auto& entry) { return os::AnsiUpper(entry.first) == wanted; });
+}
+
+void TDbfFile::SetMdxFlag(bool Value) {
+  Header()[kMdxFlagOffset] = Value ? 1 : 0;
+  WriteHeader();
+}
+
+bool TDbfFile::MdxFlag() const { return HeaderSize() > static_cast<std::int32_t>(kMdxFlagOffset) && Header()[kMdxFlagOffset] != 0; }
+
 TTableIndexFile* TDbfFile::GetIndexByName(const std::string& AIndexName) const {
   const std::string wanted = os::AnsiUpper(AIndexName);
   for (const auto& [name, file] : FIndexNames)
@@ -757,7 +783,7 @@ void TDbfFile::CreateMemoFile(std::int32_t MemoSize) {
 bool TDbfFile::OpenProductionIndex() {
   const std::string fileName = SiblingFileName(".mdx");
   if (os::FileExists(fileName)) {
-    const TProductionIndexOpener& opener = ProductionIndexOpener();
+    const TProductionIndexOpener& opener = FProductionIndexOpener;
     if (!opener) return false;  // no index engine linked in: keep the link for programs that have one
     std::unique_ptr<TTableIndexFile> index = opener(*this, fileName);
     if (index && !index->ForceClose()) AddIndexFile(std::move(index), true);

@@ -11,6 +11,7 @@
 #include "engine/table/field_defs.h"
 #include "engine/table/locale_error_event.h"
 #include "engine/table/paged_file.h"
+#include "engine/table/production_index_opener.h"
 #include "engine/table/table_index_file.h"
 #include "engine/table/xbase_version.h"
 #include "platform/db/field_type.h"
@@ -89,6 +90,15 @@ class TDbfFile : public TPagedFile {
   // Adds an open index file; its names join IndexNames. Becomes the production index when
   // Production is set.
   void AddIndexFile(std::unique_ptr<TTableIndexFile> AIndexFile, bool Production);
+  // Takes an index file out of the table (with its names); null when it is not one of them.
+  std::unique_ptr<TTableIndexFile> RemoveIndexFile(TTableIndexFile* AIndexFile);
+  void AddIndexName(const std::string& AIndexName, TTableIndexFile* AIndexFile);
+  void RemoveIndexName(const std::string& AIndexName);
+  // Header byte 28: the table has a production index. Written at once.
+  void SetMdxFlag(bool Value);
+  bool MdxFlag() const;
+  // Opens the production index when the table is opened; without one the link is kept as it is.
+  void SetProductionIndexOpener(TProductionIndexOpener Value) { FProductionIndexOpener = std::move(Value); }
   // Header byte 29.
   std::uint8_t LanguageId() const;
   std::uint8_t GetLanguageId() const { return LanguageId(); }
@@ -159,4 +169,5 @@ class TDbfFile : public TPagedFile {
   TDateTimeHandling FDateTimeHandling = dtBDETimeStamp;
   TDbfLocaleErrorEvent FOnLocaleError;
   TDbfIndexMissingEvent FOnIndexMissing;
+  TProductionIndexOpener FProductionIndexOpener;
 };

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class TIndexFile;
+
 // What a table file needs of an index file it keeps current: the index engine's files implement
 // this, and the table tells them about every record it appends, changes, deletes or recalls.
 class TTableIndexFile {
@@ -35,4 +37,7 @@ class TTableIndexFile {
   virtual bool ForceClose() const = 0;
   // Appends the names under which the table offers this file's orders (the tags of an MDX).
   virtual void GetIndexNames(std::vector<std::string>& AList) = 0;
+  // The index engine's own file object behind this interface (null for other implementations):
+  // callers that know the index engine reach it without a cast.
+  virtual TIndexFile* AsIndexFile() { return nullptr; }
 };

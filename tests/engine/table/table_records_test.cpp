@@ -13,7 +13,6 @@
 #include "engine/messages/dbf_error.h"
 #include "engine/table/byte_order.h"
 #include "engine/table/dbf_globals.h"
-#include "engine/table/production_index_opener.h"
 #include "engine/table/table_file.h"
 #include "engine/table/table_index_file.h"
 #include "platform/os/local_time.h"
@@ -494,7 +493,7 @@ TEST(TableRecords, ConcurrentAppendsFromTwoProcesses) {
   }
 }
 
-TEST(TableRecords, ProductionIndexOpensThroughTheInstalledOpener) {
+TEST(TableRecords, ProductionIndexOpensThroughTheTablesOpener) {
   TTempFolder folder;
   const std::string name = folder.File("linked.dbf");
   std::vector<std::uint8_t> bytes = TableBytes(0x03, 0x57, {{"CODE", 'C', 3}}, {"abc"});
@@ -502,12 +501,12 @@ TEST(TableRecords, ProductionIndexOpensThroughTheInstalledOpener) {
   WriteFileBytes(name, bytes);
   WriteFileBytes(folder.File("linked.MDX"), std::vector<std::uint8_t>(16, 0));
   std::string openedName;
-  SetProductionIndexOpener([&](TDbfFile&, const std::string& FileName) -> std::unique_ptr<TTableIndexFile> {
-    openedName = FileName;
-    return std::make_unique<TFakeIndex>("FIELDA");
-  });
   {
     TDbfFile table;
+    table.SetProductionIndexOpener([&](TDbfFile&, const std::string& FileName) -> std::unique_ptr<TTableIndexFile> {
+      openedName = FileName;
+      return std::make_unique<TFakeIndex>("FIELDA");
+    });
     OpenTable(table, name, pfExclusiveOpen);
     EXPECT_EQ(openedName, folder.File("linked.MDX"));
     ASSERT_NE(table.MdxFile(), nullptr);
@@ -515,5 +514,4 @@ TEST(TableRecords, ProductionIndexOpensThroughTheInstalledOpener) {
     EXPECT_FALSE(table.ForceClose());
   }
   EXPECT_EQ(ReadFileBytes(name)[28], 1);
-  SetProductionIndexOpener(nullptr);
 }

@@ -1,0 +1,73 @@
+#include "engine/index/index_check.h"
+
+#include <cstring>
+#include <unordered_set>
+
+#include "engine/index/index_file.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/table/table_file.h"
+
+namespace {
+
+void CheckTag(TDbfFile& Table, TIndexFile& IndexFile, std::vector<std::string>& Problems) {
+  const std::string tag = IndexFile.TagName(IndexFile.SelectedIndex());
+  std::vector<std::pair<std::int32_t, std::string>> entries;
+  std::vector<std::string> found;
+  try {
+    IndexFile.CheckTree(entries, found);
+  } catch (const EDbfError& error) {
+    found.emplace_back(error.what());
+  }
+  std::int32_t recordCount = Table.RecordCount();
+  const std::size_t keyLen = static_cast<std::size_t>(IndexFile.KeyLen());
+  const TIndexUniqueType unique = IndexFile.UniqueMode();
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(std::max(Table.RecordSize(), 1)));
+  std::vector<char> seen(static_cast<std::size_t>(recordCount) + 1, 0);
+  const std::int32_t tableRecords = recordCount;
+  std::unordered_set<std::string> keys;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& [recNo, key] = entries[i];
+    const std::string where = "record " + std::to_string(recNo);
+    if (recNo < 1 || recNo > tableRecords) {
+      found.push_back(where + " is not in the table");
+      continue;
+    }
+    if (seen[static_cast<std::size_t>(recNo)]++ != 0) found.push_back(where + " appears twice");
+    if (unique != iuNormal) keys.insert(key);
+    if (Table.ReadRecord(recNo, record.data()) != Table.RecordSize()) continue;
+    if (std::memcmp(IndexFile.ExtractKeyFromBuffer(record.data()), key.data(), keyLen) != 0)
+      found.push_back(where + ": key differs from its expression");
+    if (unique == iuDistinct && record[0] == '*') found.push_back(where + " is deleted but in a distinct tag");
+    if (unique != iuNormal && i > 0 &&
+        IndexFile.CompareKeys(reinterpret_cast<const std::uint8_t*>(entries[i - 1].second.data()),
+                              reinterpret_cast<const std::uint8_t*>(key.data())) == 0)
+      found.push_back(where + ": key held twice");
+  }
+  // A distinct tag leaves out a record whose key another record holds. A unique tag keeps the
+  // first record of a key only while that record keeps it, so it is not checked for
+  // completeness.
+  if (unique == iuUnique) recordCount = 0;
+  for (std::int32_t recNo = 1; recNo <= recordCount; ++recNo) {
+    if (seen[static_cast<std::size_t>(recNo)] != 0) continue;
+    if (Table.ReadRecord(recNo, record.data()) != Table.RecordSize()) continue;
+    if (unique == iuDistinct && record[0] == '*') continue;
+    if (unique != iuNormal &&
+        keys.count(std::string(reinterpret_cast<const char*>(IndexFile.ExtractKeyFromBuffer(record.data())), keyLen)) != 0)
+      continue;
+    found.push_back("record " + std::to_string(recNo) + " is missing");
+  }
+  for (std::string& text : found) Problems.push_back(tag + ": " + text);
+}
+
+}  // namespace
+
+std::vector<std::string> CheckIndexFile(TDbfFile& Table, TIndexFile& IndexFile) {
+  std::vector<std::string> problems;
+  const std::int32_t previous = IndexFile.SelectedIndex();
+  for (std::int32_t i = 0; i < IndexFile.TagCount(); ++i) {
+    IndexFile.SelectTag(i);
+    if (IndexFile.KeyLen() > 0) CheckTag(Table, IndexFile, problems);
+  }
+  IndexFile.SelectTag(previous);
+  return problems;
+}

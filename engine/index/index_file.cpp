@@ -1,0 +1,1481 @@
+#include "engine/index/index_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <unordered_set>
+
+#include "engine/messages/dbf_error.h"
+#include "engine/messages/index_messages.h"
+#include "engine/messages/table_messages.h"
+#include "engine/table/table_file.h"
+#include "platform/os/file_system.h"
+
+namespace {
+
+// Deeper trees than this cannot come from 2^31 pages; a deeper walk loops through damage.
+constexpr std::size_t kMaxDepth = 32;
+constexpr int kSeekFirstNotBelow = -2;
+constexpr int kSeekAfterEqual = -3;
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+void StampDate(std::uint8_t* At) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  At[0] = static_cast<std::uint8_t>(local.tm_year % 256);
+  At[1] = static_cast<std::uint8_t>(local.tm_mon + 1);
+  At[2] = static_cast<std::uint8_t>(local.tm_mday);
+}
+
+std::string BaseName(const std::string& FileName) {
+  std::string name = FileName.substr(FileName.find_last_of('/') == std::string::npos ? 0 : FileName.find_last_of('/') + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
+}  // namespace
+
+TIndexFile::TIndexFile(TDbfFile* ADbfFile) : FDbfFile(ADbfFile) {}
+
+TIndexFile::~TIndexFile() {
+  try {
+    Close();
+  } catch (...) {
+    // Closing writes back; a failure there has nowhere to go from a destructor.
+  }
+}
+
+void TIndexFile::Damaged(const std::string& What) const {
+  std::string text = FillPlaceholder(kMsgIndexCorrupt, "%s", FileName());
+  throw EDbfError(FillPlaceholder(text, "%s", What));
+}
+
+TNodeView TIndexFile::View(TIndexPage& Page) const { return View(Page.Buffer.data()); }
+
+TNodeView TIndexFile::View(const std::uint8_t* Buffer) const {
+  const TTagHeaderView header = HeaderView();
+  return TNodeView(const_cast<std::uint8_t*>(Buffer), *FGeometry, header.EntrySize(), header.MaxKeys());
+}
+
+// ---------------------------------------------------------------- opening and closing
+
+void TIndexFile::SetupGeometry() {
+  FGeometry = IsMdxFileName(FileName()) ? &kMdxGeometry : &kNdxGeometry;
+}
+
+void TIndexFile::Open() {
+  if (FOpened) return;
+  SetupGeometry();
+  SetPageOffsetByHeader(false);
+  SetVirtualLocks(false);
+  OpenFile();
+  SetHeaderSize(FGeometry->HeaderSize);
+  SetRecordSize(FGeometry->BlockSize);
+  SetPageSize(FGeometry->PageSize);
+  FForceClose = false;
+  FForceReadOnly = false;
+  FCanEdit = false;
+  FTags.clear();
+  FSelectedIndex = -1;
+  const bool created = FileCreated() || RecordCount() == 0;
+  try {
+    if (!FGeometry->Mdx) {
+      FIndexVersion = xBaseIII;
+      FCollation = kBinaryCollation;
+      FTags.resize(1);
+      FTags[0].Header.assign(Header(), Header() + FGeometry->HeaderSize);
+      if (!created) LoadTag(FTags[0]);
+      FSelectedIndex = 0;
+      FCanEdit = !created;
+    } else {
+      if (created) {
+        FIndexVersion = FDbfFile != nullptr && FDbfFile->DbfVersion() == xBaseVII ? xBaseVII : xBaseIV;
+        CreateSkeleton();
+      } else {
+        FIndexVersion = Header()[mdx_header::kVersion] == mdx_header::kVersionVII ? xBaseVII : xBaseIV;
+        FTagSize = Header()[mdx_header::kTagEntryLength];
+        CheckCollation();
+        if (!FForceClose) LoadTags();
+      }
+    }
+  } catch (...) {
+    FTags.clear();
+    FSelectedIndex = -1;
+    CloseFile();
+    throw;
+  }
+  FOpened = true;
+  // Opening again (the table reopens its index files) must not create the file anew.
+  DisableForceCreate();
+  SetUpdateMode(umAll);
+}
+
+void TIndexFile::Close() {
+  if (!FOpened) return;
+  Flush();
+  FTags.clear();
+  FSelectedIndex = -1;
+  CloseFile();
+  DisableForceCreate();
+  FOpened = false;
+}
+
+void TIndexFile::Flush() {
+  if (!FOpened) return;
+  for (TIndexTagSlot& slot : FTags) {
+    FlushChain(slot);
+    if (slot.HeaderModified) WriteTagHeader(slot);
+  }
+  StoreHeader();
+  TPagedFile::Flush();
+}
+
+std::uint8_t TIndexFile::TableLanguageId() const {
+  if (FDbfFile == nullptr) return 0;
+  if (FDbfFile->DbfVersion() == xBaseVII && FDbfFile->FileLangId() != 0) return FDbfFile->FileLangId();
+  return FDbfFile->LanguageId();
+}
+
+void TIndexFile::CreateSkeleton() {
+  using namespace mdx_header;
+  std::uint8_t* header = Header();
+  std::memset(header, 0, static_cast<std::size_t>(FGeometry->HeaderSize));
+  header[kVersion] = FIndexVersion == xBaseVII ? kVersionVII : kVersionIV;
+  StampDate(header + kCreateYear);
+  const std::string base = BaseName(FileName()).substr(0, kBaseNameLength);
+  std::memcpy(header + kBaseName, base.data(), base.size());
+  WriteLE16(header + kBlockPages, static_cast<std::uint16_t>(FGeometry->PagesPerBlock()));
+  WriteLE16(header + kBlockBytes, static_cast<std::uint16_t>(FGeometry->BlockSize));
+  header[kProduction] = 1;
+  header[kTagCapacity] = kTagTableCapacity;
+  FTagSize = FIndexVersion == xBaseVII ? kEntryLengthVII : kEntryLengthIV;
+  header[kTagEntryLength] = static_cast<std::uint8_t>(FTagSize);
+  const std::uint8_t languageId = TableLanguageId();
+  header[kLanguageId] = languageId;
+  FCollation = languageId != 0 ? CollationForLanguage(languageId) : kBinaryCollation;
+  WriteLE32(header + kNextFreePage, static_cast<std::uint32_t>(FGeometry->FirstPage()));
+  StampDate(header + kUpdateYear);
+  header[kRebuiltMark] = 1;
+  WriteFileHeader();
+  SetRecordCount(FGeometry->FirstPage());
+}
+
+void TIndexFile::CheckCollation() {
+  const std::uint8_t tableId = TableLanguageId();
+  const std::uint8_t fileId = Header()[mdx_header::kLanguageId];
+  bool localeError = false;
+  if (tableId != 0) {
+    if (fileId != 0 && fileId != tableId)
+      localeError = true;
+    else
+      FCollation = CollationForLanguage(tableId);
+  } else {
+    FCollation = fileId != 0 ? CollationForLanguage(fileId) : kBinaryCollation;
+  }
+  if (FCollation == nullptr) FCollation = kBinaryCollation;
+  if (!localeError) return;
+  TLocaleSolution solution = lsNotOpen;
+  if (FOnLocaleError) FOnLocaleError(leNotAvailable, solution);
+  switch (solution) {
+    case lsNotOpen: FForceClose = true; break;
+    case lsNoEdit:
+      FForceReadOnly = true;
+      FCollation = CollationForLanguage(fileId);
+      break;
+    case lsBinary: FCollation = kBinaryCollation; break;
+  }
+}
+
+std::int32_t TIndexFile::TagCapacity() const {
+  if (!FGeometry->Mdx) return 1;
+  const std::int32_t room = (FGeometry->HeaderSize - mdx_header::kTagTableBase - FTagSize) / std::max(FTagSize, 1);
+  return std::clamp(room, 0, kMaxTags);
+}
+
+std::uint8_t* TIndexFile::TagEntry(std::int32_t Slot) {
+  return Header() + mdx_header::kTagTableBase + FTagSize * (Slot + 1);
+}
+
+std::unique_ptr<TIndexTag> TIndexFile::TagAccessor(std::int32_t Slot) {
+  std::unique_ptr<TIndexTag> tag;
+  if (FIndexVersion == xBaseVII)
+    tag = std::make_unique<TMdx7Tag>();
+  else
+    tag = std::make_unique<TMdx4Tag>();
+  tag->SetTag(TagEntry(Slot));
+  return tag;
+}
+
+void TIndexFile::LoadTags() {
+  const std::int32_t count = ReadLE16(Header() + mdx_header::kTagCount);
+  const std::int32_t entryLength = FIndexVersion == xBaseVII ? TMdx7Tag().EntryLength() : TMdx4Tag().EntryLength();
+  if (FTagSize < entryLength) Damaged("tag entries too short");
+  if (count > TagCapacity()) Damaged("too many tags");
+  FTags.resize(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) {
+    TIndexTagSlot& slot = FTags[static_cast<std::size_t>(i)];
+    const std::unique_ptr<TIndexTag> tag = TagAccessor(i);
+    slot.HeaderPageNo = tag->GetHeaderPageNo();
+    slot.Name = tag->GetTagName();
+    CheckPageNo(slot.HeaderPageNo);
+    slot.Header.assign(static_cast<std::size_t>(FGeometry->BlockSize), 0);
+    ReadBlock(slot.HeaderPageNo, slot.Header.data());
+    LoadTag(slot);
+  }
+}
+
+void TIndexFile::LoadTag(TIndexTagSlot& Slot) {
+  TTagHeaderView header(Slot.Header.data());
+  if (!header.CheckKeyLayout(*FGeometry)) Damaged("impossible key layout");
+  const char type = header.KeyType();
+  if (type != 'C' && type != 'N' && type != 'D' && type != 'F') Damaged("unknown key type");
+  if (type != 'C' && header.KeyLen() != kDateKeyLen && header.KeyLen() != kMdxNumericKeyLen)
+    Damaged("numeric key length");
+  CheckPageNo(header.RootPage());
+  Slot.Parser = std::make_unique<TDbfIndexParser>(FDbfFile);
+  Slot.Parser->ParseExpression(header.Expression());
+  Slot.Chain.clear();
+}
+
+void TIndexFile::CheckPageNo(std::int32_t PageNo) const {
+  const std::int64_t end = static_cast<std::int64_t>(PageNo) * FGeometry->PageSize + FGeometry->BlockSize;
+  if (PageNo < FGeometry->FirstPage() || end > Stream()->Size()) Damaged("page outside the file");
+}
+
+void TIndexFile::ReadBlock(std::int32_t PageNo, std::uint8_t* Buffer) {
+  CheckPageNo(PageNo);
+  if (ReadRecord(PageNo, Buffer) != FGeometry->BlockSize) Damaged("short read");
+}
+
+void TIndexFile::WriteTagHeader(TIndexTagSlot& Slot) {
+  if (!FGeometry->Mdx) {
+    std::memcpy(Header(), Slot.Header.data(), static_cast<std::size_t>(FGeometry->HeaderSize));
+    TPagedFile::WriteHeader();
+    StoreHeader();
+  } else {
+    WriteRecord(Slot.HeaderPageNo, Slot.Header.data());
+  }
+  Slot.HeaderModified = false;
+}
+
+void TIndexFile::WriteFileHeader() { TPagedFile::WriteHeader(); }
+
+void TIndexFile::StampUpdateDate() {
+  if (FGeometry->Mdx) StampDate(Header() + mdx_header::kUpdateYear);
+}
+
+// ---------------------------------------------------------------- tags
+
+void TIndexFile::GetIndexNames(std::vector<std::string>& AList) {
+  if (!FGeometry->Mdx) return;
+  for (const TIndexTagSlot& slot : FTags) AList.push_back(slot.Name);
+}
+
+std::int32_t TIndexFile::IndexOf(const std::string& AIndexName) const {
+  for (std::size_t i = 0; i < FTags.size(); ++i)
+    if (SameName(FTags[i].Name, AIndexName)) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+std::string TIndexFile::TagName(std::int32_t Slot) const {
+  if (!FGeometry->Mdx) return BaseName(FileName());
+  return Slot >= 0 && Slot < TagCount() ? FTags[static_cast<std::size_t>(Slot)].Name : std::string();
+}
+
+std::string TIndexFile::IndexDisplayName() const {
+  if (!FGeometry->Mdx) return FileName();
+  return HasCurrent() ? Current().Name : std::string();
+}
+
+void TIndexFile::SetIndexName(const std::string& Value) {
+  const std::int32_t slot = FGeometry->Mdx ? IndexOf(Value) : 0;
+  if (slot >= 0) SelectTag(slot);
+}
+
+void TIndexFile::SelectTag(std::int32_t Slot) {
+  if (Slot < 0 || Slot >= TagCount()) {
+    FSelectedIndex = -1;
+    return;
+  }
+  FSelectedIndex = Slot;
+  FCanEdit = !FForceReadOnly && Current().Parser != nullptr;
+}
+
+void TIndexFile::SetUpdateMode(TIndexUpdateMode Value) {
+  FUpdateMode = (!FGeometry->Mdx || TagCount() < 2) ? umCurrent : Value;
+}
+
+std::int32_t TIndexFile::KeyLen() const { return HasCurrent() && Current().Parser ? HeaderView().KeyLen() : 0; }
+char TIndexFile::KeyType() const { return HasCurrent() ? HeaderView().KeyType() : '\0'; }
+std::string TIndexFile::Expression() const { return HasCurrent() && Current().Parser ? Current().Parser->Expression() : std::string(); }
+TIndexUniqueType TIndexFile::UniqueMode() const { return HasCurrent() ? HeaderView().UniqueMode() : iuNormal; }
+bool TIndexFile::IsDescending() const { return HasCurrent() && HeaderView().Descending(); }
+
+TIndexOptions TIndexFile::Options() const {
+  TIndexOptions options{ixExpression};
+  if (IsDescending()) options.Include(ixDescending);
+  if (UniqueMode() == iuDistinct) options.Include(ixPrimary);
+  if (UniqueMode() == iuUnique) options.Include(ixUnique);
+  return options;
+}
+
+void TIndexFile::CreateIndex(const std::string& FieldDesc, const std::string& TagName, TIndexOptions Options) {
+  CheckExclusiveAccess();
+  TDbfIndexParser probe(FDbfFile);
+  probe.ParseExpression(FieldDesc);
+  const char keyType = KeyTypeForResult(probe.GetResultType());
+  const std::int32_t keyLen = keyType == 'C' ? std::max(probe.ResultLen(), 1)
+                                             : (FGeometry->Mdx ? kMdxNumericKeyLen : kNdxNumericKeyLen);
+  std::int32_t slotNo = 0;
+  if (FGeometry->Mdx) {
+    if (TagCount() >= TagCapacity()) throw EDbfError(kMsgTooManyIndexes);
+    slotNo = TagCount();
+    FTags.emplace_back();
+    TIndexTagSlot& slot = FTags.back();
+    slot.Header.assign(static_cast<std::size_t>(FGeometry->BlockSize), 0);
+    const std::unique_ptr<TIndexTag> tag = TagAccessor(slotNo);
+    std::memset(TagEntry(slotNo), 0, static_cast<std::size_t>(FTagSize));
+    tag->SetTagName(TagName);
+    tag->SetKeyFormat(Options.Contains(ixExpression) ? 0x00 : 0x10);
+    tag->SetReserved(2);
+    tag->SetKeyType(keyType);
+    slot.Name = tag->GetTagName();
+    FSelectedIndex = slotNo;
+    slot.HeaderPageNo = AllocatePage();
+    tag->SetHeaderPageNo(slot.HeaderPageNo);
+    WriteLE16(Header() + mdx_header::kTagCount, static_cast<std::uint16_t>(TagCount()));
+    StampUpdateDate();
+    WriteFileHeader();
+  }
+  FSelectedIndex = slotNo;
+  TIndexTagSlot& slot = Current();
+  const TIndexUniqueType unique =
+      Options.Contains(ixPrimary) ? iuDistinct : (Options.Contains(ixUnique) ? iuUnique : iuNormal);
+  TTagHeaderView(slot.Header.data()).Fill(*FGeometry, keyType, keyLen, Options.Contains(ixDescending), unique, FieldDesc);
+  slot.Parser = std::make_unique<TDbfIndexParser>(FDbfFile);
+  slot.Parser->ParseExpression(FieldDesc);
+  ClearIndex();
+  SelectTag(slotNo);
+  SetUpdateMode(umAll);
+}
+
+void TIndexFile::ClearIndex() {
+  if (!HasCurrent()) return;
+  TIndexTagSlot& slot = Current();
+  slot.Chain.clear();
+  TTagHeaderView header(slot.Header.data());
+  header.SetPageCounter(FGeometry->FirstPage());
+  const std::int32_t root = AllocatePage();
+  header.SetRootPage(root);
+  TIndexPage page;
+  page.Buffer.assign(static_cast<std::size_t>(FGeometry->BlockSize), 0);
+  page.PageNo = root;
+  page.Modified = true;
+  WriteNode(page);
+  WriteTagHeader(slot);
+}
+
+void TIndexFile::Clear() {
+  const std::int32_t previous = FSelectedIndex;
+  if (FGeometry->Mdx) {
+    // Every tag starts over on fresh pages; the old pages are dropped by truncating the file.
+    WriteLE32(Header() + mdx_header::kNextFreePage, static_cast<std::uint32_t>(FGeometry->FirstPage()));
+    Header()[mdx_header::kLanguageId] = TableLanguageId();
+    Header()[mdx_header::kRebuiltMark] = 1;
+    StampUpdateDate();
+    for (std::int32_t i = 0; i < TagCount(); ++i) {
+      FSelectedIndex = i;
+      TIndexTagSlot& slot = Current();
+      slot.Chain.clear();
+      slot.HeaderPageNo = AllocatePage();
+      TagAccessor(i)->SetHeaderPageNo(slot.HeaderPageNo);
+    }
+    WriteFileHeader();
+    SetRecordCount(static_cast<std::int32_t>(ReadLE32(Header() + mdx_header::kNextFreePage)));
+  }
+  for (std::int32_t i = 0; i < TagCount(); ++i) {
+    FSelectedIndex = i;
+    if (Current().Parser) ClearIndex();
+  }
+  if (!FGeometry->Mdx) SetRecordCount(HeaderView().PageCounter());
+  SelectTag(previous);
+}
+
+void TIndexFile::DeleteIndex(const std::string& AIndexName) {
+  CheckExclusiveAccess();
+  if (!FGeometry->Mdx) return;
+  const std::int32_t slot = IndexOf(AIndexName);
+  if (slot < 0) return;
+  const std::int32_t count = TagCount();
+  for (std::int32_t i = slot; i + 1 < count; ++i)
+    std::memcpy(TagEntry(i), TagEntry(i + 1), static_cast<std::size_t>(FTagSize));
+  std::memset(TagEntry(count - 1), 0, static_cast<std::size_t>(FTagSize));
+  FlushChain(FTags[static_cast<std::size_t>(slot)]);
+  FTags.erase(FTags.begin() + slot);
+  WriteLE16(Header() + mdx_header::kTagCount, static_cast<std::uint16_t>(TagCount()));
+  StampUpdateDate();
+  WriteFileHeader();
+  if (FSelectedIndex == slot)
+    FSelectedIndex = -1;
+  else if (FSelectedIndex > slot)
+    --FSelectedIndex;
+  SetUpdateMode(umAll);
+}
+
+void TIndexFile::PrepareRename(const std::string& NewFileName) {
+  if (!FGeometry->Mdx) return;
+  std::memset(Header() + mdx_header::kBaseName, 0, mdx_header::kBaseNameLength);
+  const std::string base = BaseName(NewFileName).substr(0, mdx_header::kBaseNameLength);
+  std::memcpy(Header() + mdx_header::kBaseName, base.data(), base.size());
+  WriteFileHeader();
+}
+
+// ---------------------------------------------------------------- keys
+
+const std::uint8_t* TIndexFile::ExtractKeyFromBuffer(const std::uint8_t* Buffer) {
+  TDbfIndexParser& parser = *Current().Parser;
+  const std::int32_t keyLen = KeyLen();
+  const char* result = parser.ExtractFromBuffer(Buffer);
+  const TExpressionType type = parser.GetResultType();
+  std::uint8_t* key = FKeyBuffer.data();
+  const char keyType = KeyType();
+  if (keyType == 'C') {
+    std::int32_t length = 0;
+    if (result != nullptr && type == etString) {
+      // A single raw field is not zero-terminated: it is its stored width.
+      length = parser.IsExpression() ? static_cast<std::int32_t>(strnlen(result, static_cast<std::size_t>(keyLen)))
+                                     : std::min(keyLen, std::max(parser.ResultLen(), 0));
+      std::memcpy(key, result, static_cast<std::size_t>(length));
+    }
+    std::memset(key + length, ' ', static_cast<std::size_t>(keyLen - length));
+  } else {
+    const bool number = type == etInteger || type == etLargeInt || type == etFloat || type == etDateTime;
+    double value = number && result != nullptr ? NumericResult(result, type) : 0.0;
+    if (keyType == 'D') value = DateKeyValue(value);
+    if (keyLen == kDateKeyLen) {
+      std::memcpy(key, &value, sizeof value);
+    } else if (type == etInteger || type == etLargeInt) {
+      std::int64_t whole = 0;
+      if (type == etInteger) {
+        std::int32_t small;
+        std::memcpy(&small, result, sizeof small);
+        whole = small;
+      } else {
+        std::memcpy(&whole, result, sizeof whole);
+      }
+      EncodeBcdKey(whole, key);
+    } else {
+      EncodeBcdKey(value, key);
+    }
+  }
+  key[keyLen] = 0;
+  return key;
+}
+
+int TIndexFile::CompareKeys(const std::uint8_t* Key1, const std::uint8_t* Key2) const {
+  const TTagHeaderView header = HeaderView();
+  int result;
+  if (header.KeyType() == 'C')
+    result = CompareCharKeys(FCollation, Key1, Key2, header.KeyLen());
+  else if (header.KeyLen() == kDateKeyLen)
+    result = CompareDoubleKeys(Key1, Key2);
+  else
+    result = CompareBcdKeys(Key1, Key2);
+  return header.Descending() ? -result : result;
+}
+
+// ---------------------------------------------------------------- pages
+
+std::int32_t TIndexFile::AllocatePage() {
+  TTagHeaderView header = HeaderView();
+  std::int32_t page;
+  if (FGeometry->Mdx) {
+    page = static_cast<std::int32_t>(ReadLE32(Header() + mdx_header::kNextFreePage));
+    if (page < FGeometry->FirstPage() || page > (1 << 30)) Damaged("next free page");
+    WriteLE32(Header() + mdx_header::kNextFreePage, static_cast<std::uint32_t>(page + FGeometry->PagesPerBlock()));
+    WriteFileHeader();
+  } else {
+    page = header.PageCounter();
+    if (page < FGeometry->FirstPage() || page > (1 << 30)) Damaged("next free page");
+  }
+  header.SetPageCounter(header.PageCounter() + FGeometry->PagesPerBlock());
+  Current().HeaderModified = true;
+  if (!FGeometry->Mdx || NeedLocks()) WriteTagHeader(Current());
+  // The block exists from now on, so that reads of it stay inside the file.
+  std::vector<std::uint8_t> empty(static_cast<std::size_t>(FGeometry->BlockSize), 0);
+  WriteRecord(page, empty.data());
+  return page;
+}
+
+void TIndexFile::WriteNode(TIndexPage& Page) {
+  if (!Page.Modified || Page.PageNo <= 0) return;
+  WriteRecord(Page.PageNo, Page.Buffer.data());
+  Page.Modified = false;
+}
+
+void TIndexFile::FlushChain(TIndexTagSlot& Slot) {
+  for (TIndexPage& page : Slot.Chain) {
+    if (!page.Modified || page.PageNo <= 0) continue;
+    WriteRecord(page.PageNo, page.Buffer.data());
+    page.Modified = false;
+  }
+}
+
+void TIndexFile::TruncateChain(std::size_t Levels) {
+  auto& chain = Current().Chain;
+  for (std::size_t i = Levels; i < chain.size(); ++i) WriteNode(chain[i]);
+  if (chain.size() > Levels) chain.resize(Levels);
+}
+
+void TIndexFile::ResetChain() { TruncateChain(0); }
+
+void TIndexFile::LoadNode(std::size_t Level, std::int32_t PageNo) {
+  if (Level >= kMaxDepth) Damaged("tree too deep");
+  auto& chain = Current().Chain;
+  if (chain.size() > Level && chain[Level].PageNo == PageNo) {
+    TruncateChain(Level + 1);
+    return;
+  }
+  TruncateChain(Level);
+  for (std::size_t i = 0; i < Level; ++i)
+    if (chain[i].PageNo == PageNo) Damaged("page used twice in one path");
+  TIndexPage page;
+  page.Buffer.assign(static_cast<std::size_t>(FGeometry->BlockSize), 0);
+  ReadBlock(PageNo, page.Buffer.data());
+  page.PageNo = PageNo;
+  const TNodeView node = View(page);
+  const std::int32_t count = node.Count();
+  if (node.IsBranch()) {
+    if (count > node.MaxKeys() - 1) Damaged("branch count");
+    for (std::int32_t i = 0; i <= count; ++i) CheckPageNo(node.ChildPage(i));
+  } else if (count > node.MaxKeys()) {
+    Damaged("leaf count");
+  }
+  chain.push_back(std::move(page));
+}
+
+std::int32_t TIndexFile::SearchNode(TIndexPage& Page, const std::uint8_t* Key, int Mode, int& Compare) {
+  const TNodeView node = View(Page);
+  std::int32_t lo = 0;
+  std::int32_t hi = node.Count();
+  while (lo < hi) {
+    const std::int32_t mid = (lo + hi) / 2;
+    const int r = CompareKeys(Key, node.KeyOfEntry(mid));
+    if (r < 0 || (r == 0 && Mode != kSeekAfterEqual))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  Compare = hi < node.Count() ? CompareKeys(Key, node.KeyOfEntry(hi)) : 1;
+  return hi;
+}
+
+bool TIndexFile::IsFull(TIndexPage& Page) {
+  const TNodeView node = View(Page);
+  return node.IsBranch() ? node.Count() >= node.MaxKeys() - 1 : node.Count() >= node.MaxKeys();
+}
+
+int TIndexFile::Seek(const std::uint8_t* Key, int Mode, bool ForInsert) {
+  for (;;) {
+    auto& chain = Current().Chain;
+    std::size_t level = 0;
+    std::int32_t pageNo = HeaderView().RootPage();
+    bool restarted = false;
+    for (;;) {
+      LoadNode(level, pageNo);
+      TIndexPage& page = Current().Chain[level];
+      if (ForInsert && IsFull(page)) {
+        Split(level);
+        restarted = true;
+        break;
+      }
+      int compare = 0;
+      const std::int32_t entry = SearchNode(page, Key, Mode, compare);
+      page.EntryNo = entry;
+      const TNodeView node = View(page);
+      if (!node.IsBranch()) return compare;
+      pageNo = node.ChildPage(entry);
+      ++level;
+    }
+    (void)chain;
+    if (!restarted) break;
+  }
+  return 1;
+}
+
+const std::uint8_t* TIndexFile::LastKeyOf(TIndexPage& Page) {
+  const TNodeView node = View(Page);
+  const std::int32_t count = node.Count();
+  return node.KeyOfEntry(node.IsBranch() ? count : std::max(count - 1, 0));
+}
+
+void TIndexFile::PropagateLastKey(std::size_t Level) {
+  auto& chain = Current().Chain;
+  const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
+  while (Level > 0) {
+    std::memcpy(FSeparator.data(), LastKeyOf(chain[Level]), keyLen);
+    TIndexPage& parent = chain[Level - 1];
+    const TNodeView node = View(parent);
+    std::memcpy(node.KeyOfEntry(parent.EntryNo), FSeparator.data(), keyLen);
+    parent.Modified = true;
+    if (parent.EntryNo != node.Count()) break;
+    --Level;
+  }
+}
+
+void TIndexFile::AddNewLevel() {
+  auto& chain = Current().Chain;
+  const std::int32_t oldRoot = chain[0].PageNo;
+  TIndexPage root;
+  root.Buffer.assign(static_cast<std::size_t>(FGeometry->BlockSize), 0);
+  root.PageNo = AllocatePage();
+  root.EntryNo = 0;
+  root.Modified = true;
+  const TNodeView node = View(root);
+  node.SetCount(0);
+  node.StoreRecAndChild(0, 0, oldRoot, true);
+  std::memcpy(node.KeyOfEntry(0), LastKeyOf(chain[0]), static_cast<std::size_t>(KeyLen()));
+  chain.insert(chain.begin(), std::move(root));
+  HeaderView().SetRootPage(Current().Chain[0].PageNo);
+  Current().HeaderModified = true;
+  WriteTagHeader(Current());
+}
+
+void TIndexFile::Split(std::size_t Level) {
+  if (Level == 0) {
+    AddNewLevel();
+    Level = 1;
+  }
+  auto& chain = Current().Chain;
+  const std::size_t entrySize = static_cast<std::size_t>(HeaderView().EntrySize());
+  const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
+  TIndexPage& page = chain[Level];
+  TNodeView node = View(page);
+  const bool branch = node.IsBranch();
+  const std::int32_t a = node.Count();
+  const std::int32_t b = a / 2 + ((branch && a % 2 == 1) ? 1 : 0);
+  const std::int32_t c = a - b;
+
+  TIndexPage right;
+  right.Buffer.assign(static_cast<std::size_t>(FGeometry->BlockSize), 0);
+  right.PageNo = AllocatePage();
+  right.Modified = true;
+  const TNodeView rightNode = View(right);
+  const std::int32_t moved = c + (branch ? 1 : 0);
+  std::memcpy(rightNode.EntryAddress(0), node.EntryAddress(b), entrySize * static_cast<std::size_t>(moved));
+  rightNode.SetCount(c);
+  std::memcpy(FSeparator.data(), node.KeyOfEntry(b - 1), keyLen);
+  const std::int32_t leftCount = branch ? b - 1 : b;
+  node.SetCount(leftCount);
+  // Slots past the node's entries are cleared so that a leaf never looks like a branch.
+  const std::int32_t firstFree = leftCount + (branch ? 1 : 0);
+  std::memset(node.EntryAddress(firstFree), 0,
+              static_cast<std::size_t>(FGeometry->BlockSize) - static_cast<std::size_t>(node.EntryAddress(firstFree) - page.Buffer.data()));
+  page.Modified = true;
+  WriteNode(right);
+
+  TIndexPage& parent = chain[Level - 1];
+  const TNodeView parentNode = View(parent);
+  const std::int32_t at = parent.EntryNo;
+  const std::int32_t parentCount = parentNode.Count();
+  // Entries at..count (the trailing child slot too) move one to the right.
+  std::memmove(parentNode.EntryAddress(at + 1), parentNode.EntryAddress(at),
+               entrySize * static_cast<std::size_t>(parentCount - at + 1));
+  parentNode.StoreRecAndChild(at, 0, page.PageNo, true);
+  std::memcpy(parentNode.KeyOfEntry(at), FSeparator.data(), keyLen);
+  parentNode.StoreRecAndChild(at + 1, 0, right.PageNo, true);
+  parentNode.SetCount(parentCount + 1);
+  parent.Modified = true;
+  TruncateChain(Level);
+}
+
+void TIndexFile::InsertLeafEntry(std::int32_t RecNo, const std::uint8_t* Key) {
+  auto& chain = Current().Chain;
+  const std::size_t level = chain.size() - 1;
+  TIndexPage& leaf = chain[level];
+  const TNodeView node = View(leaf);
+  const std::int32_t count = node.Count();
+  const std::int32_t at = std::clamp(leaf.EntryNo, 0, count);
+  const std::size_t entrySize = static_cast<std::size_t>(node.EntrySize());
+  std::memmove(node.EntryAddress(at + 1), node.EntryAddress(at), entrySize * static_cast<std::size_t>(count - at));
+  std::memset(node.EntryAddress(at), 0, entrySize);
+  node.StoreRecAndChild(at, RecNo, 0, false);
+  std::memcpy(node.KeyOfEntry(at), Key, static_cast<std::size_t>(KeyLen()));
+  node.SetCount(count + 1);
+  node.ClearEntryHeader(count + 1);
+  leaf.EntryNo = at;
+  leaf.Modified = true;
+  if (at == count) PropagateLastKey(level);
+}
+
+void TIndexFile::RemoveLeafEntry() {
+  auto& chain = Current().Chain;
+  const std::size_t level = chain.size() - 1;
+  TIndexPage& leaf = chain[level];
+  const TNodeView node = View(leaf);
+  const std::int32_t count = node.Count();
+  const std::int32_t at = leaf.EntryNo;
+  if (at < 0 || at >= count) return;
+  const std::size_t entrySize = static_cast<std::size_t>(node.EntrySize());
+  std::memmove(node.EntryAddress(at), node.EntryAddress(at + 1), entrySize * static_cast<std::size_t>(count - at - 1));
+  std::memset(node.EntryAddress(count - 1), 0, entrySize);
+  node.SetCount(count - 1);
+  leaf.Modified = true;
+  if (count - 1 == 0) {
+    if (level > 0) RemoveChildPointer(level - 1);
+  } else if (at == count - 1) {
+    PropagateLastKey(level);
+  }
+}
+
+void TIndexFile::RemoveChildPointer(std::size_t Level) {
+  auto& chain = Current().Chain;
+  TruncateChain(Level + 1);
+  TIndexPage& page = chain[Level];
+  const TNodeView node = View(page);
+  const std::int32_t count = node.Count();
+  const std::int32_t at = page.EntryNo;
+  const std::size_t entrySize = static_cast<std::size_t>(node.EntrySize());
+  page.Modified = true;
+  if (at < count) {
+    std::memmove(node.EntryAddress(at), node.EntryAddress(at + 1), entrySize * static_cast<std::size_t>(count - at));
+    std::memset(node.EntryAddress(count), 0, entrySize);
+    node.SetCount(count - 1);
+    return;
+  }
+  if (count == 0) {
+    // The branch lost its only child.
+    if (Level > 0) {
+      RemoveChildPointer(Level - 1);
+    } else {
+      std::fill(page.Buffer.begin(), page.Buffer.end(), 0);
+      page.EntryNo = -1;
+    }
+    return;
+  }
+  // The rightmost child went: the entry before it becomes the trailing child slot.
+  std::memset(node.EntryAddress(count), 0, entrySize);
+  node.SetCount(count - 1);
+  page.EntryNo = count - 1;
+  PropagateLastKey(Level);
+}
+
+bool TIndexFile::FindRecordEntry(const std::uint8_t* Key, std::int32_t RecNo) {
+  std::memcpy(FPrevKeyBuffer.data(), Key, static_cast<std::size_t>(KeyLen()));
+  if (Seek(FPrevKeyBuffer.data(), kSeekFirstNotBelow, false) != 0) return false;
+  for (;;) {
+    TIndexPage& leaf = Current().Chain.back();
+    const TNodeView node = View(leaf);
+    if (leaf.EntryNo < 0 || leaf.EntryNo >= node.Count()) return false;
+    if (CompareKeys(FPrevKeyBuffer.data(), node.KeyOfEntry(leaf.EntryNo)) != 0) return false;
+    if (node.RecNo(leaf.EntryNo) == RecNo) return true;
+    if (!StepForward()) return false;
+  }
+}
+
+// ---------------------------------------------------------------- walking
+
+void TIndexFile::DescendEdge(std::size_t Level, bool Leftmost) {
+  auto& chain = Current().Chain;
+  for (;;) {
+    TIndexPage& page = chain[Level];
+    const TNodeView node = View(page);
+    if (!node.IsBranch()) {
+      page.EntryNo = Leftmost ? 0 : node.Count() - 1;
+      return;
+    }
+    page.EntryNo = Leftmost ? 0 : node.Count();
+    LoadNode(Level + 1, node.ChildPage(page.EntryNo));
+    ++Level;
+  }
+}
+
+bool TIndexFile::StepForward() {
+  auto& chain = Current().Chain;
+  if (chain.empty()) return false;
+  for (;;) {
+    TIndexPage& leaf = chain.back();
+    const TNodeView node = View(leaf);
+    if (leaf.EntryNo + 1 < node.Count()) {
+      ++leaf.EntryNo;
+      return true;
+    }
+    leaf.EntryNo = node.Count();
+    // Climb to the nearest level that has a next child, then go down its left edge.
+    std::size_t level = chain.size() - 1;
+    while (level > 0) {
+      --level;
+      TIndexPage& upper = chain[level];
+      if (upper.EntryNo < View(upper).Count()) {
+        ++upper.EntryNo;
+        LoadNode(level + 1, View(upper).ChildPage(upper.EntryNo));
+        DescendEdge(level + 1, true);
+        break;
+      }
+      if (level == 0) return false;
+    }
+    if (chain.size() == 1) return false;
+    TIndexPage& next = chain.back();
+    if (next.EntryNo >= 0 && next.EntryNo < View(next).Count()) return true;
+    // An empty leaf (foreign files may have them): keep stepping.
+    next.EntryNo = -1;
+  }
+}
+
+bool TIndexFile::StepBack() {
+  auto& chain = Current().Chain;
+  if (chain.empty()) return false;
+  for (;;) {
+    TIndexPage& leaf = chain.back();
+    const TNodeView node = View(leaf);
+    if (leaf.EntryNo - 1 >= 0 && node.Count() > 0) {
+      leaf.EntryNo = std::min(leaf.EntryNo, node.Count()) - 1;
+      return true;
+    }
+    leaf.EntryNo = -1;
+    std::size_t level = chain.size() - 1;
+    while (level > 0) {
+      --level;
+      TIndexPage& upper = chain[level];
+      if (upper.EntryNo > 0) {
+        --upper.EntryNo;
+        LoadNode(level + 1, View(upper).ChildPage(upper.EntryNo));
+        DescendEdge(level + 1, false);
+        break;
+      }
+      if (level == 0) return false;
+    }
+    if (chain.size() == 1) return false;
+    TIndexPage& previous = chain.back();
+    if (previous.EntryNo >= 0) return true;
+    previous.EntryNo = 0;
+  }
+}
+
+bool TIndexFile::InsideRange() const {
+  const TIndexTagSlot& slot = Current();
+  if (!slot.RangeActive) return true;
+  const std::uint8_t* key = CurrentKey();
+  if (key == nullptr) return false;
+  return CompareKeys(key, slot.Low.data()) >= 0 && CompareKeys(key, slot.High.data()) <= 0;
+}
+
+void TIndexFile::First() {
+  RefreshIfShared();
+  TIndexTagSlot& slot = Current();
+  if (slot.RangeActive) {
+    Seek(slot.Low.data(), kSeekFirstNotBelow, false);
+    StepBack();
+    if (slot.Chain.back().EntryNo >= 0) return;
+  } else {
+    LoadNode(0, HeaderView().RootPage());
+    DescendEdge(0, true);
+  }
+  slot.Chain.back().EntryNo = -1;
+}
+
+void TIndexFile::Last() {
+  RefreshIfShared();
+  TIndexTagSlot& slot = Current();
+  if (slot.RangeActive) {
+    Seek(slot.High.data(), kSeekAfterEqual, false);
+    return;
+  }
+  LoadNode(0, HeaderView().RootPage());
+  DescendEdge(0, false);
+  TIndexPage& leaf = slot.Chain.back();
+  leaf.EntryNo = View(leaf).Count();
+}
+
+bool TIndexFile::Next() {
+  if (Current().Chain.empty()) First();
+  const std::int32_t from = PhysicalRecNo();
+  for (;;) {
+    if (!StepForward()) return false;
+    if (!InsideRange()) {
+      Last();
+      return false;
+    }
+    if (PhysicalRecNo() != from) return true;
+  }
+}
+
+bool TIndexFile::Prev() {
+  if (Current().Chain.empty()) Last();
+  const std::int32_t from = PhysicalRecNo();
+  for (;;) {
+    if (!StepBack()) {
+      Current().Chain.back().EntryNo = -1;
+      return false;
+    }
+    if (!InsideRange()) {
+      First();
+      return false;
+    }
+    if (PhysicalRecNo() != from) return true;
+  }
+}
+
+std::int32_t TIndexFile::PhysicalRecNo() const {
+  if (!HasCurrent() || Current().Chain.empty()) return -1;
+  const TIndexPage& leaf = Current().Chain.back();
+  const TNodeView node = View(leaf.Buffer.data());
+  if (node.IsBranch() || leaf.EntryNo < 0 || leaf.EntryNo >= node.Count()) return -1;
+  return node.RecNo(leaf.EntryNo);
+}
+
+const std::uint8_t* TIndexFile::CurrentKey() const {
+  if (!HasCurrent() || Current().Chain.empty()) return nullptr;
+  const TIndexPage& leaf = Current().Chain.back();
+  const TNodeView node = View(leaf.Buffer.data());
+  if (node.IsBranch() || leaf.EntryNo < 0 || leaf.EntryNo >= node.Count()) return nullptr;
+  return node.KeyOfEntry(leaf.EntryNo);
+}
+
+bool TIndexFile::SetPhysicalRecNo(std::int32_t RecNo) {
+  if (PhysicalRecNo() == RecNo) return true;
+  if (FDbfFile == nullptr || RecNo < 1 || RecNo > FDbfFile->RecordCount()) return false;
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(FDbfFile->RecordSize()));
+  if (FDbfFile->ReadRecord(RecNo, record.data()) != FDbfFile->RecordSize()) return false;
+  return FindRecordEntry(ExtractKeyFromBuffer(record.data()), RecNo);
+}
+
+bool TIndexFile::SearchKey(const std::uint8_t* Key, TSearchKeyType SearchType) {
+  RefreshIfShared();
+  std::memcpy(FPrevKeyBuffer.data(), Key, static_cast<std::size_t>(KeyLen()));
+  const int rc = Seek(FPrevKeyBuffer.data(), kSeekFirstNotBelow, false);
+  bool found;
+  switch (SearchType) {
+    case stEqual: found = rc == 0; break;
+    case stGreaterEqual: found = rc <= 0; break;
+    default:
+      if (rc < 0) {
+        found = true;
+      } else if (rc > 0) {
+        found = false;
+      } else {
+        found = false;
+        while (StepForward()) {
+          if (CompareKeys(FPrevKeyBuffer.data(), CurrentKey()) != 0) {
+            found = true;
+            break;
+          }
+        }
+      }
+  }
+  return found && InsideRange();
+}
+
+std::int32_t TIndexFile::SequentialRecordCount() {
+  if (Current().Chain.empty()) First();
+  std::int64_t weight = 1;
+  const auto& chain = Current().Chain;
+  for (std::size_t i = 1; i < chain.size(); ++i) weight *= View(chain[i].Buffer.data()).MaxKeys();
+  const TNodeView root = View(chain[0].Buffer.data());
+  const std::int64_t count = weight * (root.Count() + (root.IsBranch() ? 1 : 0));
+  return static_cast<std::int32_t>(std::min<std::int64_t>(count, 0x7FFFFFFF));
+}
+
+std::int32_t TIndexFile::SequentialRecNo() const {
+  const auto& chain = Current().Chain;
+  if (chain.empty() || chain.back().EntryNo < 0) return 0;
+  if (chain.back().EntryNo >= View(chain.back().Buffer.data()).Count()) return 0x7FFFFFFF;
+  std::int64_t result = 1;
+  std::int64_t weight = 1;
+  for (std::size_t i = chain.size(); i-- > 0;) {
+    result += chain[i].EntryNo * weight;
+    weight *= View(chain[i].Buffer.data()).MaxKeys();
+  }
+  return static_cast<std::int32_t>(std::min<std::int64_t>(result, 0x7FFFFFFF));
+}
+
+void TIndexFile::SetSequentialRecNo(std::int32_t Value) {
+  First();
+  // Estimates only: walk down by the proportional position of each level.
+  auto& chain = Current().Chain;
+  std::int64_t weight = 1;
+  for (std::size_t i = 1; i < chain.size(); ++i) weight *= View(chain[i]).MaxKeys();
+  std::int64_t rest = std::max(Value, 1) - 1;
+  for (std::size_t level = 0;; ++level) {
+    TIndexPage& page = chain[level];
+    const TNodeView node = View(page);
+    const std::int64_t high = node.IsBranch() ? node.Count() : node.Count() - 1;
+    const std::int64_t index = std::min<std::int64_t>(rest / std::max<std::int64_t>(weight, 1), std::max<std::int64_t>(high, 0));
+    rest -= index * weight;
+    page.EntryNo = static_cast<std::int32_t>(index);
+    if (!node.IsBranch()) return;
+    LoadNode(level + 1, node.ChildPage(page.EntryNo));
+    weight /= std::max(View(chain[level + 1]).MaxKeys(), 1);
+  }
+}
+
+void TIndexFile::SetRange(const std::uint8_t* LowRange, const std::uint8_t* HighRange) {
+  TIndexTagSlot& slot = Current();
+  std::memcpy(slot.Low.data(), LowRange, static_cast<std::size_t>(KeyLen()));
+  std::memcpy(slot.High.data(), HighRange, static_cast<std::size_t>(KeyLen()));
+  slot.RangeActive = true;
+}
+
+void TIndexFile::CancelRange() {
+  if (HasCurrent()) Current().RangeActive = false;
+}
+
+// ---------------------------------------------------------------- sharing
+
+void TIndexFile::ReloadHeaders() {
+  LoadHeader();
+  if (!FGeometry->Mdx) {
+    std::memcpy(FTags[0].Header.data(), Header(), static_cast<std::size_t>(FGeometry->HeaderSize));
+    FTags[0].Chain.clear();
+    return;
+  }
+  for (TIndexTagSlot& slot : FTags) {
+    ReadBlock(slot.HeaderPageNo, slot.Header.data());
+    if (!TTagHeaderView(slot.Header.data()).CheckKeyLayout(*FGeometry)) Damaged("impossible key layout");
+    slot.Chain.clear();
+  }
+}
+
+void TIndexFile::RefreshIfShared(bool KeepPosition) {
+  if (!NeedLocks() || FLockDepth > 0 || !HasCurrent()) return;
+  const std::int32_t recNo = KeepPosition ? PhysicalRecNo() : -1;
+  if (recNo > 0) std::memcpy(FOldKeyBuffer.data(), CurrentKey(), static_cast<std::size_t>(KeyLen()));
+  ReloadHeaders();
+  if (recNo > 0) FindRecordEntry(FOldKeyBuffer.data(), recNo);
+}
+
+void TIndexFile::LockIndex() {
+  if (FLockDepth++ > 0 || !NeedLocks()) return;
+  // One writer at a time changes the trees of a shared file: the header page is its lock.
+  LockPage(0, true);
+  try {
+    ReloadHeaders();
+  } catch (...) {
+    UnlockPage(0);
+    --FLockDepth;
+    throw;
+  }
+}
+
+void TIndexFile::UnlockIndex() {
+  if (--FLockDepth > 0 || !NeedLocks()) return;
+  for (TIndexTagSlot& slot : FTags) {
+    FlushChain(slot);
+    if (slot.HeaderModified) WriteTagHeader(slot);
+  }
+  StoreHeader();
+  UnlockPage(0);
+}
+
+namespace {
+
+// Holds the index file's change lock for one record change.
+class TIndexChange {
+ public:
+  TIndexChange(std::int32_t& Depth, std::function<void()> Lock, std::function<void()> Unlock)
+      : FUnlock(std::move(Unlock)) {
+    (void)Depth;
+    Lock();
+  }
+  ~TIndexChange() noexcept(false) { FUnlock(); }
+  TIndexChange(const TIndexChange&) = delete;
+  TIndexChange& operator=(const TIndexChange&) = delete;
+
+ private:
+  std::function<void()> FUnlock;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- key maintenance
+
+bool TIndexFile::KeysMaintained() const {
+  return FCanEdit && HasCurrent() && Current().Parser != nullptr && KeyLen() > 0;
+}
+
+void TIndexFile::RecordKeyViolation(std::int32_t ExistingRecNo, const std::uint8_t* Key) {
+  if (!FLastError.empty()) return;
+  std::string key(reinterpret_cast<const char*>(Key), static_cast<std::size_t>(KeyLen()));
+  while (!key.empty() && key.back() == ' ') key.pop_back();
+  std::string text = FillPlaceholder(kMsgKeyAlreadyPresent, "%s", IndexDisplayName());
+  text = FillPlaceholder(text, "%d", std::to_string(ExistingRecNo));
+  FLastError = FillPlaceholder(text, "%s", key);
+}
+
+bool TIndexFile::StoreUserKey(std::int32_t RecNo, const std::uint8_t* Key) {
+  const TIndexUniqueType unique = UniqueMode();
+  if (FModifyMode == mmDeleteRecall && unique != iuDistinct) return true;
+  const int rc = Seek(Key, unique == iuNormal ? kSeekAfterEqual : kSeekFirstNotBelow, true);
+  if (rc != 0 || unique == iuNormal) {
+    InsertLeafEntry(RecNo, Key);
+    return true;
+  }
+  if (unique == iuDistinct) {
+    // The record's own entry is no violation (a recall already put it back).
+    if (PhysicalRecNo() == RecNo) return true;
+    RecordKeyViolation(PhysicalRecNo(), Key);
+    return false;
+  }
+  return true;
+}
+
+void TIndexFile::DeleteUserKey(std::int32_t RecNo, const std::uint8_t* Key) {
+  if (FModifyMode == mmDeleteRecall && UniqueMode() != iuDistinct) return;
+  // Only the record's own entry goes; a missing one leaves the tree alone.
+  if (FindRecordEntry(Key, RecNo)) RemoveLeafEntry();
+}
+
+bool TIndexFile::AddRecordKey(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  if (UniqueMode() == iuDistinct && FModifyMode == mmNormal && Buffer[0] == '*') return true;
+  if (!KeysMaintained()) return true;
+  return StoreUserKey(RecNo, ExtractKeyFromBuffer(Buffer));
+}
+
+void TIndexFile::RemoveRecordKey(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  // A deleted record has no entry in a distinct tag.
+  if (UniqueMode() == iuDistinct && FModifyMode == mmNormal && Buffer[0] == '*') return;
+  if (!KeysMaintained()) return;
+  DeleteUserKey(RecNo, ExtractKeyFromBuffer(Buffer));
+}
+
+bool TIndexFile::UpdateCurrentTagKey(std::int32_t RecNo, const std::uint8_t* PrevBuffer, const std::uint8_t* NewBuffer) {
+  if (!KeysMaintained()) return true;
+  const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
+  const bool distinct = UniqueMode() == iuDistinct;
+  const bool hadEntry = !(distinct && PrevBuffer[0] == '*');
+  const bool getsEntry = !(distinct && NewBuffer[0] == '*');
+  std::memcpy(FOldKeyBuffer.data(), ExtractKeyFromBuffer(PrevBuffer), keyLen);
+  const std::uint8_t* newKey = ExtractKeyFromBuffer(NewBuffer);
+  if (hadEntry == getsEntry && std::memcmp(FOldKeyBuffer.data(), newKey, keyLen) == 0) return true;
+  if (hadEntry) DeleteUserKey(RecNo, FOldKeyBuffer.data());
+  if (!getsEntry) return true;
+  newKey = ExtractKeyFromBuffer(NewBuffer);
+  if (StoreUserKey(RecNo, newKey)) return true;
+  if (hadEntry) StoreUserKey(RecNo, FOldKeyBuffer.data());
+  return false;
+}
+
+bool TIndexFile::Insert(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  if (FTags.empty()) return true;
+  const std::int32_t previous = FSelectedIndex;
+  TIndexChange change(FLockDepth, [this] { LockIndex(); }, [this] { UnlockIndex(); });
+  if (FUpdateMode == umCurrent && HasCurrent()) {
+    const bool ok = AddRecordKey(RecNo, Buffer);
+    return ok;
+  }
+  std::int32_t done = 0;
+  bool ok = true;
+  try {
+    for (; done < TagCount(); ++done) {
+      SelectTag(done);
+      if (!AddRecordKey(RecNo, Buffer)) {
+        ok = false;
+        break;
+      }
+    }
+  } catch (...) {
+    for (std::int32_t i = 0; i < done; ++i) {
+      SelectTag(i);
+      RemoveRecordKey(RecNo, Buffer);
+    }
+    SelectTag(previous);
+    throw;
+  }
+  if (!ok)
+    for (std::int32_t i = 0; i < done; ++i) {
+      SelectTag(i);
+      RemoveRecordKey(RecNo, Buffer);
+    }
+  SelectTag(previous);
+  return ok;
+}
+
+void TIndexFile::Delete(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  if (FTags.empty()) return;
+  const std::int32_t previous = FSelectedIndex;
+  TIndexChange change(FLockDepth, [this] { LockIndex(); }, [this] { UnlockIndex(); });
+  if (FUpdateMode == umCurrent && HasCurrent()) {
+    RemoveRecordKey(RecNo, Buffer);
+    return;
+  }
+  for (std::int32_t i = 0; i < TagCount(); ++i) {
+    SelectTag(i);
+    RemoveRecordKey(RecNo, Buffer);
+  }
+  SelectTag(previous);
+}
+
+bool TIndexFile::Update(std::int32_t RecNo, const std::uint8_t* PrevBuffer, const std::uint8_t* NewBuffer) {
+  if (FTags.empty()) return true;
+  const std::int32_t previous = FSelectedIndex;
+  TIndexChange change(FLockDepth, [this] { LockIndex(); }, [this] { UnlockIndex(); });
+  if (FUpdateMode == umCurrent && HasCurrent()) return UpdateCurrentTagKey(RecNo, PrevBuffer, NewBuffer);
+  std::int32_t done = 0;
+  bool ok = true;
+  auto undo = [&] {
+    for (std::int32_t i = done; i-- > 0;) {
+      SelectTag(i);
+      UpdateCurrentTagKey(RecNo, NewBuffer, PrevBuffer);
+    }
+  };
+  try {
+    for (; done < TagCount(); ++done) {
+      SelectTag(done);
+      if (!UpdateCurrentTagKey(RecNo, PrevBuffer, NewBuffer)) {
+        ok = false;
+        break;
+      }
+    }
+  } catch (...) {
+    undo();
+    SelectTag(previous);
+    throw;
+  }
+  if (!ok) undo();
+  SelectTag(previous);
+  return ok;
+}
+
+void TIndexFile::RecordDeleted(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  FModifyMode = mmDeleteRecall;
+  try {
+    Delete(RecNo, Buffer);
+  } catch (...) {
+    FModifyMode = mmNormal;
+    throw;
+  }
+  FModifyMode = mmNormal;
+}
+
+bool TIndexFile::RecordRecalled(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  FModifyMode = mmDeleteRecall;
+  bool ok;
+  try {
+    ok = Insert(RecNo, Buffer);
+  } catch (...) {
+    FModifyMode = mmNormal;
+    throw;
+  }
+  FModifyMode = mmNormal;
+  return ok;
+}
+
+void TIndexFile::InsertError() {
+  std::string text = FLastError.empty() ? std::string(kMsgKeyAlreadyPresent) : FLastError;
+  FLastError.clear();
+  throw EDbfError(text);
+}
+
+// ---------------------------------------------------------------- repaging and compacting
+
+void TIndexFile::RepageFile() { RewriteFile(false); }
+void TIndexFile::CompactFile() { RewriteFile(true); }
+
+std::int32_t TIndexFile::CopyNode(TPagedFile& Target, std::int32_t& NextPage, std::int32_t PageNo, std::size_t Depth) {
+  if (Depth >= kMaxDepth) Damaged("tree too deep");
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(FGeometry->BlockSize));
+  ReadBlock(PageNo, buffer.data());
+  const std::int32_t newPage = NextPage;
+  NextPage += FGeometry->PagesPerBlock();
+  const TNodeView node = View(buffer.data());
+  if (node.IsBranch()) {
+    if (node.Count() > node.MaxKeys() - 1) Damaged("branch count");
+    for (std::int32_t i = 0; i <= node.Count(); ++i)
+      node.StoreRecAndChild(i, 0, CopyNode(Target, NextPage, node.ChildPage(i), Depth + 1), true);
+  }
+  Target.WriteRecord(newPage, buffer.data());
+  return newPage;
+}
+
+std::int32_t TIndexFile::BuildCompactTree(TPagedFile& Target, std::int32_t& NextPage) {
+  const std::size_t blockSize = static_cast<std::size_t>(FGeometry->BlockSize);
+  const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
+  struct TLevel {
+    std::vector<std::uint8_t> Buffer;
+    std::int32_t PageNo;
+    std::int32_t Count;  // entries stored, a branch's last becoming its child slot when closed
+  };
+  std::vector<TLevel> levels;
+  auto newNode = [&](std::size_t level) {
+    if (levels.size() <= level) levels.push_back({});
+    levels[level].Buffer.assign(blockSize, 0);
+    levels[level].PageNo = NextPage;
+    levels[level].Count = 0;
+    NextPage += FGeometry->PagesPerBlock();
+  };
+  // Writes a node; answers its greatest key in FSeparator.
+  auto closeNode = [&](std::size_t level) {
+    TLevel& node = levels[level];
+    const TNodeView view = View(node.Buffer.data());
+    if (level == 0) {
+      view.SetCount(node.Count);
+      view.ClearEntryHeader(node.Count);
+      std::memcpy(FSeparator.data(), view.KeyOfEntry(std::max(node.Count - 1, 0)), keyLen);
+    } else {
+      view.SetCount(node.Count - 1);
+      std::memcpy(FSeparator.data(), view.KeyOfEntry(node.Count - 1), keyLen);
+    }
+    Target.WriteRecord(node.PageNo, node.Buffer.data());
+  };
+  std::function<void(std::size_t, std::int32_t, const std::uint8_t*)> append =
+      [&](std::size_t level, std::int32_t number, const std::uint8_t* key) {
+        if (levels.size() <= level) newNode(level);
+        TLevel& node = levels[level];
+        const std::int32_t maxKeys = HeaderView().MaxKeys();
+        if (node.Count == maxKeys) {
+          closeNode(level);
+          std::array<std::uint8_t, kKeyBufferSize> separator = FSeparator;
+          append(level + 1, levels[level].PageNo, separator.data());
+          newNode(level);
+        }
+        TLevel& target = levels[level];
+        const TNodeView view = View(target.Buffer.data());
+        view.StoreRecAndChild(target.Count, level == 0 ? number : 0, level == 0 ? 0 : number, level > 0);
+        std::memcpy(view.KeyOfEntry(target.Count), key, keyLen);
+        ++target.Count;
+      };
+  newNode(0);
+  First();
+  while (StepForward()) append(0, PhysicalRecNo(), CurrentKey());
+  for (std::size_t level = 0; level < levels.size(); ++level) {
+    closeNode(level);
+    if (level + 1 < levels.size()) {
+      std::array<std::uint8_t, kKeyBufferSize> separator = FSeparator;
+      append(level + 1, levels[level].PageNo, separator.data());
+    }
+  }
+  return levels.back().PageNo;
+}
+
+void TIndexFile::RewriteFile(bool Compact) {
+  CheckExclusiveAccess();
+  Flush();
+  const std::size_t dot = FileName().find_last_of('.');
+  const std::string stem = FileName().substr(0, dot);
+  const std::string extension = dot == std::string::npos ? std::string() : FileName().substr(dot);
+  std::string tempName;
+  for (int n = 1;; ++n) {
+    tempName = stem + "_" + std::to_string(n) + extension;
+    if (!os::FileExists(tempName)) break;
+  }
+  const std::int32_t previous = FSelectedIndex;
+  {
+    TPagedFile temp;
+    temp.SetFileName(tempName);
+    temp.SetMode(pfExclusiveCreate);
+    temp.SetPageOffsetByHeader(false);
+    temp.OpenFile();
+    temp.SetHeaderSize(FGeometry->HeaderSize);
+    temp.SetRecordSize(FGeometry->BlockSize);
+    temp.SetPageSize(FGeometry->PageSize);
+    std::memcpy(temp.Header(), Header(), static_cast<std::size_t>(FGeometry->HeaderSize));
+    std::int32_t nextPage = FGeometry->FirstPage();
+    std::vector<std::uint8_t> tagHeader(static_cast<std::size_t>(FGeometry->BlockSize));
+    for (std::int32_t i = 0; i < TagCount(); ++i) {
+      SelectTag(i);
+      if (!Current().Parser) continue;
+      std::memcpy(tagHeader.data(), Current().Header.data(), tagHeader.size());
+      const std::int32_t headerPage = nextPage;
+      nextPage += FGeometry->PagesPerBlock();
+      const std::int32_t root =
+          Compact ? BuildCompactTree(temp, nextPage) : CopyNode(temp, nextPage, HeaderView().RootPage(), 0);
+      TTagHeaderView view(tagHeader.data());
+      view.SetRootPage(root);
+      view.SetPageCounter(nextPage);
+      if (FGeometry->Mdx) {
+        temp.WriteRecord(headerPage, tagHeader.data());
+        const std::unique_ptr<TIndexTag> tag = TagAccessor(i);
+        tag->SetTag(temp.Header() + (TagEntry(i) - Header()));
+        tag->SetHeaderPageNo(headerPage);
+      } else {
+        std::memcpy(temp.Header(), tagHeader.data(), tagHeader.size());
+      }
+    }
+    if (FGeometry->Mdx) {
+      WriteLE32(temp.Header() + mdx_header::kNextFreePage, static_cast<std::uint32_t>(nextPage));
+      StampDate(temp.Header() + mdx_header::kUpdateYear);
+    }
+    temp.WriteHeader();
+    temp.CloseFile();
+    if (temp.WriteError()) throw EDbfError(kMsgWriteError);
+  }
+  const TPagedFileMode mode = Mode();
+  Close();
+  if (!os::DeleteFile(FileName()) || !os::RenameFile(tempName, FileName())) throw EDbfError(kMsgWriteError);
+  SetMode(mode);
+  DisableForceCreate();
+  Open();
+  SelectTag(previous);
+}
+
+// ---------------------------------------------------------------- checking
+
+void TIndexFile::CheckNode(std::int32_t PageNo, std::size_t Depth, std::unordered_set<std::int32_t>& Seen,
+                           std::vector<std::pair<std::int32_t, std::string>>& Entries,
+                           std::vector<std::string>& Problems, std::string& Greatest) {
+  const std::string where = "page " + std::to_string(PageNo);
+  if (Depth >= kMaxDepth) {
+    Problems.push_back(where + ": tree too deep");
+    return;
+  }
+  const std::int64_t end = static_cast<std::int64_t>(PageNo) * FGeometry->PageSize + FGeometry->BlockSize;
+  if (PageNo < FGeometry->FirstPage() || end > Stream()->Size()) {
+    Problems.push_back(where + ": outside the file");
+    return;
+  }
+  if (!Seen.insert(PageNo).second) {
+    Problems.push_back(where + ": used twice");
+    return;
+  }
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(FGeometry->BlockSize));
+  ReadBlock(PageNo, buffer.data());
+  const TNodeView node = View(buffer.data());
+  const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
+  const std::int32_t count = node.Count();
+  if (!node.IsBranch()) {
+    if (count > node.MaxKeys()) {
+      Problems.push_back(where + ": leaf count " + std::to_string(count));
+      return;
+    }
+    for (std::int32_t i = 0; i < count; ++i)
+      Entries.emplace_back(node.RecNo(i), std::string(reinterpret_cast<const char*>(node.KeyOfEntry(i)), keyLen));
+    if (count > 0) Greatest.assign(reinterpret_cast<const char*>(node.KeyOfEntry(count - 1)), keyLen);
+    return;
+  }
+  if (count > node.MaxKeys() - 1) {
+    Problems.push_back(where + ": branch count " + std::to_string(count));
+    return;
+  }
+  for (std::int32_t i = 0; i <= count; ++i) {
+    std::string childGreatest;
+    CheckNode(node.ChildPage(i), Depth + 1, Seen, Entries, Problems, childGreatest);
+    if (i < count && !childGreatest.empty() &&
+        CompareKeys(reinterpret_cast<const std::uint8_t*>(childGreatest.data()), node.KeyOfEntry(i)) != 0)
+      Problems.push_back(where + ": entry " + std::to_string(i) + " is not the greatest key below it");
+    if (!childGreatest.empty()) Greatest = childGreatest;
+  }
+}
+
+void TIndexFile::CheckTree(std::vector<std::pair<std::int32_t, std::string>>& Entries,
+                           std::vector<std::string>& Problems) {
+  std::unordered_set<std::int32_t> seen;
+  std::string greatest;
+  FlushChain(Current());
+  CheckNode(HeaderView().RootPage(), 0, seen, Entries, Problems, greatest);
+  for (std::size_t i = 1; i < Entries.size(); ++i)
+    if (CompareKeys(reinterpret_cast<const std::uint8_t*>(Entries[i - 1].second.data()),
+                    reinterpret_cast<const std::uint8_t*>(Entries[i].second.data())) > 0)
+      Problems.push_back("entry " + std::to_string(i + 1) + " (record " + std::to_string(Entries[i].first) +
+                         ") is out of order");
+}

@@ -1,0 +1,239 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/index/collation.h"
+#include "engine/index/index_key.h"
+#include "engine/index/index_layout.h"
+#include "engine/table/locale_error_event.h"
+#include "engine/table/paged_file.h"
+#include "engine/table/table_index_file.h"
+#include "engine/table/xbase_version.h"
+#include "platform/db/index_options.h"
+
+class TDbfFile;
+
+enum TSearchKeyType { stEqual, stGreaterEqual, stGreater };
+enum TIndexUpdateMode { umAll, umCurrent };
+enum TIndexModifyMode { mmNormal, mmDeleteRecall };
+
+// One node of the path from a tag's root to its current leaf entry.
+struct TIndexPage {
+  std::vector<std::uint8_t> Buffer;
+  std::int32_t PageNo = -1;
+  // Leaf: -1 before the first entry, count after the last. Branch: the child followed.
+  std::int32_t EntryNo = -1;
+  bool Modified = false;
+};
+
+// Everything one tag of the file needs: its header, key expression and current path.
+struct TIndexTagSlot {
+  std::vector<std::uint8_t> Header;
+  bool HeaderModified = false;
+  std::int32_t HeaderPageNo = 0;
+  std::string Name;
+  std::unique_ptr<TDbfIndexParser> Parser;
+  std::vector<TIndexPage> Chain;
+  bool RangeActive = false;
+  std::array<std::uint8_t, kKeyBufferSize> Low{};
+  std::array<std::uint8_t, kKeyBufferSize> High{};
+};
+
+// An open MDX (up to 47 tags) or NDX (one order) file: tag management, B-tree walking and
+// changes, and the key maintenance for every record change of the owning table.
+class TIndexFile : public TPagedFile, public TTableIndexFile {
+ public:
+  explicit TIndexFile(TDbfFile* ADbfFile);
+  ~TIndexFile() override;
+
+  // ---- What the table file calls ----
+  bool Insert(std::int32_t RecNo, const std::uint8_t* Buffer) override;
+  void Delete(std::int32_t RecNo, const std::uint8_t* Buffer) override;
+  bool Update(std::int32_t RecNo, const std::uint8_t* PrevBuffer, const std::uint8_t* NewBuffer) override;
+  void RecordDeleted(std::int32_t RecNo, const std::uint8_t* Buffer) override;
+  bool RecordRecalled(std::int32_t RecNo, const std::uint8_t* Buffer) override;
+  void InsertError() override;
+  bool WriteError() const override { return TPagedFile::WriteError(); }
+  void Clear() override;
+  void Flush() override;
+  void Open() override;
+  void Close() override;
+  void TryExclusive() override { TPagedFile::TryExclusive(); }
+  void EndExclusive() override { TPagedFile::EndExclusive(); }
+  bool ForceClose() const override { return FForceClose; }
+  void GetIndexNames(std::vector<std::string>& AList) override;
+  TIndexFile* AsIndexFile() override { return this; }
+
+  // ---- Tags ----
+  // Adds a tag (MDX) or sets the order (NDX); the new tag is empty and current.
+  void CreateIndex(const std::string& FieldDesc, const std::string& TagName, TIndexOptions Options);
+  // Removes a tag of an MDX; NDX files are deleted by the table.
+  void DeleteIndex(const std::string& AIndexName);
+  // Empties the current tag.
+  void ClearIndex();
+  // Rewrites the file with the same tree shapes / with full nodes, dropping unused pages.
+  void RepageFile();
+  void CompactFile();
+  // Stores a new base name in the MDX header (the table is being renamed).
+  void PrepareRename(const std::string& NewFileName);
+  // Slot of the tag (case-insensitive), -1 when none.
+  std::int32_t IndexOf(const std::string& AIndexName) const;
+  std::int32_t TagCount() const { return static_cast<std::int32_t>(FTags.size()); }
+  std::string TagName(std::int32_t Slot) const;
+  // Makes the tag current (NDX: the file's order); an unknown name changes nothing.
+  void SetIndexName(const std::string& Value);
+  void SelectTag(std::int32_t Slot);
+  std::int32_t SelectedIndex() const { return FSelectedIndex; }
+  // Name shown in key violations: the tag, or the NDX file name.
+  std::string IndexDisplayName() const;
+
+  // ---- The current tag ----
+  std::int32_t KeyLen() const;
+  char KeyType() const;
+  std::string Expression() const;
+  TIndexUniqueType UniqueMode() const;
+  bool IsDescending() const;
+  TIndexOptions Options() const;
+  TXBaseVersion IndexVersion() const { return FIndexVersion; }
+  bool IsMdx() const { return FGeometry->Mdx; }
+  const TIndexGeometry& Geometry() const { return *FGeometry; }
+  PCollationTable Collation() const { return FCollation; }
+  TIndexUpdateMode UpdateMode() const { return FUpdateMode; }
+  void SetUpdateMode(TIndexUpdateMode Value);
+  std::int32_t CodePage() const { return FCodePage; }
+  void SetCodePage(std::int32_t Value) { FCodePage = Value; }
+  void SetOnLocaleError(TDbfLocaleErrorEvent Value) { FOnLocaleError = std::move(Value); }
+  bool ForceReadOnly() const { return FForceReadOnly; }
+  const std::string& LastError() const { return FLastError; }
+  TDbfFile* DbfFile() const { return FDbfFile; }
+
+  // The current tag's key of a record, in the file's own buffer (valid until the next call).
+  const std::uint8_t* ExtractKeyFromBuffer(const std::uint8_t* Buffer);
+  // Negative, zero or positive in the current tag's order (descending tags negate).
+  int CompareKeys(const std::uint8_t* Key1, const std::uint8_t* Key2) const;
+
+  // ---- Walking the current tag ----
+  void First();
+  void Last();
+  bool Next();
+  bool Prev();
+  // Record of the current entry; -1 before the first or after the last.
+  std::int32_t PhysicalRecNo() const;
+  // Key of the current entry; null before the first or after the last.
+  const std::uint8_t* CurrentKey() const;
+  // Positions on the record's entry; false when the tag does not hold it.
+  bool SetPhysicalRecNo(std::int32_t RecNo);
+  // Positions by Key as SearchType asks; the position stays when nothing matches.
+  bool SearchKey(const std::uint8_t* Key, TSearchKeyType SearchType);
+  // Position estimates for scroll bars (assuming full nodes).
+  std::int32_t SequentialRecordCount();
+  std::int32_t SequentialRecNo() const;
+  void SetSequentialRecNo(std::int32_t Value);
+  // Limits what the walk reaches (KeyLen bytes each).
+  void SetRange(const std::uint8_t* LowRange, const std::uint8_t* HighRange);
+  void CancelRange();
+
+  // ---- Inspection (dbftool check, tests) ----
+  // Walks the current tag's whole tree: every leaf entry in order into Entries (record, key
+  // bytes) and a text for every fault into Problems (counts, separators, pages used twice or
+  // outside the file).
+  void CheckTree(std::vector<std::pair<std::int32_t, std::string>>& Entries, std::vector<std::string>& Problems);
+
+ private:
+  TIndexTagSlot& Current() { return FTags[static_cast<std::size_t>(FSelectedIndex)]; }
+  const TIndexTagSlot& Current() const { return FTags[static_cast<std::size_t>(FSelectedIndex)]; }
+  bool HasCurrent() const { return FSelectedIndex >= 0 && FSelectedIndex < TagCount(); }
+  TTagHeaderView HeaderView() { return TTagHeaderView(Current().Header.data()); }
+  TTagHeaderView HeaderView() const { return TTagHeaderView(const_cast<std::uint8_t*>(Current().Header.data())); }
+  TNodeView View(TIndexPage& Page) const;
+  TNodeView View(const std::uint8_t* Buffer) const;
+
+  void SetupGeometry();
+  void CreateSkeleton();
+  void LoadTags();
+  void LoadTag(TIndexTagSlot& Slot);
+  void CheckCollation();
+  std::uint8_t TableLanguageId() const;
+  std::uint8_t* TagEntry(std::int32_t Slot);
+  std::unique_ptr<TIndexTag> TagAccessor(std::int32_t Slot);
+  std::int32_t TagCapacity() const;
+  void WriteTagHeader(TIndexTagSlot& Slot);
+  void WriteFileHeader();
+  void StampUpdateDate();
+  void ReadBlock(std::int32_t PageNo, std::uint8_t* Buffer);
+  void CheckPageNo(std::int32_t PageNo) const;
+  [[noreturn]] void Damaged(const std::string& What) const;
+
+  // Tree steps on the current tag.
+  std::int32_t AllocatePage();
+  void LoadNode(std::size_t Level, std::int32_t PageNo);
+  void TruncateChain(std::size_t Levels);
+  void WriteNode(TIndexPage& Page);
+  void FlushChain(TIndexTagSlot& Slot);
+  void ResetChain();
+  // -2: first entry not below Key; -3: after the entries equal to Key. Answers the leaf
+  // comparison: 0 found, negative before a greater key, positive after all entries.
+  int Seek(const std::uint8_t* Key, int Mode, bool ForInsert);
+  std::int32_t SearchNode(TIndexPage& Page, const std::uint8_t* Key, int Mode, int& Compare);
+  bool IsFull(TIndexPage& Page);
+  void Split(std::size_t Level);
+  void AddNewLevel();
+  const std::uint8_t* LastKeyOf(TIndexPage& Page);
+  void PropagateLastKey(std::size_t Level);
+  void InsertLeafEntry(std::int32_t RecNo, const std::uint8_t* Key);
+  void RemoveLeafEntry();
+  void RemoveChildPointer(std::size_t Level);
+  bool FindRecordEntry(const std::uint8_t* Key, std::int32_t RecNo);
+  bool StepForward();
+  bool StepBack();
+  void DescendEdge(std::size_t Level, bool Leftmost);
+  bool InsideRange() const;
+
+  // Key maintenance on the current tag.
+  bool AddRecordKey(std::int32_t RecNo, const std::uint8_t* Buffer);
+  void RemoveRecordKey(std::int32_t RecNo, const std::uint8_t* Buffer);
+  bool StoreUserKey(std::int32_t RecNo, const std::uint8_t* Key);
+  void DeleteUserKey(std::int32_t RecNo, const std::uint8_t* Key);
+  bool UpdateCurrentTagKey(std::int32_t RecNo, const std::uint8_t* PrevBuffer, const std::uint8_t* NewBuffer);
+  bool KeysMaintained() const;
+  void RecordKeyViolation(std::int32_t ExistingRecNo, const std::uint8_t* Key);
+  // Shared files: header and tag headers read again, cached nodes dropped.
+  void RefreshIfShared(bool KeepPosition = false);
+  void ReloadHeaders();
+  void LockIndex();
+  void UnlockIndex();
+
+  void RewriteFile(bool Compact);
+  std::int32_t CopyNode(TPagedFile& Target, std::int32_t& NextPage, std::int32_t PageNo, std::size_t Depth);
+  std::int32_t BuildCompactTree(TPagedFile& Target, std::int32_t& NextPage);
+  void CheckNode(std::int32_t PageNo, std::size_t Depth, std::unordered_set<std::int32_t>& Seen,
+                 std::vector<std::pair<std::int32_t, std::string>>& Entries, std::vector<std::string>& Problems,
+                 std::string& Greatest);
+
+  TDbfFile* FDbfFile;
+  const TIndexGeometry* FGeometry = &kMdxGeometry;
+  TXBaseVersion FIndexVersion = xBaseIV;
+  std::vector<TIndexTagSlot> FTags;
+  std::int32_t FSelectedIndex = -1;
+  std::int32_t FTagSize = mdx_header::kEntryLengthIV;
+  std::int32_t FCodePage = 0;
+  PCollationTable FCollation = kBinaryCollation;
+  TIndexUpdateMode FUpdateMode = umCurrent;
+  TIndexModifyMode FModifyMode = mmNormal;
+  TDbfLocaleErrorEvent FOnLocaleError;
+  std::string FLastError;
+  std::array<std::uint8_t, kKeyBufferSize> FKeyBuffer{};
+  std::array<std::uint8_t, kKeyBufferSize> FPrevKeyBuffer{};
+  std::array<std::uint8_t, kKeyBufferSize> FSeparator{};
+  std::array<std::uint8_t, kKeyBufferSize> FOldKeyBuffer{};
+  bool FOpened = false;
+  bool FForceClose = false;
+  bool FForceReadOnly = false;
+  bool FCanEdit = false;
+  std::int32_t FLockDepth = 0;
+};

@@ -1,0 +1,118 @@
+#include "engine/index/index_layout.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+bool IsMdxFileName(const std::string& FileName) {
+  const std::size_t slash = FileName.find_last_of('/');
+  const std::size_t dot = FileName.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  std::string ext = FileName.substr(dot);
+  std::transform(ext.begin(), ext.end(), ext.begin(), AsciiUpper);
+  return ext == ".MDX";
+}
+
+std::string TIndexTag::GetTagName() const {
+  const char* name = reinterpret_cast<const char*>(FTag + 4);
+  std::size_t length = 0;
+  while (length < static_cast<std::size_t>(NameLength()) && name[length] != '\0') ++length;
+  return std::string(name, length);
+}
+
+void TIndexTag::SetTagName(const std::string& NewName) {
+  std::memset(FTag + 4, 0, static_cast<std::size_t>(NameLength()) + 1);
+  const std::size_t length = std::min(NewName.size(), static_cast<std::size_t>(NameLength()));
+  for (std::size_t i = 0; i < length; ++i) FTag[4 + i] = static_cast<std::uint8_t>(AsciiUpper(NewName[i]));
+}
+
+TIndexUniqueType TTagHeaderView::UniqueMode() const {
+  if ((Flags() & tag_header::kFlagDistinct) != 0) return iuDistinct;
+  if ((Flags() & tag_header::kFlagUnique) != 0) return iuUnique;
+  return iuNormal;
+}
+
+std::string TTagHeaderView::Expression() const {
+  const char* text = reinterpret_cast<const char*>(FData + tag_header::kExpression);
+  std::size_t length = 0;
+  while (length < tag_header::kExpressionLength - 1 && text[length] != '\0') ++length;
+  return std::string(text, length);
+}
+
+void TTagHeaderView::Fill(const TIndexGeometry& Geometry, char KeyType, std::int32_t KeyLen, bool Descending,
+                          TIndexUniqueType Unique, const std::string& Expression) {
+  using namespace tag_header;
+  std::memset(FData + kFlags, 0, static_cast<std::size_t>(Geometry.BlockSize - kFlags));
+  std::uint8_t flags = Descending ? kFlagDescending : 0;
+  if (KeyType == 'C') flags |= kFlagCharacter;
+  std::uint8_t uniqueness = 0;
+  if (Unique == iuDistinct) {
+    flags |= kFlagDistinct | kFlagUnique;
+    uniqueness = 0x21;
+  } else if (Unique == iuUnique) {
+    flags |= kFlagUnique;
+    uniqueness = 1;
+  }
+  FData[kFlags] = flags;
+  FData[kKeyType] = static_cast<std::uint8_t>(KeyType);
+  WriteLE16(FData + kNdxMark, Geometry.Mdx ? 0 : kNdxMarkValue);
+  StoreSizes(Geometry, KeyLen);
+  WriteLE16(FData + kNumeric, (!Geometry.Mdx && KeyType != 'C') ? 1 : 0);
+  WriteLE16(FData + kTwo, 2);
+  FData[kUniqueness] = uniqueness;
+  const std::size_t length = std::min<std::size_t>(Expression.size(), kExpressionLength - 1);
+  std::memcpy(FData + kExpression, Expression.data(), length);
+  FData[kOne] = 1;
+}
+
+void TTagHeaderView::StoreSizes(const TIndexGeometry& Geometry, std::int32_t KeyLen) {
+  const std::int32_t entrySize = EntrySizeFor(KeyLen, Geometry.EntryHeaderSize);
+  WriteLE16(FData + tag_header::kKeyLen, static_cast<std::uint16_t>(KeyLen));
+  WriteLE16(FData + tag_header::kEntrySize, static_cast<std::uint16_t>(entrySize));
+  WriteLE16(FData + tag_header::kMaxKeys, static_cast<std::uint16_t>(MaxKeysFor(Geometry, entrySize)));
+}
+
+bool TTagHeaderView::CheckKeyLayout(const TIndexGeometry& Geometry) {
+  const std::int32_t keyLen = KeyLen();
+  const bool consistent = EntrySize() == EntrySizeFor(keyLen, Geometry.EntryHeaderSize) &&
+                          MaxKeys() == MaxKeysFor(Geometry, EntrySize());
+  if (MaxKeys() * EntrySize() > Geometry.BlockSize - Geometry.PageHeaderSize || !consistent)
+    StoreSizes(Geometry, std::min(keyLen, kMaxKeyLen));
+  // A tree needs room for a separator and a child slot in every branch.
+  return KeyLen() > 0 && KeyLen() <= kMaxKeyLen && MaxKeys() >= 3;
+}
+
+std::int32_t TNodeView::ChildPage(std::int32_t n) const {
+  return static_cast<std::int32_t>(ReadLE32(EntryAddress(n)));
+}
+
+std::int32_t TNodeView::RecNo(std::int32_t n) const {
+  return static_cast<std::int32_t>(ReadLE32(EntryAddress(n) + (FGeometry->Mdx ? 0 : 4)));
+}
+
+bool TNodeView::IsBranch() const {
+  if (FGeometry->Mdx) {
+    const std::int32_t count = Count();
+    return count < FMaxKeys && count < SlotCount() && ReadLE32(EntryAddress(count)) != 0;
+  }
+  return ReadLE32(EntryAddress(0)) != 0;
+}
+
+void TNodeView::StoreRecAndChild(std::int32_t n, std::int32_t RecNo, std::int32_t Child, bool Branch) const {
+  std::uint8_t* entry = EntryAddress(n);
+  if (FGeometry->Mdx) {
+    WriteLE32(entry, static_cast<std::uint32_t>(Branch ? Child : RecNo));
+  } else {
+    WriteLE32(entry, static_cast<std::uint32_t>(Child));
+    WriteLE32(entry + 4, static_cast<std::uint32_t>(RecNo));
+  }
+}
+
+void TNodeView::ClearEntryHeader(std::int32_t n) const {
+  if (n < SlotCount()) std::memset(EntryAddress(n), 0, static_cast<std::size_t>(FGeometry->EntryHeaderSize));
+}

@@ -1,0 +1,242 @@
+#include "engine/index/table_indexes.h"
+
+#include <memory>
+
+#include "engine/index/index_file.h"
+#include "engine/index/index_layout.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/table/table_file.h"
+#include "platform/os/case_mapping.h"
+#include "platform/os/file_system.h"
+
+namespace {
+
+// The open mode of an index file of a table opened in TableMode.
+TPagedFileMode IndexMode(TPagedFileMode TableMode, bool Create) {
+  switch (TableMode) {
+    case pfMemoryCreate:
+    case pfMemoryOpen: return pfMemoryCreate;
+    case pfExclusiveCreate:
+    case pfExclusiveOpen: return Create ? pfExclusiveCreate : pfExclusiveOpen;
+    case pfReadWriteCreate:
+    case pfReadWriteOpen: return Create ? pfReadWriteCreate : pfReadWriteOpen;
+    default: return pfReadOnly;
+  }
+}
+
+std::unique_ptr<TIndexFile> MakeIndexFile(TDbfFile& Table, const std::string& FileName, bool Create) {
+  auto file = std::make_unique<TIndexFile>(&Table);
+  file->SetFileName(FileName);
+  file->SetMode(IndexMode(Table.Mode(), Create));
+  file->SetAutoCreate(Create);
+  file->SetCodePage(Table.UseCodePage());
+  file->SetOnLocaleError(Table.OnLocaleError());
+  file->Open();
+  return file;
+}
+
+std::string SiblingName(const TDbfFile& Table, const std::string& Extension) {
+  const std::string& name = Table.FileName();
+  const std::size_t slash = name.find_last_of('/');
+  const std::size_t dot = name.find_last_of('.');
+  const std::string stem = (dot == std::string::npos || (slash != std::string::npos && dot < slash)) ? name : name.substr(0, dot);
+  return stem + Extension;
+}
+
+std::string FolderOf(const TDbfFile& Table) {
+  const std::size_t slash = Table.FileName().find_last_of('/');
+  return slash == std::string::npos ? std::string() : Table.FileName().substr(0, slash + 1);
+}
+
+bool HasExtension(const std::string& Name) {
+  const std::size_t slash = Name.find_last_of('/');
+  const std::size_t dot = Name.find_last_of('.');
+  return dot != std::string::npos && (slash == std::string::npos || dot > slash);
+}
+
+// Switches a shared table to exclusive use while an index is built.
+class TExclusiveUse {
+ public:
+  explicit TExclusiveUse(TDbfFile& Table) : FTable(Table), FShared(Table.IsSharedAccess()) {
+    if (FShared) FTable.TryExclusive();
+  }
+  ~TExclusiveUse() {
+    if (FShared) FTable.EndExclusive();
+  }
+  TExclusiveUse(const TExclusiveUse&) = delete;
+  TExclusiveUse& operator=(const TExclusiveUse&) = delete;
+
+ private:
+  TDbfFile& FTable;
+  bool FShared;
+};
+
+}  // namespace
+
+TProductionIndexOpener IndexEngineOpener() {
+  return [](TDbfFile& Table, const std::string& FileName) -> std::unique_ptr<TTableIndexFile> {
+    return MakeIndexFile(Table, FileName, false);
+  };
+}
+
+TIndexFile* GetIndexFile(const TDbfFile& Table, const std::string& AIndexName) {
+  TTableIndexFile* file = Table.GetIndexByName(AIndexName);
+  return file != nullptr ? file->AsIndexFile() : nullptr;
+}
+
+std::vector<TIndexFile*> OpenIndexFiles(const TDbfFile& Table) {
+  std::vector<TIndexFile*> files;
+  for (const auto& file : Table.IndexFiles())
+    if (TIndexFile* index = file->AsIndexFile()) files.push_back(index);
+  return files;
+}
+
+void PackIndex(TDbfFile& Table, TIndexFile& IndexFile, const std::string& AIndexName) {
+  const TIndexUpdateMode mode = IndexFile.UpdateMode();
+  const std::int32_t previous = IndexFile.SelectedIndex();
+  if (AIndexName.empty()) {
+    IndexFile.Clear();
+    IndexFile.SetUpdateMode(umAll);
+  } else {
+    IndexFile.SetIndexName(AIndexName);
+    // A tag just created is empty already.
+    IndexFile.First();
+    if (IndexFile.Next()) IndexFile.ClearIndex();
+    IndexFile.SetUpdateMode(umCurrent);
+  }
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(std::max(Table.RecordSize(), 1)));
+  const std::int32_t count = Table.RecordCount();
+  try {
+    for (std::int32_t recNo = 1; recNo <= count; ++recNo)
+      if (Table.ReadRecord(recNo, record.data()) == Table.RecordSize()) IndexFile.Insert(recNo, record.data());
+  } catch (const EDbfError&) {
+    if (!AIndexName.empty()) IndexFile.DeleteIndex(AIndexName);
+    throw;
+  }
+  IndexFile.Flush();
+  IndexFile.SetUpdateMode(mode);
+  IndexFile.SelectTag(previous);
+}
+
+TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::string& IndexField,
+                      TIndexOptions Options, bool CreateIndex) {
+  TIndexFile* mdx = Table.MdxFile() != nullptr ? Table.MdxFile()->AsIndexFile() : nullptr;
+  TIndexFile* file = GetIndexFile(Table, IndexName);
+  if (file != nullptr && file == mdx && CreateIndex) {
+    TExclusiveUse exclusive(Table);
+    file->DeleteIndex(IndexName);
+    Table.RemoveIndexName(IndexName);
+    file = nullptr;
+  }
+  bool addedFile = false;
+  bool addedName = false;
+  if (file == nullptr && !IndexName.empty()) {
+    const bool ownFile = HasExtension(IndexName);
+    if (!ownFile && mdx != nullptr) {
+      file = mdx;
+    } else {
+      const std::string fileName =
+          ownFile ? (IndexName.find('/') == std::string::npos ? FolderOf(Table) + IndexName : IndexName)
+                  : SiblingName(Table, ".mdx");
+      const bool create = CreateIndex || !IndexField.empty();
+      if (!create && !os::FileExists(fileName)) return nullptr;
+      std::unique_ptr<TIndexFile> opened = MakeIndexFile(Table, fileName, create && !os::FileExists(fileName));
+      if (opened->ForceClose()) return nullptr;
+      file = opened.get();
+      Table.AddIndexFile(std::move(opened), !ownFile || IsMdxFileName(fileName));
+      addedFile = true;
+      mdx = Table.MdxFile() != nullptr ? Table.MdxFile()->AsIndexFile() : nullptr;
+    }
+    if (!file->IsMdx() || HasExtension(IndexName)) {
+      if (Table.GetIndexByName(IndexName) == nullptr) {
+        Table.AddIndexName(IndexName, file);
+        addedName = true;
+      }
+    }
+  }
+  if (file == nullptr) return nullptr;
+  const bool needsCreate =
+      CreateIndex || (file->IsMdx() && !HasExtension(IndexName) && file->IndexOf(IndexName) < 0) ||
+      (!file->IsMdx() && file->KeyLen() == 0);
+  if (!needsCreate) return file;
+  try {
+    if (IndexField.empty()) throw EDbfError("Index \"" + IndexName + "\" not found.");
+    TExclusiveUse exclusive(Table);
+    const std::string tagName = file->IsMdx() && !HasExtension(IndexName) ? IndexName : file->TagName(0);
+    file->CreateIndex(os::AnsiUpper(IndexField), tagName, Options);
+    PackIndex(Table, *file, file->IsMdx() ? tagName : std::string());
+    if (file->IsMdx() && Table.GetIndexByName(IndexName) == nullptr) {
+      Table.AddIndexName(file->TagName(file->SelectedIndex()), file);
+      addedName = true;
+    }
+    Table.SetMdxFlag(Table.MdxFlag() || file->IsMdx());
+  } catch (const EDbfError&) {
+    if (addedName) Table.RemoveIndexName(IndexName);
+    if (addedFile) {
+      std::unique_ptr<TTableIndexFile> removed = Table.RemoveIndexFile(file);
+      const std::string fileName = file->FileName();
+      removed->Close();
+      removed.reset();
+      os::DeleteFile(fileName);
+    }
+    throw;
+  }
+  return file;
+}
+
+void CloseIndex(TDbfFile& Table, const std::string& AIndexName) {
+  TTableIndexFile* file = Table.GetIndexByName(AIndexName);
+  if (file == nullptr || file == Table.MdxFile()) return;
+  std::unique_ptr<TTableIndexFile> removed = Table.RemoveIndexFile(file);
+  if (removed) removed->Close();
+}
+
+bool DeleteIndex(TDbfFile& Table, const std::string& AIndexName) {
+  TTableIndexFile* file = Table.GetIndexByName(AIndexName);
+  if (file == nullptr) return false;
+  TIndexFile* index = file->AsIndexFile();
+  if (file != Table.MdxFile()) {
+    const std::string fileName = index != nullptr ? index->FileName() : std::string();
+    CloseIndex(Table, AIndexName);
+    if (!fileName.empty()) os::DeleteFile(fileName);
+    return true;
+  }
+  if (index == nullptr) return false;
+  index->DeleteIndex(AIndexName);
+  Table.RemoveIndexName(AIndexName);
+  if (index->TagCount() == 0) {
+    const std::string fileName = index->FileName();
+    std::unique_ptr<TTableIndexFile> removed = Table.RemoveIndexFile(file);
+    removed->Close();
+    removed.reset();
+    os::DeleteFile(fileName);
+    Table.SetMdxFlag(false);
+  }
+  return true;
+}
+
+namespace {
+
+TIndexFile* NamedOrProduction(TDbfFile& Table, const std::string& AIndexFile) {
+  if (AIndexFile.empty()) return Table.MdxFile() != nullptr ? Table.MdxFile()->AsIndexFile() : nullptr;
+  if (TIndexFile* file = GetIndexFile(Table, AIndexFile)) return file;
+  // A file name: the open index file of that name.
+  for (TIndexFile* file : OpenIndexFiles(Table)) {
+    const std::string& name = file->FileName();
+    const std::size_t slash = name.find_last_of('/');
+    if (os::AnsiUpper(name.substr(slash == std::string::npos ? 0 : slash + 1)) == os::AnsiUpper(AIndexFile) ||
+        name == AIndexFile)
+      return file;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void RepageIndex(TDbfFile& Table, const std::string& AIndexFile) {
+  if (TIndexFile* file = NamedOrProduction(Table, AIndexFile)) file->RepageFile();
+}
+
+void CompactIndex(TDbfFile& Table, const std::string& AIndexFile) {
+  if (TIndexFile* file = NamedOrProduction(Table, AIndexFile)) file->CompactFile();
+}

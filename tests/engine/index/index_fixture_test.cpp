@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/index/index_check.h"
+#include "engine/index/index_file.h"
+#include "engine/index/table_indexes.h"
+#include "engine/table/table_file.h"
+#include "tests/engine/index/index_test_support.h"
+#include "tests/engine/table/table_test_support.h"
+
+namespace {
+
+
+// Record numbers of a walk file, in its order.
+std::vector<std::int32_t> WalkFile(const std::string& Name) {
+  std::ifstream in(FixtureFolder() + Name);
+  std::vector<std::int32_t> records;
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) records.push_back(std::stoi(line.substr(0, line.find('\t'))));
+  return records;
+}
+
+// The writer's listed faults: its zero amount sorts among small positive amounts, and its UPPER
+// leaves umlauts in lower case.
+bool KnownWriterFault(const std::string& Problem) {
+  return Problem.rfind("BETRAG: ", 0) == 0 ||
+         (Problem.rfind("FIRMA: record ", 0) == 0 && Problem.find("key differs") != std::string::npos);
+}
+
+struct TFixtureCopy {
+  TTempFolder Folder;
+  TDbfFile Table;
+  explicit TFixtureCopy(const std::vector<std::string>& Files, const std::string& TableName) {
+    for (const std::string& file : Files)
+      std::filesystem::copy_file(FixtureFolder() + file, Folder.File(file));
+    for (const std::string& file : Files)
+      std::filesystem::permissions(Folder.File(file), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    Table.SetProductionIndexOpener(IndexEngineOpener());
+    OpenTable(Table, Folder.File(TableName), pfExclusiveOpen);
+  }
+};
+
+}  // namespace
+
+TEST(IndexFixtures, EveryMdxTagWalksInTheOtherLibrariesOrder) {
+  TFixtureCopy copy({"CUST.DBF", "CUST.MDX"}, "CUST.DBF");
+  TIndexFile* mdx = GetIndexFile(copy.Table, "kundennr");
+  ASSERT_NE(mdx, nullptr);
+  ASSERT_EQ(mdx->TagCount(), 7);
+  for (const std::string tag : {"KUNDENNR", "NAME", "FIRMA", "PLZ", "BETRAG", "DATUM", "NAME_U"}) {
+    EXPECT_EQ(GetIndexFile(copy.Table, tag), mdx);
+    mdx->SetIndexName(tag);
+    EXPECT_EQ(WalkTag(*mdx), WalkFile("xb-CUST.MDX-" + tag + ".txt")) << tag;
+    EXPECT_EQ(WalkTagBackwards(*mdx), Reversed(WalkFile("xb-CUST.MDX-" + tag + ".txt"))) << tag;
+  }
+}
+
+TEST(IndexFixtures, NdxFilesWalkInTheOtherLibrariesOrder) {
+  TFixtureCopy copy({"CUST3.DBF", "NAME.NDX", "BETRAG.NDX"}, "CUST3.DBF");
+  for (const std::string name : {"NAME.NDX", "BETRAG.NDX"}) {
+    TIndexFile* ndx = OpenIndex(copy.Table, name, "", {}, false);
+    ASSERT_NE(ndx, nullptr) << name;
+    EXPECT_EQ(WalkTag(*ndx), WalkFile("xb-" + name + ".txt")) << name;
+  }
+}
+
+TEST(IndexFixtures, CheckFindsOnlyTheWritersKnownFaults) {
+  TFixtureCopy copy({"CUST.DBF", "CUST.MDX"}, "CUST.DBF");
+  const std::vector<std::string> problems = CheckIndexFile(copy.Table, *GetIndexFile(copy.Table, "NAME"));
+  // The writing library sorts the zero amount among the small positive ones.
+  for (const std::string& problem : problems) EXPECT_TRUE(KnownWriterFault(problem)) << problem;
+  EXPECT_FALSE(problems.empty());
+}
+
+TEST(IndexFixtures, AppendedRecordsKeepEveryTagInOrderForPerl) {
+  TFixtureCopy copy({"CUST.DBF", "CUST.MDX"}, "CUST.DBF");
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(copy.Table.RecordSize()));
+  for (std::int32_t source : {5, 17, 44, 97, 150, 275}) {
+    copy.Table.ReadRecord(source, record.data());
+    record[0] = ' ';
+    copy.Table.Insert(record.data());
+  }
+  copy.Table.Close();
+  TDbfFile reopened;
+  reopened.SetProductionIndexOpener(IndexEngineOpener());
+  OpenTable(reopened, copy.Folder.File("CUST.DBF"), pfExclusiveOpen);
+  TIndexFile* mdx = GetIndexFile(reopened, "NAME");
+  for (const std::string& problem : CheckIndexFile(reopened, *mdx)) EXPECT_TRUE(KnownWriterFault(problem)) << problem;
+  for (const std::string tag : {"KUNDENNR", "NAME", "FIRMA", "PLZ", "BETRAG", "DATUM", "NAME_U"}) {
+    mdx->SetIndexName(tag);
+    const std::vector<std::int32_t> ours = WalkTag(*mdx);
+    EXPECT_EQ(ours.size(), tag == std::string("NAME_U") ? WalkFile("xb-CUST.MDX-NAME_U.txt").size() : 306u) << tag;
+    EXPECT_EQ(PerlWalk(copy.Folder.File("CUST.MDX"), tag), ours) << tag;
+  }
+}

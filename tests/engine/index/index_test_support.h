@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TIndexFile;
+
+// The folder of the index files written by an independent library (with a slash at the end).
+std::string FixtureFolder();
+
+// Record numbers of the current tag from first to last, and from last to first.
+std::vector<std::int32_t> WalkTag(TIndexFile& IndexFile);
+std::vector<std::int32_t> WalkTagBackwards(TIndexFile& IndexFile);
+std::vector<std::int32_t> Reversed(std::vector<std::int32_t> Values);
+
+// Record numbers of a tag (or of an NDX file, Tag empty) as Perl's XBase::Index walks them.
+std::vector<std::int32_t> PerlWalk(const std::string& IndexFileName, const std::string& Tag);

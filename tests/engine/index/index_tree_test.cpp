@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <fstream>
+#include <random>
+
+#include "engine/index/index_check.h"
+#include "engine/index/index_file.h"
+#include "engine/index/table_indexes.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/table/table_file.h"
+#include "tests/engine/index/index_test_support.h"
+#include "tests/engine/table/table_test_support.h"
+
+namespace {
+
+// A dBase IV table NAME C12, NUM N8 (binary collation) with its production index opener.
+struct TKeyedTable {
+  TTempFolder Folder;
+  TDbfFile Table;
+  std::string Name;
+  explicit TKeyedTable(std::uint8_t Language = 0x57) : Name(Folder.File("keys.dbf")) {
+    WriteFileBytes(Name, TableBytes(0x03, Language, {{"NAME", 'C', 12}, {"NUM", 'N', 8}}, {}));
+    Reopen();
+  }
+  void Reopen() {
+    Table.Close();
+    Table.SetProductionIndexOpener(IndexEngineOpener());
+    OpenTable(Table, Name, pfExclusiveOpen);
+  }
+  std::vector<std::uint8_t> Record(const std::string& Text, int Number) {
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()), ' ');
+    std::memcpy(record.data() + 1, Text.data(), std::min<std::size_t>(Text.size(), 12));
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%8d", Number);
+    std::memcpy(record.data() + 13, digits, 8);
+    return record;
+  }
+  std::int32_t Append(const std::string& Text, int Number) {
+    std::vector<std::uint8_t> record = Record(Text, Number);
+    return Table.Insert(record.data());
+  }
+  void Edit(std::int32_t RecNo, const std::string& Text, int Number) {
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
+    Table.LockRecord(RecNo, record.data());
+    const char flag = static_cast<char>(record[0]);
+    record = Record(Text, Number);
+    record[0] = static_cast<std::uint8_t>(flag);
+    Table.UnlockRecord(RecNo, record.data());
+  }
+  void SetDeleted(std::int32_t RecNo, bool Deleted) {
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
+    Table.LockRecord(RecNo, record.data());
+    record[0] = Deleted ? '*' : ' ';
+    // As the dataset does: a deletion is posted, a recall written as it is.
+    if (Deleted) {
+      Table.RecordDeleted(RecNo, record.data());
+      Table.UnlockRecord(RecNo, record.data());
+      return;
+    }
+    try {
+      Table.RecordRecalled(RecNo, record.data());
+    } catch (...) {
+      Table.UnlockPage(RecNo);
+      throw;
+    }
+    record[0] = ' ';
+    Table.WriteRecord(RecNo, record.data());
+    Table.UnlockPage(RecNo);
+  }
+  std::vector<std::string> Check() {
+    std::vector<std::string> problems;
+    for (TIndexFile* file : OpenIndexFiles(Table)) {
+      const std::vector<std::string> found = CheckIndexFile(Table, *file);
+      problems.insert(problems.end(), found.begin(), found.end());
+    }
+    return problems;
+  }
+};
+
+std::string Key(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "K%05d", n);
+  return text;
+}
+
+}  // namespace
+
+TEST(IndexTree, NewMdxHasTheDocumentedLayout) {
+  TKeyedTable t;
+  TIndexFile* mdx = OpenIndex(t.Table, "byname", "NAME", {}, true);
+  ASSERT_NE(mdx, nullptr);
+  mdx->Flush();
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(t.Folder.File("keys.mdx"));
+  ASSERT_GE(bytes.size(), 4096u);
+  EXPECT_EQ(bytes[0], 2);
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 20, bytes.begin() + 28),
+            (std::vector<std::uint8_t>{2, 0, 0, 4, 1, 0x30, 0x20, 0}));
+  EXPECT_EQ(ReadLE32(bytes.data() + 544), 4u);  // header block of the first tag
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + 548)), "BYNAME");
+  EXPECT_EQ(ReadLE32(bytes.data() + 32), 8u);   // next free page
+  EXPECT_EQ(ReadLE32(bytes.data() + 4 * 512), 6u);  // root page
+  EXPECT_EQ(ReadLE16(bytes.data() + 4 * 512 + 12), 12);  // key length
+  EXPECT_EQ(GetIndexFile(t.Table, "BYNAME"), mdx);
+  t.Table.Close();
+  EXPECT_EQ(ReadFileBytes(t.Name)[28], 1);
+}
+
+TEST(IndexTree, RandomChangesKeepEveryTagSoundAndOrdered) {
+  TKeyedTable t;
+  OpenIndex(t.Table, "NAME", "NAME", {}, true);
+  OpenIndex(t.Table, "NUM", "NUM", {}, true);
+  OpenIndex(t.Table, "NUMDESC", "NUM", {ixDescending}, true);
+  OpenIndex(t.Table, "FIRST", "NAME", {ixUnique}, true);
+  OpenIndex(t.Table, "NAMENUM", "NAME+STR(NUM,8)", {ixPrimary}, true);
+  OpenIndex(t.Table, "keys.ndx", "NUM", {}, true);
+  std::mt19937 random(7);
+  std::map<std::int32_t, std::pair<std::string, int>> model;
+  std::int32_t serial = 0;
+  for (int step = 0; step < 3000; ++step) {
+    const int action = static_cast<int>(random() % 10);
+    if (action < 6 || model.empty()) {
+      const int n = static_cast<int>(random() % 500);
+      try {
+        model[t.Append(Key(n), n * 7 - 1000)] = {Key(n), n * 7 - 1000};
+      } catch (const EDbfError&) {
+        // The distinct tag refused the name and number.
+      }
+      ++serial;
+    } else {
+      const std::int32_t recNo = static_cast<std::int32_t>(1 + random() % model.size());
+      if (action < 8) {
+        const int n = static_cast<int>(random() % 500);
+        try {
+          t.Edit(recNo, Key(n), n * 7 - 1000 + serial);
+          model[recNo] = {Key(n), n * 7 - 1000 + serial};
+        } catch (const EDbfError&) {
+          std::vector<std::uint8_t> record(static_cast<std::size_t>(t.Table.RecordSize()));
+          t.Table.ReadRecord(recNo, record.data());
+          t.Table.UnlockRecord(recNo, record.data());
+        }
+      } else {
+        try {
+          t.SetDeleted(recNo, action == 8);
+        } catch (const EDbfError&) {
+        }
+      }
+    }
+  }
+  EXPECT_EQ(t.Check(), std::vector<std::string>{});
+  // The tree grew several levels and the walks follow the records' values.
+  TIndexFile* mdx = GetIndexFile(t.Table, "NUM");
+  mdx->SetIndexName("NUM");
+  std::vector<std::int32_t> byNumber = WalkTag(*mdx);
+  ASSERT_EQ(byNumber.size(), model.size());
+  std::vector<std::int32_t> expected;
+  for (const auto& entry : model) expected.push_back(entry.first);
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](std::int32_t a, std::int32_t b) { return model[a].second < model[b].second; });
+  std::vector<int> ours;
+  std::vector<int> theirs;
+  for (std::int32_t r : byNumber) ours.push_back(model[r].second);
+  for (std::int32_t r : expected) theirs.push_back(model[r].second);
+  EXPECT_EQ(ours, theirs);
+  mdx->SetIndexName("NUMDESC");
+  std::vector<std::int32_t> descending = WalkTag(*mdx);
+  ASSERT_EQ(descending.size(), model.size());
+  EXPECT_GE(model[descending.front()].second, model[descending.back()].second);
+  // Perl walks our files in our order.
+  t.Table.Close();
+  t.Reopen();
+  mdx = GetIndexFile(t.Table, "NAME");
+  for (const std::string tag : {"NAME", "NUM", "NUMDESC", "FIRST", "NAMENUM"}) {
+    mdx->SetIndexName(tag);
+    if (tag == "NUMDESC") continue;  // Perl's reader has no descending order
+    EXPECT_EQ(PerlWalk(t.Folder.File("keys.mdx"), tag), WalkTag(*mdx)) << tag;
+  }
+  TIndexFile* ndx = OpenIndex(t.Table, "keys.ndx", "", {}, false);
+  ASSERT_NE(ndx, nullptr);
+  EXPECT_EQ(PerlWalk(t.Folder.File("keys.ndx"), ""), WalkTag(*ndx));
+}
+
+TEST(IndexTree, DistinctTagRefusesAPresentKeyEverywhere) {
+  TKeyedTable t;
+  OpenIndex(t.Table, "NAME", "NAME", {}, true);
+  OpenIndex(t.Table, "PRIMARY", "NAME", {ixPrimary}, true);
+  t.Append("ALPHA", 1);
+  t.Append("BETA", 2);
+  try {
+    t.Append("ALPHA", 3);
+    FAIL() << "no key violation";
+  } catch (const EDbfError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Key violation. (Key already present in file).\r\nIndex: PRIMARY\r\nRecord=1 Key='ALPHA'.");
+  }
+  TIndexFile* mdx = GetIndexFile(t.Table, "NAME");
+  mdx->SetIndexName("NAME");
+  EXPECT_EQ(WalkTag(*mdx), (std::vector<std::int32_t>{1, 2}));
+  // Deleting drops the key from the distinct tag only; a recall takes it back.
+  t.SetDeleted(1, true);
+  mdx->SetIndexName("PRIMARY");
+  EXPECT_EQ(WalkTag(*mdx), (std::vector<std::int32_t>{2}));
+  mdx->SetIndexName("NAME");
+  EXPECT_EQ(WalkTag(*mdx), (std::vector<std::int32_t>{1, 2}));
+  t.SetDeleted(1, false);
+  mdx->SetIndexName("PRIMARY");
+  EXPECT_EQ(WalkTag(*mdx), (std::vector<std::int32_t>{1, 2}));
+  // An edit onto a present key is refused and leaves every tag as it was.
+  EXPECT_THROW(t.Edit(2, "ALPHA", 9), EDbfError);
+  EXPECT_EQ(t.Check(), std::vector<std::string>{});
+}
+
+TEST(IndexTree, SearchAndRangesFollowTheKeys) {
+  TKeyedTable t;
+  for (const char* name : {"D", "B", "A", "C", "B", "E"}) t.Append(name, 0);
+  TIndexFile* mdx = OpenIndex(t.Table, "NAME", "NAME", {}, true);
+  mdx->SetIndexName("NAME");
+  EXPECT_EQ(WalkTag(*mdx), (std::vector<std::int32_t>{3, 2, 5, 4, 1, 6}));
+  std::uint8_t key[13];
+  std::memset(key, ' ', 12);
+  key[0] = 'B';
+  ASSERT_TRUE(mdx->SearchKey(key, stEqual));
+  EXPECT_EQ(mdx->PhysicalRecNo(), 2);
+  ASSERT_TRUE(mdx->SearchKey(key, stGreater));
+  EXPECT_EQ(mdx->PhysicalRecNo(), 4);
+  key[0] = 'E';
+  EXPECT_FALSE(mdx->SearchKey(key, stGreater));
+  std::uint8_t high[13];
+  std::memset(high, ' ', 12);
+  key[0] = 'B';
+  high[0] = 'D';
+  mdx->SetRange(key, high);
+  EXPECT_EQ(WalkTag(*mdx), (std::vector<std::int32_t>{2, 5, 4, 1}));
+  EXPECT_EQ(WalkTagBackwards(*mdx), (std::vector<std::int32_t>{1, 4, 5, 2}));
+  key[0] = 'X';
+  high[0] = 'Z';
+  mdx->SetRange(key, high);
+  EXPECT_EQ(WalkTag(*mdx), std::vector<std::int32_t>{});
+  mdx->CancelRange();
+  EXPECT_EQ(WalkTag(*mdx).size(), 6u);
+}
+
+TEST(IndexTree, RepageAndCompactKeepTheOrderAndDropDeadPages) {
+  TKeyedTable t;
+  for (int i = 0; i < 1500; ++i) t.Append(Key((i * 7919) % 1500), i);
+  TIndexFile* mdx = OpenIndex(t.Table, "NAME", "NAME", {}, true);
+  OpenIndex(t.Table, "NUM", "NUM", {ixDescending}, true);
+  OpenIndex(t.Table, "GONE", "NAME", {}, true);
+  DeleteIndex(t.Table, "GONE");
+  mdx->SetIndexName("NAME");
+  const std::vector<std::int32_t> byName = WalkTag(*mdx);
+  mdx->SetIndexName("NUM");
+  const std::vector<std::int32_t> byNum = WalkTag(*mdx);
+  const auto sizeBefore = ReadFileBytes(t.Folder.File("keys.mdx")).size();
+  RepageIndex(t.Table, "");
+  const auto sizeRepaged = ReadFileBytes(t.Folder.File("keys.mdx")).size();
+  EXPECT_LT(sizeRepaged, sizeBefore);
+  CompactIndex(t.Table, "");
+  EXPECT_LT(ReadFileBytes(t.Folder.File("keys.mdx")).size(), sizeRepaged);
+  mdx = GetIndexFile(t.Table, "NAME");
+  mdx->SetIndexName("NAME");
+  EXPECT_EQ(WalkTag(*mdx), byName);
+  mdx->SetIndexName("NUM");
+  EXPECT_EQ(WalkTag(*mdx), byNum);
+  EXPECT_EQ(t.Check(), std::vector<std::string>{});
+  EXPECT_EQ(PerlWalk(t.Folder.File("keys.mdx"), "NAME"), byName);
+  // Inserting into the compacted (full) nodes splits them soundly.
+  for (int i = 0; i < 300; ++i) t.Append(Key(i), -i);
+  const std::vector<std::string> problems = t.Check();
+  EXPECT_EQ(problems.size(), 0u);
+  for (std::size_t i = 0; i < problems.size() && i < 5; ++i) ADD_FAILURE() << problems[i];
+}
+
+TEST(IndexTree, DeletingTheLastTagRemovesTheMdxAndTheFlag) {
+  TKeyedTable t;
+  t.Append("A", 1);
+  OpenIndex(t.Table, "ONLY", "NAME", {}, true);
+  EXPECT_TRUE(DeleteIndex(t.Table, "only"));
+  EXPECT_FALSE(std::ifstream(t.Folder.File("keys.mdx")).good());
+  EXPECT_EQ(ReadFileBytes(t.Name)[28], 0);
+  EXPECT_FALSE(DeleteIndex(t.Table, "only"));
+}
+
+TEST(IndexTree, KeyExpressionsAreCheckedWhenATagIsCreated) {
+  TKeyedTable t;
+  EXPECT_THROW(OpenIndex(t.Table, "BAD", "NUM > 3", {}, true), EDbfError);
+  EXPECT_THROW(OpenIndex(t.Table, "LONG", "NAME+NAME+NAME+NAME+NAME+NAME+NAME+NAME+NAME", {}, true), EDbfError);
+  EXPECT_NE(OpenIndex(t.Table, "FIT", "NAME+NAME+NAME+NAME+NAME+NAME+NAME+NAME", {}, true), nullptr);
+  TIndexFile* mdx = GetIndexFile(t.Table, "FIT");
+  mdx->SetIndexName("FIT");
+  EXPECT_EQ(mdx->KeyLen(), 96);
+  EXPECT_EQ(GetIndexFile(t.Table, "BAD"), nullptr);
+  for (int i = 2; i <= 47; ++i) OpenIndex(t.Table, "T" + std::to_string(i), "NAME", {}, true);
+  try {
+    OpenIndex(t.Table, "T48", "NAME", {}, true);
+    FAIL() << "48th tag created";
+  } catch (const EDbfError& error) {
+    EXPECT_EQ(std::string(error.what()), "Can not create index: too many indexes in file.");
+  }
+}
