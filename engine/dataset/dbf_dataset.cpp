@@ -9,6 +9,7 @@
 
 #include "engine/dataset/dbf_blob_stream.h"
 #include "engine/index/cursor.h"
+#include "engine/index/table_indexes.h"
 #include "engine/messages/dataset_messages.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/table/dbf_globals.h"
@@ -148,6 +149,7 @@ std::string TDbfDataSet::TableFileName() const { return FAbsolutePath + FTableNa
 
 std::unique_ptr<TDbfFile> TDbfDataSet::MakeDbfFile(bool ForCreate) const {
   auto file = std::make_unique<TDbfFile>();
+  file->SetProductionIndexOpener(IndexEngineOpener());
   TPagedFileMode mode;
   if (FStorage == stoMemory) {
     mode = ForCreate ? pfMemoryCreate : pfMemoryOpen;

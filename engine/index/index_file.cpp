@@ -587,8 +587,9 @@ bool TIndexFile::IsFull(TIndexPage& Page) {
 }
 
 int TIndexFile::Seek(const std::uint8_t* Key, int Mode, bool ForInsert) {
-  for (;;) {
-    auto& chain = Current().Chain;
+  // Every split shortens a full node; a descent that keeps splitting runs through damage.
+  for (std::size_t splits = 0;; ++splits) {
+    if (splits > 2 * kMaxDepth) Damaged("tree does not settle");
     std::size_t level = 0;
     std::int32_t pageNo = HeaderView().RootPage();
     bool restarted = false;
@@ -608,7 +609,6 @@ int TIndexFile::Seek(const std::uint8_t* Key, int Mode, bool ForInsert) {
       pageNo = node.ChildPage(entry);
       ++level;
     }
-    (void)chain;
     if (!restarted) break;
   }
   return 1;

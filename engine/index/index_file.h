@@ -110,6 +110,7 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void SetOnLocaleError(TDbfLocaleErrorEvent Value) { FOnLocaleError = std::move(Value); }
   bool ForceReadOnly() const { return FForceReadOnly; }
   const std::string& LastError() const { return FLastError; }
+  void ClearLastError() { FLastError.clear(); }
   TDbfFile* DbfFile() const { return FDbfFile; }
 
   // The current tag's key of a record, in the file's own buffer (valid until the next call).

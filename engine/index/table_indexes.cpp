@@ -113,6 +113,9 @@ void PackIndex(TDbfFile& Table, TIndexFile& IndexFile, const std::string& AIndex
     if (!AIndexName.empty()) IndexFile.DeleteIndex(AIndexName);
     throw;
   }
+  // Records that a distinct tag refused simply stay out of it; no stale violation is left behind
+  // for a later, unrelated error.
+  IndexFile.ClearLastError();
   IndexFile.Flush();
   IndexFile.SetUpdateMode(mode);
   IndexFile.SelectTag(previous);

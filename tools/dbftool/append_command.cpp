@@ -11,6 +11,7 @@
 #include "platform/os/user_locale.h"
 #include "tools/dbftool/command.h"
 #include "tools/dbftool/csv_records.h"
+#include "tools/dbftool/table_indexes_option.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ std::string ToAnsi(const std::string& utf8) {
 
 }  // namespace
 
-int RunAppendCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+int RunAppendCommand(const std::vector<std::string>& Arguments, std::ostream& Out, std::ostream& Err) {
+  std::vector<std::string> Args = Arguments;
+  const std::vector<std::string> ndx = TakeNdxOptions(Args);
   if (Args.size() != 2) {
     Err << "Usage: dbftool append FILE CSVFILE\n";
     return 2;
@@ -44,6 +47,7 @@ int RunAppendCommand(const std::vector<std::string>& Args, std::ostream& Out, st
   TDbfDataSet dataSet;
   dataSet.SetTableName(std::filesystem::absolute(Args[0]).lexically_normal().string());
   dataSet.Open();
+  OpenNdxFiles(*dataSet.DbfFile(), ndx);
   // The header names the fields to fill, in any order and case.
   std::vector<TField*> fields;
   for (const std::string& name : records.front().Values) {

@@ -18,8 +18,17 @@ constexpr TDbfToolCommand kCommands[] = {
     {"create", "FILE [--level 3|4|7|25] NAME:TYPE[:SIZE[:DECIMALS]] ...",
      "create a table (types: string memo boolean integer largeint float date datetime, or C N F L D M I)",
      RunCreateCommand},
-    {"append", "FILE CSVFILE", "append one record per line of a UTF-8 CSV file whose header names the fields",
+    {"append", "FILE CSVFILE [--ndx NDXFILE]...",
+     "append one record per line of a UTF-8 CSV file whose header names the fields; every open index is kept current",
      RunAppendCommand},
+    {"index",
+     "list|create|keys|delete|rebuild|repage|compact TABLE ... [--ndx NDXFILE]...",
+     "index orders: list TABLE; create TABLE NAME EXPRESSION [--unique|--distinct] [--descending] (NAME.ndx: an NDX "
+     "file); keys TABLE NAME [--from KEY] [--to KEY]; delete TABLE NAME; rebuild TABLE; repage TABLE [FILE]; "
+     "compact TABLE [FILE]",
+     RunIndexCommand},
+    {"check", "TABLE [--ndx NDXFILE]...",
+     "check every index order of the table against its records and the soundness of its tree", RunCheckCommand},
 };
 
 void PrintHelp(std::ostream& Out) {

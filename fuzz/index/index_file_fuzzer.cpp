@@ -1,0 +1,81 @@
+// MDX and NDX files from arbitrary bytes over a small table: opening, walking every order both
+// ways, checking the trees and changing keys must end normally or in EDbfError, never outside a
+// buffer. The first byte picks the format; the rest is the index file.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/index/index_file.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/table/table_file.h"
+#include "platform/os/memory_stream.h"
+#include "tests/engine/table/table_test_support.h"
+
+namespace {
+
+constexpr int kMaxSteps = 4000;
+
+std::vector<std::uint8_t> TableImage() {
+  std::vector<std::string> records;
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "NAME" + std::to_string((i * 7) % 13);
+    name.resize(10, ' ');
+    std::string number = std::to_string(i * 37 - 500);
+    number.insert(0, 8 - number.size(), ' ');
+    records.push_back(name + number + "2024010" + std::to_string(i % 9 + 1));
+  }
+  return TableBytes(0x03, 0x1B, {{"NAME", 'C', 10}, {"NUM", 'N', 8}, {"DAY", 'D', 8}}, records);
+}
+
+void Walk(TIndexFile& Index) {
+  int steps = 0;
+  Index.First();
+  while (steps++ < kMaxSteps && Index.Next()) Index.CurrentKey();
+  Index.Last();
+  while (steps++ < 2 * kMaxSteps && Index.Prev()) Index.PhysicalRecNo();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  if (Size < 1) return 0;
+  static const std::vector<std::uint8_t> tableImage = TableImage();
+  TDbfFile table;
+  table.SetStream(std::make_shared<os::TMemoryStream>(tableImage));
+  table.SetMode(pfMemoryOpen);
+  table.Open();
+  TIndexFile index(&table);
+  index.SetFileName((Data[0] & 1) != 0 ? "fuzz.mdx" : "fuzz.ndx");
+  index.SetStream(std::make_shared<os::TMemoryStream>(std::vector<std::uint8_t>(Data + 1, Data + Size)));
+  index.SetMode(pfMemoryOpen);
+  try {
+    index.Open();
+    if (index.ForceClose()) return 0;
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
+    std::vector<std::uint8_t> other(record.size());
+    for (std::int32_t tag = 0; tag < index.TagCount(); ++tag) {
+      index.SelectTag(tag);
+      if (index.KeyLen() == 0) continue;
+      Walk(index);
+      std::vector<std::pair<std::int32_t, std::string>> entries;
+      std::vector<std::string> problems;
+      index.CheckTree(entries, problems);
+    }
+    for (std::int32_t recNo = 1; recNo <= 6; ++recNo) {
+      table.ReadRecord(recNo, record.data());
+      table.ReadRecord(recNo + 10, other.data());
+      if (!index.Insert(recNo + 40, record.data())) index.ClearLastError();
+      if (!index.Update(recNo, record.data(), other.data())) index.ClearLastError();
+      index.Delete(recNo + 20, other.data());
+    }
+    for (std::int32_t tag = 0; tag < index.TagCount(); ++tag) {
+      index.SelectTag(tag);
+      if (index.KeyLen() > 0) Walk(index);
+    }
+    index.Close();
+  } catch (const EDbfError&) {
+  }
+  return 0;
+}

@@ -1,0 +1,191 @@
+#include <cstring>
+#include <ostream>
+#include <sstream>
+
+#include "engine/index/index_file.h"
+#include "engine/index/index_key.h"
+#include "engine/index/table_indexes.h"
+#include "engine/table/table_file.h"
+#include "platform/db/date_time.h"
+#include "platform/os/code_pages.h"
+#include "tools/dbftool/command.h"
+#include "tools/dbftool/table_indexes_option.h"
+
+namespace {
+
+bool TakeFlag(std::vector<std::string>& Args, const std::string& Flag) {
+  for (auto it = Args.begin(); it != Args.end(); ++it)
+    if (*it == Flag) {
+      Args.erase(it);
+      return true;
+    }
+  return false;
+}
+
+std::string TakeValue(std::vector<std::string>& Args, const std::string& Option) {
+  for (std::size_t i = 0; i + 1 < Args.size(); ++i)
+    if (Args[i] == Option) {
+      std::string value = Args[i + 1];
+      Args.erase(Args.begin() + static_cast<std::ptrdiff_t>(i), Args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+      return value;
+    }
+  return {};
+}
+
+std::string OptionsText(const TIndexFile& File) {
+  std::string text;
+  if (File.UniqueMode() == iuUnique) text += "unique ";
+  if (File.UniqueMode() == iuDistinct) text += "distinct ";
+  if (File.IsDescending()) text += "descending ";
+  if (!text.empty()) text.pop_back();
+  return text.empty() ? "-" : text;
+}
+
+std::string BaseName(const std::string& Path) { return Path.substr(Path.find_last_of('/') + 1); }
+
+std::int32_t CountEntries(TIndexFile& File) {
+  std::int32_t count = 0;
+  File.First();
+  while (File.Next()) ++count;
+  return count;
+}
+
+// The key as text: character keys in UTF-8, numbers and dates as such.
+std::string KeyText(const TIndexFile& File, const std::uint8_t* Key, std::int32_t CodePage) {
+  const std::int32_t keyLen = File.KeyLen();
+  if (File.KeyType() == 'C') {
+    const std::string bytes(reinterpret_cast<const char*>(Key), static_cast<std::size_t>(keyLen));
+    return os::ToUtf8(static_cast<std::uint32_t>(CodePage), bytes).value_or(bytes);
+  }
+  double value;
+  if (keyLen == kDateKeyLen) {
+    std::memcpy(&value, Key, sizeof value);
+  } else {
+    value = BcdKeyValue(Key);
+  }
+  if (File.KeyType() == 'D') {
+    if (value == kBlankDateKey) return "";
+    return DateToText(DateKeyToDateTime(value));
+  }
+  std::ostringstream text;
+  text.precision(15);
+  text << value;
+  return text.str();
+}
+
+// Key bytes of the current tag from text given on the command line.
+std::vector<std::uint8_t> KeyFromText(const TIndexFile& File, const std::string& Text, std::int32_t CodePage) {
+  const std::size_t keyLen = static_cast<std::size_t>(File.KeyLen());
+  std::vector<std::uint8_t> key(keyLen + 1, 0);
+  if (File.KeyType() == 'C') {
+    const std::string bytes = os::FromUtf8(static_cast<std::uint32_t>(CodePage), Text).value_or(Text);
+    std::memset(key.data(), ' ', keyLen);
+    std::memcpy(key.data(), bytes.data(), std::min(bytes.size(), keyLen));
+    return key;
+  }
+  double value = 0;
+  if (File.KeyType() == 'D') {
+    const std::optional<TDateTime> date = TextToDateTime(Text, false);
+    value = DateKeyValue(date ? *date : 0.0);
+  } else {
+    value = std::stod(Text);
+  }
+  if (keyLen == kDateKeyLen)
+    std::memcpy(key.data(), &value, sizeof value);
+  else
+    EncodeBcdKey(value, key.data());
+  return key;
+}
+
+int List(TDbfFile& Table, std::ostream& Out) {
+  for (TIndexFile* file : OpenIndexFiles(Table)) {
+    for (std::int32_t i = 0; i < file->TagCount(); ++i) {
+      file->SelectTag(i);
+      if (file->KeyLen() == 0) continue;
+      Out << file->TagName(i) << '\t' << BaseName(file->FileName()) << '\t' << file->KeyType() << '\t'
+          << file->KeyLen() << '\t' << OptionsText(*file) << '\t' << file->Expression() << '\t' << CountEntries(*file)
+          << '\n';
+    }
+  }
+  return 0;
+}
+
+int Keys(TDbfFile& Table, const std::string& Name, const std::string& From, const std::string& To, std::ostream& Out,
+         std::ostream& Err) {
+  TIndexFile* file = GetIndexFile(Table, Name);
+  if (file == nullptr) {
+    Err << "dbftool index keys: no index \"" << Name << "\"\n";
+    return 1;
+  }
+  file->SetIndexName(Name);
+  const std::int32_t codePage = Table.UseCodePage();
+  if (!From.empty() || !To.empty()) {
+    std::vector<std::uint8_t> low(static_cast<std::size_t>(file->KeyLen()) + 1, 0);
+    std::vector<std::uint8_t> high = low;
+    file->First();
+    if (file->Next()) std::memcpy(low.data(), file->CurrentKey(), low.size() - 1);
+    file->Last();
+    if (file->Prev()) std::memcpy(high.data(), file->CurrentKey(), high.size() - 1);
+    if (!From.empty()) low = KeyFromText(*file, From, codePage);
+    if (!To.empty()) high = KeyFromText(*file, To, codePage);
+    file->SetRange(low.data(), high.data());
+  }
+  file->First();
+  while (file->Next()) Out << file->PhysicalRecNo() << '\t' << KeyText(*file, file->CurrentKey(), codePage) << '\n';
+  file->CancelRange();
+  return 0;
+}
+
+}  // namespace
+
+int RunIndexCommand(const std::vector<std::string>& Arguments, std::ostream& Out, std::ostream& Err) {
+  std::vector<std::string> args = Arguments;
+  const std::vector<std::string> ndx = TakeNdxOptions(args);
+  const bool unique = TakeFlag(args, "--unique");
+  const bool distinct = TakeFlag(args, "--distinct");
+  const bool descending = TakeFlag(args, "--descending");
+  const std::string from = TakeValue(args, "--from");
+  const std::string to = TakeValue(args, "--to");
+  if (args.size() < 2) {
+    Err << "Usage: dbftool index list|create|keys|delete|rebuild|repage|compact TABLE ...\n";
+    return 2;
+  }
+  const std::string& action = args[0];
+  const bool changes = action != "list" && action != "keys";
+  std::unique_ptr<TDbfFile> table = OpenTableWithIndexes(args[1], changes ? pfExclusiveOpen : pfReadOnly, ndx);
+  if (action == "list" && args.size() == 2) return List(*table, Out);
+  if (action == "keys" && args.size() == 3) return Keys(*table, args[2], from, to, Out, Err);
+  if (action == "create" && args.size() == 4) {
+    TIndexOptions options;
+    if (distinct) options.Include(ixPrimary);
+    if (unique) options.Include(ixUnique);
+    if (descending) options.Include(ixDescending);
+    OpenIndex(*table, args[2], args[3], options, true);
+    table->Close();
+    return 0;
+  }
+  if (action == "delete" && args.size() == 3) {
+    if (!DeleteIndex(*table, args[2])) {
+      Err << "dbftool index delete: no index \"" << args[2] << "\"\n";
+      return 1;
+    }
+    table->Close();
+    return 0;
+  }
+  if (action == "rebuild" && args.size() == 2) {
+    table->RegenerateIndexes();
+    table->Close();
+    return 0;
+  }
+  if ((action == "repage" || action == "compact") && (args.size() == 2 || args.size() == 3)) {
+    const std::string file = args.size() == 3 ? args[2] : std::string();
+    if (action == "repage")
+      RepageIndex(*table, file);
+    else
+      CompactIndex(*table, file);
+    table->Close();
+    return 0;
+  }
+  Err << "dbftool index: wrong arguments; see dbftool --help\n";
+  return 2;
+}
