@@ -801,65 +801,39 @@ void TIndexFile::DescendEdge(std::size_t Level, bool Leftmost) {
   }
 }
 
-bool TIndexFile::StepForward() {
-  auto& chain = Current().Chain;
-  if (chain.empty()) return false;
-  for (;;) {
-    TIndexPage& leaf = chain.back();
-    const TNodeView node = View(leaf);
-    if (leaf.EntryNo + 1 < node.Count()) {
-      ++leaf.EntryNo;
-      return true;
-    }
-    leaf.EntryNo = node.Count();
-    // Climb to the nearest level that has a next child, then go down its left edge.
-    std::size_t level = chain.size() - 1;
-    while (level > 0) {
-      --level;
-      TIndexPage& upper = chain[level];
-      if (upper.EntryNo < View(upper).Count()) {
-        ++upper.EntryNo;
-        LoadNode(level + 1, View(upper).ChildPage(upper.EntryNo));
-        DescendEdge(level + 1, true);
-        break;
-      }
-      if (level == 0) return false;
-    }
-    if (chain.size() == 1) return false;
-    TIndexPage& next = chain.back();
-    if (next.EntryNo >= 0 && next.EntryNo < View(next).Count()) return true;
-    // An empty leaf (foreign files may have them): keep stepping.
-    next.EntryNo = -1;
-  }
-}
+bool TIndexFile::StepForward() { return Step(true); }
+bool TIndexFile::StepBack() { return Step(false); }
 
-bool TIndexFile::StepBack() {
+bool TIndexFile::Step(bool Forward) {
   auto& chain = Current().Chain;
   if (chain.empty()) return false;
   for (;;) {
     TIndexPage& leaf = chain.back();
-    const TNodeView node = View(leaf);
-    if (leaf.EntryNo - 1 >= 0 && node.Count() > 0) {
-      leaf.EntryNo = std::min(leaf.EntryNo, node.Count()) - 1;
+    const std::int32_t count = View(leaf).Count();
+    const std::int32_t target = Forward ? leaf.EntryNo + 1 : std::min(leaf.EntryNo, count) - 1;
+    if (target >= 0 && target < count) {
+      leaf.EntryNo = target;
       return true;
     }
-    leaf.EntryNo = -1;
+    leaf.EntryNo = Forward ? count : -1;
+    // Climb to the nearest level with a further child, then go down its near edge.
     std::size_t level = chain.size() - 1;
     while (level > 0) {
       --level;
       TIndexPage& upper = chain[level];
-      if (upper.EntryNo > 0) {
-        --upper.EntryNo;
+      if (Forward ? upper.EntryNo < View(upper).Count() : upper.EntryNo > 0) {
+        upper.EntryNo += Forward ? 1 : -1;
         LoadNode(level + 1, View(upper).ChildPage(upper.EntryNo));
-        DescendEdge(level + 1, false);
+        DescendEdge(level + 1, Forward);
         break;
       }
       if (level == 0) return false;
     }
     if (chain.size() == 1) return false;
-    TIndexPage& previous = chain.back();
-    if (previous.EntryNo >= 0) return true;
-    previous.EntryNo = 0;
+    TIndexPage& reached = chain.back();
+    if (reached.EntryNo >= 0 && reached.EntryNo < View(reached).Count()) return true;
+    // An empty leaf (files of other programs may have them): step on from its edge.
+    reached.EntryNo = Forward ? -1 : 0;
   }
 }
 

@@ -192,6 +192,7 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   bool FindRecordEntry(const std::uint8_t* Key, std::int32_t RecNo);
   bool StepForward();
   bool StepBack();
+  bool Step(bool Forward);
   void DescendEdge(std::size_t Level, bool Leftmost);
   bool InsideRange() const;
 

@@ -1,0 +1,200 @@
+// Index orders over the customer rows next to SQLite: creating a tag on NAME against CREATE
+// INDEX, random key searches against point queries on an indexed column, appending with four
+// tags kept current against inserts into a table with four indexes, and walking in tag order
+// against an ORDER BY that uses the index.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/table/customer_rows.h"
+#include "engine/index/index_file.h"
+#include "engine/index/table_indexes.h"
+#include "engine/table/table_file.h"
+
+namespace {
+
+constexpr std::int64_t kRecords = 1000000;
+constexpr std::int64_t kSearches = 100000;
+
+std::string FilledTable(const std::string& Name, std::int64_t Count) {
+  const std::string fileName = CreateCustomerTable(Name);
+  TDbfFile table;
+  table.SetFileName(fileName);
+  table.SetMode(pfExclusiveOpen);
+  table.Open();
+  table.SetBufferAhead(true);
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
+  for (std::int64_t i = 1; i <= Count; ++i) {
+    FillRecord(table, CustomerValues(i), record);
+    table.Insert(record.data());
+  }
+  return fileName;
+}
+
+void OpenWithIndexes(TDbfFile& Table, const std::string& FileName) {
+  Table.SetFileName(FileName);
+  Table.SetMode(pfExclusiveOpen);
+  Table.SetProductionIndexOpener(IndexEngineOpener());
+  Table.Open();
+}
+
+std::string MdxOf(const std::string& FileName) { return FileName.substr(0, FileName.size() - 4) + ".mdx"; }
+
+void BM_DbfCreateTagOnName(benchmark::State& State) {
+  const std::string fileName = FilledTable("create.dbf", State.range(0));
+  for (auto _ : State) {
+    TDbfFile table;
+    OpenWithIndexes(table, fileName);
+    OpenIndex(table, "NAME", "NAME", {}, true);
+    table.Close();
+    State.PauseTiming();
+    std::filesystem::remove(MdxOf(fileName));
+    State.ResumeTiming();
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
+void BM_SqliteCreateIndexOnName(benchmark::State& State) {
+  sqlite3* db = CreateSqliteTable("create.sqlite");
+  SqliteFill(db, State.range(0));
+  for (auto _ : State) {
+    Check(sqlite3_exec(db, "CREATE INDEX byname ON customers(Name)", nullptr, nullptr, nullptr), db);
+    State.PauseTiming();
+    Check(sqlite3_exec(db, "DROP INDEX byname", nullptr, nullptr, nullptr), db);
+    State.ResumeTiming();
+  }
+  sqlite3_close(db);
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
+void BM_DbfRandomKeySearches(benchmark::State& State) {
+  const std::string fileName = FilledTable("search.dbf", State.range(0));
+  TDbfFile table;
+  OpenWithIndexes(table, fileName);
+  TIndexFile* index = OpenIndex(table, "KUNDENNR", "KUNDENNR", {}, true);
+  index->SetIndexName("KUNDENNR");
+  std::mt19937_64 random(1);
+  std::vector<std::uint8_t> key(static_cast<std::size_t>(index->KeyLen()) + 1);
+  std::int64_t found = 0;
+  for (auto _ : State) {
+    for (std::int64_t i = 0; i < kSearches; ++i) {
+      const std::string value = "K" + std::to_string(1 + random() % static_cast<std::uint64_t>(State.range(0)));
+      std::memset(key.data(), ' ', key.size() - 1);
+      std::memcpy(key.data(), value.data(), value.size());
+      if (index->SearchKey(key.data(), stEqual)) found += index->PhysicalRecNo() > 0;
+    }
+  }
+  if (found != kSearches * static_cast<std::int64_t>(State.iterations())) State.SkipWithError("key not found");
+  State.SetItemsProcessed(State.iterations() * kSearches);
+}
+
+void BM_SqlitePointQueries(benchmark::State& State) {
+  sqlite3* db = CreateSqliteTable("search.sqlite");
+  SqliteFill(db, State.range(0));
+  Check(sqlite3_exec(db, "CREATE INDEX bynumber ON customers(Kundennr)", nullptr, nullptr, nullptr), db);
+  sqlite3_stmt* select = nullptr;
+  Check(sqlite3_prepare_v2(db, "SELECT rowid FROM customers WHERE Kundennr = ?", -1, &select, nullptr), db);
+  std::mt19937_64 random(1);
+  std::int64_t found = 0;
+  for (auto _ : State) {
+    for (std::int64_t i = 0; i < kSearches; ++i) {
+      const std::string value = "K" + std::to_string(1 + random() % static_cast<std::uint64_t>(State.range(0)));
+      sqlite3_bind_text(select, 1, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+      if (sqlite3_step(select) == SQLITE_ROW) found += sqlite3_column_int64(select, 0) > 0;
+      sqlite3_reset(select);
+    }
+  }
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+  benchmark::DoNotOptimize(found);
+  State.SetItemsProcessed(State.iterations() * kSearches);
+}
+
+void BM_DbfAppendWithFourTags(benchmark::State& State) {
+  for (auto _ : State) {
+    const std::string fileName = CreateCustomerTable("append4.dbf");
+    std::filesystem::remove(MdxOf(fileName));
+    TDbfFile table;
+    OpenWithIndexes(table, fileName);
+    for (const char* tag : {"KUNDENNR", "NAME", "FIRMA", "PLZ"}) OpenIndex(table, tag, tag, {}, true);
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
+    for (std::int64_t i = 1; i <= State.range(0); ++i) {
+      FillRecord(table, CustomerValues(i), record);
+      table.Insert(record.data());
+    }
+    table.Close();
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
+void BM_SqliteInsertWithFourIndexes(benchmark::State& State) {
+  for (auto _ : State) {
+    sqlite3* db = CreateSqliteTable("append4.sqlite");
+    for (const char* column : {"Kundennr", "Name", "Firma", "PLZ"})
+      Check(sqlite3_exec(db, (std::string("CREATE INDEX by") + column + " ON customers(" + column + ")").c_str(),
+                         nullptr, nullptr, nullptr),
+            db);
+    SqliteFill(db, State.range(0));
+    sqlite3_close(db);
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
+void BM_DbfWalkInTagOrder(benchmark::State& State) {
+  const std::string fileName = FilledTable("walk.dbf", State.range(0));
+  TDbfFile table;
+  OpenWithIndexes(table, fileName);
+  TIndexFile* index = OpenIndex(table, "NAME", "NAME", {}, true);
+  index->SetIndexName("NAME");
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
+  for (auto _ : State) {
+    std::uint64_t sum = 0;
+    index->First();
+    while (index->Next()) {
+      table.ReadRecord(index->PhysicalRecNo(), record.data());
+      sum += record[1];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
+void BM_SqliteOrderByIndexed(benchmark::State& State) {
+  sqlite3* db = CreateSqliteTable("walk.sqlite");
+  SqliteFill(db, State.range(0));
+  Check(sqlite3_exec(db, "CREATE INDEX byname ON customers(Name)", nullptr, nullptr, nullptr), db);
+  for (auto _ : State) {
+    sqlite3_stmt* select = nullptr;
+    Check(sqlite3_prepare_v2(db, "SELECT * FROM customers ORDER BY Name", -1, &select, nullptr), db);
+    std::uint64_t sum = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) sum += static_cast<std::uint64_t>(sqlite3_column_bytes(select, 1));
+    sqlite3_finalize(select);
+    benchmark::DoNotOptimize(sum);
+  }
+  sqlite3_close(db);
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_DbfCreateTagOnName)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqliteCreateIndexOnName)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DbfRandomKeySearches)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqlitePointQueries)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DbfAppendWithFourTags)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqliteInsertWithFourIndexes)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DbfWalkInTagOrder)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqliteOrderByIndexed)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(Folder());
+  return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/table/table_file.h"
+
+// The customer rows the benchmarks store, as a dBase table and as an SQLite table.
+
+// A temporary folder for the run's files.
+std::string Folder();
+// The values of customer number I, one text per column (the note stays empty).
+std::vector<std::string> CustomerValues(std::int64_t I);
+// The record image of those values: deletion flag, then each field padded with blanks.
+void FillRecord(const TDbfFile& Table, const std::vector<std::string>& Values, std::vector<std::uint8_t>& Record);
+// A new level-4 table with the fourteen default columns in Folder(); answers its file name.
+std::string CreateCustomerTable(const std::string& Name);
+// Aborts with SQLite's message unless Result is a success.
+void Check(int Result, sqlite3* Db);
+// A new SQLite table "customers" with the fourteen columns as TEXT.
+sqlite3* CreateSqliteTable(const std::string& Name);
+// Inserts customers 1..Count in one transaction.
+void SqliteFill(sqlite3* Db, std::int64_t Count);

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/engine/table/process_runner.h"
+#include "tests/platform/os/temp_folder.h"
+
+namespace {
+
+TProcessResult Dbftool(const std::string& Arguments) {
+  return RunProcess(ShellQuoted(BuiltTool("dbftool")) + " " + Arguments + " 2>&1");
+}
+
+// A level-4 table of customers with umlauts, numbers and a repeated name.
+struct TCustomerTable {
+  TTempFolder Folder;
+  std::string Table = Folder.File("cust.dbf");
+  TCustomerTable() {
+    EXPECT_EQ(Dbftool("create " + ShellQuoted(Table) + " --level 4 NAME:string:20 PLZ:string:5 BETRAG:float:10:2")
+                  .Status,
+              0);
+    const std::string csv = Folder.File("rows.csv");
+    std::ofstream(csv) << "NAME,PLZ,BETRAG\nMüller,10115,12.5\nAdler,80331,-3\nZander,20095,100\nMüller,50667,0\n";
+    EXPECT_EQ(Dbftool("append " + ShellQuoted(Table) + " " + ShellQuoted(csv)).Status, 0);
+  }
+  TProcessResult Run(const std::string& Arguments) { return Dbftool(Arguments); }
+};
+
+}  // namespace
+
+TEST(DbftoolIndex, CreateListKeysAndCheck) {
+  TCustomerTable t;
+  const std::string table = ShellQuoted(t.Table);
+  ASSERT_EQ(t.Run("index create " + table + " byname NAME").Status, 0);
+  ASSERT_EQ(t.Run("index create " + table + " amount BETRAG --descending").Status, 0);
+  ASSERT_EQ(t.Run("index create " + table + " plz.ndx PLZ --distinct").Status, 0);
+  const TProcessResult list = t.Run("index list " + table + " --ndx " + ShellQuoted(t.Folder.File("plz.ndx")));
+  EXPECT_EQ(list.Status, 0);
+  EXPECT_NE(list.Out.find("BYNAME\tcust.mdx\tC\t20\t-\tNAME\t4\n"), std::string::npos) << list.Out;
+  EXPECT_NE(list.Out.find("AMOUNT\tcust.mdx\tN\t12\tdescending\tBETRAG\t4\n"), std::string::npos) << list.Out;
+  EXPECT_NE(list.Out.find("plz\tplz.ndx\tC\t5\tdistinct\tPLZ\t4\n"), std::string::npos) << list.Out;
+  EXPECT_EQ(t.Run("index keys " + table + " BYNAME").Out,
+            "2\tAdler               \n1\tMüller              \n4\tMüller              \n3\tZander              \n");
+  EXPECT_EQ(t.Run("index keys " + table + " amount").Out, "3\t100\n1\t12.5\n4\t0\n2\t-3\n");
+  EXPECT_EQ(t.Run("index keys " + table + " byname --from B --to N").Out,
+            "1\tMüller              \n4\tMüller              \n");
+  // Appends through dbftool keep the production index and a named NDX file current.
+  const std::string csv = t.Folder.File("more.csv");
+  std::ofstream(csv) << "NAME,PLZ,BETRAG\nBecker,01067,7\n";
+  EXPECT_EQ(t.Run("append " + table + " " + ShellQuoted(csv) + " --ndx " + ShellQuoted(t.Folder.File("plz.ndx"))).Status,
+            0);
+  const TProcessResult check = t.Run("check " + table + " --ndx " + ShellQuoted(t.Folder.File("plz.ndx")));
+  EXPECT_EQ(check.Status, 0) << check.Out;
+  EXPECT_EQ(check.Out, "ok: 5 records, 3 index orders\n");
+  EXPECT_EQ(t.Run("index keys " + table + " BYNAME").Out.substr(0, 2), "2\t");
+  EXPECT_NE(t.Run("index keys " + table + " BYNAME").Out.find("5\tBecker"), std::string::npos);
+  EXPECT_EQ(t.Run("index repage " + table).Status, 0);
+  EXPECT_EQ(t.Run("index compact " + table).Status, 0);
+  EXPECT_EQ(t.Run("index rebuild " + table).Status, 0);
+  EXPECT_EQ(t.Run("check " + table).Status, 0);
+  EXPECT_EQ(t.Run("index delete " + table + " amount").Status, 0);
+  EXPECT_EQ(t.Run("index list " + table).Out.find("AMOUNT"), std::string::npos);
+}
+
+TEST(DbftoolIndex, CheckReportsADamagedTree) {
+  TCustomerTable t;
+  const std::string table = ShellQuoted(t.Table);
+  ASSERT_EQ(t.Run("index create " + table + " byname NAME").Status, 0);
+  // Swap two keys of the root leaf (page 6, entries of 24 bytes after an 8-byte node header).
+  std::fstream file(t.Folder.File("cust.mdx"), std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(6 * 512 + 8 + 4);
+  file.write("ZZZZ", 4);
+  file.close();
+  const TProcessResult check = t.Run("check " + table);
+  EXPECT_EQ(check.Status, 1);
+  EXPECT_NE(check.Out.find("cust.mdx: BYNAME: record 2: key differs from its expression"), std::string::npos)
+      << check.Out;
+  EXPECT_NE(check.Out.find("out of order"), std::string::npos) << check.Out;
+}
+
+TEST(DbftoolIndex, SharedAppendsFromFourProcessesKeepEveryTagComplete) {
+  TCustomerTable t;
+  const std::string table = ShellQuoted(t.Table);
+  for (const char* tag : {"byname NAME", "byplz PLZ", "amount BETRAG", "both NAME+PLZ"})
+    ASSERT_EQ(t.Run("index create " + table + " " + tag).Status, 0);
+  std::string command;
+  for (int process = 0; process < 4; ++process) {
+    const std::string csv = t.Folder.File("rows" + std::to_string(process) + ".csv");
+    std::ofstream out(csv);
+    out << "NAME,PLZ,BETRAG\n";
+    for (int i = 0; i < 60; ++i) out << "N" << (i * 7 + process) % 50 << "," << 10000 + i << "," << process * i << "\n";
+    out.close();
+    command += ShellQuoted(BuiltTool("dbftool")) + " append " + table + " " + ShellQuoted(csv) + " > /dev/null & ";
+  }
+  ASSERT_EQ(RunProcess(command + "wait").Status, 0);
+  const TProcessResult check = t.Run("check " + table);
+  EXPECT_EQ(check.Out, "ok: 244 records, 4 index orders\n");
+}
