@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/code_page_converter.h"
 #include "platform/os/text_collation.h"
 
 namespace {
@@ -24,8 +25,8 @@ struct TDriver {
 };
 
 // Drivers on one row share one table. Bytes that a code page does not map (lead bytes of the East
-// Asian pages, the Kamenicky pages 867 and 895 that the converters lack) collate alike and so
-// keep their byte order behind the characters.
+// Asian pages) collate alike and keep their byte order; the Kamenicky pages 867 and 895, which
+// have no converter, order their ASCII half by the language and keep the rest in byte order.
 const std::vector<TDriver> kDrivers = {
     {"k437West", {{13, "DB437FR0"}, {17, "DB437IT0"}, {9, "DB437NL0"}, {25, "DB437UK0"}}, 437, 0x0409, false},
     {"k850West",
@@ -65,8 +66,14 @@ const std::vector<TDriver> kDrivers = {
 int Compare(const TDriver& Driver, int A, int B) {
   const char a = static_cast<char>(A);
   const char b = static_cast<char>(B);
-  return os::CompareText(Driver.Lcid, Driver.CodePage, std::string_view(&a, 1), std::string_view(&b, 1),
-                         Driver.CaseBlind);
+  std::uint32_t codePage = Driver.CodePage;
+  if (os::ConverterFor(codePage) == nullptr) {
+    // A code page without converter: its upper half stays in byte order behind the ASCII half,
+    // which every DOS code page shares with 437.
+    if (A >= 0x80 || B >= 0x80) return A >= 0x80 && B >= 0x80 ? A - B : (A >= 0x80 ? 1 : -1);
+    codePage = 437;
+  }
+  return os::CompareText(Driver.Lcid, codePage, std::string_view(&a, 1), std::string_view(&b, 1), Driver.CaseBlind);
 }
 
 std::array<int, 256> Weights(const TDriver& Driver) {
