@@ -4,6 +4,7 @@
 #include "engine/messages/dataset_messages.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/table/field_defs.h"
+#include "engine/table/memo_file.h"
 #include "engine/table/table_file.h"
 #include "platform/db/database_error_raise.h"
 #include "platform/os/file_system.h"
@@ -61,15 +62,23 @@ void TDbfDataSet::CreateTableEx(TDbfFieldDefs* ADbfFieldDefs) {
   file->SetCopyDateTimeAsString(FInCopyFrom && FCopyDateTimeAsString);
   file->SetDbfVersion(VersionForTableLevel(FTableLevel));
   file->SetFileLangId(FLanguageID);
+  // Only files this call made are removed after a failure: an open refused because another
+  // program holds the table must leave that program's files alone.
+  bool tableMade = false;
   try {
     file->Open();
+    tableMade = true;
     file->FinishCreate(*ADbfFieldDefs, 512);
     if (FStorage == stoMemory) FUserStream = file->Stream();
     // Index definitions are created here with the index layer.
     file->Close();
   } catch (...) {
+    const std::string memoName = file->MemoFile() != nullptr ? file->MemoFile()->FileName() : std::string();
     file.reset();
-    if (FStorage == stoFile) os::DeleteFile(TableFileName());
+    if (FStorage == stoFile && tableMade) {
+      os::DeleteFile(TableFileName());
+      if (!memoName.empty()) os::DeleteFile(memoName);
+    }
     throw;
   }
 }

@@ -9,6 +9,7 @@
 #include "engine/messages/dbf_error.h"
 #include "engine/messages/memo_messages.h"
 #include "engine/messages/table_messages.h"
+#include "engine/table/page_lock.h"
 #include "engine/table/table_file.h"
 
 namespace {
@@ -20,18 +21,6 @@ constexpr std::int32_t kTerminatorSize = 2;
 constexpr std::int64_t kMaxFileSize = std::numeric_limits<std::int32_t>::max();
 
 std::int64_t CeilDiv(std::int64_t value, std::int64_t divisor) { return (value + divisor - 1) / divisor; }
-
-// Holds the header lock of a memo file for the time new blocks are taken.
-class THeaderLock {
- public:
-  explicit THeaderLock(TPagedFile& file) : FFile(file) { FFile.LockPage(0, true); }
-  ~THeaderLock() { FFile.UnlockPage(0); }
-  THeaderLock(const THeaderLock&) = delete;
-  THeaderLock& operator=(const THeaderLock&) = delete;
-
- private:
-  TPagedFile& FFile;
-};
 
 }  // namespace
 
@@ -182,10 +171,10 @@ void TMemoFile::WriteMemo(std::int32_t& BlockNo, std::int32_t ReadSize, os::TStr
   // In place only over blocks the old memo held, and never over the header.
   const bool inPlace = blocksHeld >= blocksNeeded && BlockNo >= FirstDataBlock() &&
                        (static_cast<std::int64_t>(BlockNo) + blocksNeeded) * FBlockSize <= kMaxFileSize;
-  std::optional<THeaderLock> headerLock;
+  std::optional<TPageLock> headerLock;
   std::int32_t first = BlockNo;
   if (!inPlace) {
-    headerLock.emplace(*this);
+    headerLock.emplace(*this, 0, true);
     first = AllocateChain(blocksNeeded);
   }
 

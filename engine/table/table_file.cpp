@@ -11,6 +11,7 @@
 #include "engine/table/dbf_globals.h"
 #include "engine/table/foxpro_memo_file.h"
 #include "engine/table/memo_file.h"
+#include "engine/table/index_change.h"
 #include "engine/table/null_memo_file.h"
 #include "engine/table/production_index_opener.h"
 #include "engine/table/table_language.h"
@@ -144,29 +145,53 @@ void TDbfFile::Open() {
     SetRecordSize(recordSize);
     SetHeaderSize(headerSize);
 
-    const std::int32_t count = RecordCount();
-    if (ReadLE32(Header() + kRecordCountOffset) != static_cast<std::uint32_t>(count)) {
-      WriteLE32(Header() + kRecordCountOffset, static_cast<std::uint32_t>(count));
-      SetHeaderModified(true);
-    }
     DetermineCodePage();
     ReadFieldDescriptors();
 
-    bool headerChanged = HeaderModified();
     bool hasMemo = false;
     for (int i = 0; i < FFieldDefs->Count(); ++i) hasMemo = hasMemo || FFieldDefs->GetItem(i)->IsBlob();
     if (hasMemo) OpenMemoFile();
-    if (version != xFoxPro) {
-      if (hasMemo)
-        Header()[kVersionOffset] |= 0x80;
-      else
-        Header()[kVersionOffset] &= 0x7F;
-      headerChanged = true;
+    const bool dropIndexLink = version != xFoxPro && Header()[kMdxFlagOffset] != 0 && OpenProductionIndex();
+    // The count follows the file's size, the memo bit the fields, as dBase has them on every
+    // opening. Another program may be changing the header right now: in a shared mode the
+    // corrections go to the file only under the header lock, on the header read again under it,
+    // and only when the lock is free at once; otherwise they stay in memory.
+    auto correct = [&] {
+      WriteLE32(Header() + kRecordCountOffset, static_cast<std::uint32_t>(RecordCount()));
+      if (version != xFoxPro) {
+        if (hasMemo)
+          Header()[kVersionOffset] |= 0x80;
+        else
+          Header()[kVersionOffset] &= 0x7F;
+      }
+      if (dropIndexLink) Header()[kMdxFlagOffset] = 0;
+    };
+    // FoxPro tables keep their header untouched unless the count is wrong.
+    const bool stamp = version != xFoxPro || dropIndexLink ||
+                       ReadLE32(Header() + kRecordCountOffset) != static_cast<std::uint32_t>(RecordCount());
+    auto tryHeaderLock = [this]() -> std::optional<TPageLock> {
+      try {
+        return TPageLock::TryPage(*this, kHeaderPage);
+      } catch (const EDbfError&) {
+        return std::nullopt;  // a lock the system refuses only keeps the corrections in memory
+      }
+    };
+    if (FMode == pfReadOnly || !NeedLocks()) {
+      correct();
+      if (stamp) WriteHeader();
+    } else if (!stamp) {
+      correct();
+    } else if (std::optional<TPageLock> lock = tryHeaderLock()) {
+      LoadHeader();
+      correct();
+      WriteHeader();
+      if (WriteError()) {
+        ResetError();
+        throw EDbfWriteError(kMsgWriteError);
+      }
+    } else {
+      correct();
     }
-    if (version != xFoxPro && Header()[kMdxFlagOffset] != 0) {
-      if (OpenProductionIndex()) headerChanged = true;
-    }
-    if (headerChanged) WriteHeader();
     for (const auto& index : FIndexFiles) index->Open();
   } catch (...) {
     // A rejected file is left exactly as it was found.
@@ -531,65 +556,45 @@ void TDbfFile::InitRecord(std::uint8_t* DestBuf) {
 
 void TDbfFile::ApplyAutoIncToBuffer(std::uint8_t* DestBuf) {
   if (!FAutoIncPresent) return;
+  // In a shared mode the caller holds the header lock and has read the header again under it,
+  // so the image holds the last value any program took.
   const bool shared = NeedLocks();
-  if (shared) LockPage(kHeaderPage, true);
   for (int i = 0; i < FFieldDefs->Count(); ++i) {
     TDbfFieldDef* field = FFieldDefs->GetItem(i);
     if (field->NativeFieldType() != '+') continue;
     const std::int64_t position = 110 + 48 * static_cast<std::int64_t>(i);
+    const bool inHeader = position + 4 <= HeaderSize();
     std::uint32_t next = static_cast<std::uint32_t>(field->AutoInc());
-    if (shared) {
-      std::uint8_t stored[4];
-      if (ReadAt(stored, 4, position) == 4) next = ReadLE32(stored);
-    }
+    if (shared && inHeader) next = ReadLE32(Header() + position);
     // A level-7 integer: big-endian with the top bit inverted.
-    const std::uint32_t encoded = next ^ 0x80000000u;
-    WriteBE32(DestBuf + field->Offset(), encoded);
+    WriteBE32(DestBuf + field->Offset(), next ^ 0x80000000u);
     field->SetAutoInc(static_cast<std::int32_t>(next + 1));
-    if (position + 4 <= HeaderSize()) WriteLE32(Header() + position, next + 1);
+    if (inHeader) WriteLE32(Header() + position, next + 1);
   }
-  WriteHeader();
-  if (shared) UnlockPage(kHeaderPage);
 }
 
-void TDbfFile::ChangeHeaderRecordCount(std::int32_t Delta) {
-  LockPage(kHeaderPage, true);
-  // Without other users the image is the file's header; re-reading it would only cost time.
-  if (NeedLocks()) LoadHeader();
-  const std::uint32_t count = ReadLE32(Header() + kRecordCountOffset);
-  WriteLE32(Header() + kRecordCountOffset, count + static_cast<std::uint32_t>(Delta));
-  WriteHeader();
-  UnlockPage(kHeaderPage);
+std::optional<TPageLock> TDbfFile::LockHeaderForChange() {
+  if (!NeedLocks()) return std::nullopt;
+  std::optional<TPageLock> lock(std::in_place, *this, kHeaderPage, true);
+  LoadHeader();
+  return lock;
 }
 
-void TDbfFile::UndoAppend(std::size_t IndexCount, std::int32_t RecNo, const std::uint8_t* Buffer) {
-  for (std::size_t i = 0; i < IndexCount && i < FIndexFiles.size(); ++i) FIndexFiles[i]->Delete(RecNo, Buffer);
-  ResetError();
-}
-
-std::int32_t TDbfFile::PickNewRecordNumber() {
-  // Numbers are picked one program at a time under the header lock: a number another program
-  // holds is being written by it, so the first free number behind the file's end is ours. The
-  // file may have grown between counting and locking; a number that meanwhile lies inside the
-  // file is passed by.
-  LockPage(kHeaderPage, true);
+TPageLock TDbfFile::LockNewRecord() {
+  // Called under the header lock: a number another program holds is one that program (not
+  // taking the header lock) is writing, so the first free number behind the file's end is ours.
   std::int32_t newRecNo = RecordCount() + 1;
-  for (std::int32_t tries = 0;; ++tries) {
-    if (tries >= kMaxAppendLockTries) {
-      UnlockPage(kHeaderPage);
-      throw EDbfError(kMsgRecordLocked);
-    }
-    if (LockPage(newRecNo, false)) {
+  for (std::int32_t tries = 0; tries < kMaxAppendLockTries; ++tries) {
+    std::optional<TPageLock> lock = TPageLock::TryPage(*this, newRecNo);
+    if (lock) {
       const std::int32_t count = RecordCount();
-      if (count < newRecNo) break;
-      UnlockPage(newRecNo);
+      if (count < newRecNo) return std::move(*lock);
       newRecNo = count + 1;
     } else {
       ++newRecNo;
     }
   }
-  UnlockPage(kHeaderPage);
-  return newRecNo;
+  throw EDbfError(kMsgRecordLocked);
 }
 
 std::int32_t TDbfFile::Insert(std::uint8_t* Buffer) {
@@ -602,76 +607,107 @@ std::int32_t TDbfFile::Insert(std::uint8_t* Buffer) {
     ~TEndMarkPause() { Flag = false; }
   } pause(FSkipEndOfFileMark);
 
-  const std::int32_t newRecNo = PickNewRecordNumber();
-  ApplyAutoIncToBuffer(Buffer);
-  for (std::size_t i = 0; i < FIndexFiles.size(); ++i) {
-    TTableIndexFile* index = FIndexFiles[i].get();
-    if (!index->Insert(newRecNo, Buffer)) {
-      UnlockPage(newRecNo);
-      UndoAppend(i, newRecNo, Buffer);
-      index->InsertError();
-      throw EDbfError(kMsgKeyViolation);
-    }
-    if (index->WriteError()) {
-      UnlockPage(newRecNo);
-      UndoAppend(i, newRecNo, Buffer);
-      throw EDbfWriteError(kMsgWriteIndexError);
-    }
-  }
+  // The whole append runs under the header lock: the record goes in first, and the count
+  // (with the auto-increment values) follows only once the record is in the file, so a failed
+  // write can be taken back before any other program has counted the record.
+  const std::optional<TPageLock> headerLock = LockHeaderForChange();
+  const std::vector<std::uint8_t> headerBefore(Header(), Header() + HeaderSize());
+  std::vector<std::int32_t> autoIncBefore;
+  for (int i = 0; i < FFieldDefs->Count(); ++i) autoIncBefore.push_back(FFieldDefs->GetItem(i)->AutoInc());
+  auto restoreHeaderImage = [&] {
+    std::copy(headerBefore.begin(), headerBefore.end(), Header());
+    for (int i = 0; i < FFieldDefs->Count(); ++i) FFieldDefs->GetItem(i)->SetAutoInc(autoIncBefore[static_cast<std::size_t>(i)]);
+  };
 
-  ChangeHeaderRecordCount(+1);
-  if (WriteError()) {
-    UnlockPage(newRecNo);
-    UndoAppend(FIndexFiles.size(), newRecNo, Buffer);
-    throw EDbfWriteError(kMsgWriteError);
+  TPageLock recordLock = LockNewRecord();
+  const std::int32_t newRecNo = recordLock.PageNo();
+  ApplyAutoIncToBuffer(Buffer);
+  const TIndexChange change{ickInsert, newRecNo, nullptr, Buffer};
+  try {
+    CarryToIndexFiles(FIndexFiles, change);
+  } catch (...) {
+    restoreHeaderImage();
+    throw;
   }
 
   StampLockField(Buffer);
   WriteRecord(newRecNo, Buffer);
-  UnlockPage(newRecNo);
+  if (!WriteError()) {
+    WriteLE32(Header() + kRecordCountOffset, static_cast<std::uint32_t>(RecordCount()));
+    WriteHeader();
+  }
   if (WriteError()) {
-    ChangeHeaderRecordCount(-1);
-    UndoAppend(FIndexFiles.size(), newRecNo, Buffer);
+    ResetError();
+    UndoInIndexFiles(FIndexFiles, change, FIndexFiles.size());
+    // Nothing of the record may stay: a part of it would be counted by the next program that
+    // works the count out from the file's size. A record behind it (written by a program that
+    // appends without the header lock) keeps the file as long as it is.
+    const std::int64_t recordStart = CalcPageOffset(newRecNo);
+    const std::int64_t size = Stream() ? Stream()->Size() : -1;
+    if (size > recordStart && size <= recordStart + RecordSize()) CutFileAt(recordStart);
+    restoreHeaderImage();
+    // A header write that failed halfway is put back whole.
+    if (NeedLocks()) WriteHeader();
+    ResetError();
     throw EDbfWriteError(kMsgWriteError);
   }
   return newRecNo;
 }
 
 void TDbfFile::LockRecord(std::int32_t RecNo, std::uint8_t* Buffer) {
-  if (!LockPage(RecNo, false)) throw EDbfError(kMsgRecordLocked);
+  TPageLock lock(*this, RecNo, false);
   ReadRecord(RecNo, Buffer);
   if (!FPrevBuffer.empty()) std::memcpy(FPrevBuffer.data(), Buffer, FPrevBuffer.size());
   if (FLockField != nullptr) {
     StampLockField(Buffer);
     WriteRecord(RecNo, Buffer);
+    if (WriteError()) {
+      RestoreRecord(RecNo);
+      throw EDbfWriteError(kMsgWriteError);
+    }
   }
+  // The record stays locked for the edit; UnlockRecord or the caller's cancel releases it.
+  lock.Keep();
+}
+
+void TDbfFile::RestoreRecord(std::int32_t RecNo) {
+  // A record written halfway is worse than the old one: the before-image goes back.
+  ResetError();
+  if (!FPrevBuffer.empty()) WriteRecord(RecNo, FPrevBuffer.data());
+  ResetError();
 }
 
 void TDbfFile::UnlockRecord(std::int32_t RecNo, std::uint8_t* Buffer) {
-  for (std::size_t i = 0; i < FIndexFiles.size(); ++i) {
-    if (FIndexFiles[i]->Update(RecNo, FPrevBuffer.data(), Buffer)) continue;
-    for (std::size_t j = i; j-- > 0;) FIndexFiles[j]->Update(RecNo, Buffer, FPrevBuffer.data());
-    FIndexFiles[i]->InsertError();
-    throw EDbfError(kMsgKeyViolation);
-  }
+  const TIndexChange change{ickUpdate, RecNo, FPrevBuffer.data(), Buffer};
+  // On a refusal the record stays locked and unwritten: the edit goes on.
+  CarryToIndexFiles(FIndexFiles, change);
   WriteRecord(RecNo, Buffer);
+  if (WriteError()) {
+    RestoreRecord(RecNo);
+    UndoInIndexFiles(FIndexFiles, change, FIndexFiles.size());
+    throw EDbfWriteError(kMsgWriteError);
+  }
   UnlockPage(RecNo);
 }
 
 void TDbfFile::RecordDeleted(std::int32_t RecNo, const std::uint8_t* Buffer) {
-  for (const auto& index : FIndexFiles) index->RecordDeleted(RecNo, Buffer);
+  CarryToIndexFiles(FIndexFiles, {ickDelete, RecNo, nullptr, Buffer});
 }
 
 void TDbfFile::RecordRecalled(std::int32_t RecNo, const std::uint8_t* Buffer) {
-  for (std::size_t i = 0; i < FIndexFiles.size(); ++i) {
-    if (FIndexFiles[i]->RecordRecalled(RecNo, Buffer)) continue;
-    for (std::size_t j = i; j-- > 0;) FIndexFiles[j]->RecordDeleted(RecNo, Buffer);
-    FIndexFiles[i]->InsertError();
-    throw EDbfError(kMsgKeyViolation);
-  }
+  CarryToIndexFiles(FIndexFiles, {ickRecall, RecNo, nullptr, Buffer});
+}
+
+void TDbfFile::UndoRecordDeleted(std::int32_t RecNo, const std::uint8_t* Buffer) noexcept {
+  UndoInIndexFiles(FIndexFiles, {ickDelete, RecNo, nullptr, Buffer}, FIndexFiles.size());
+}
+
+void TDbfFile::UndoRecordRecalled(std::int32_t RecNo, const std::uint8_t* Buffer) noexcept {
+  UndoInIndexFiles(FIndexFiles, {ickRecall, RecNo, nullptr, Buffer}, FIndexFiles.size());
 }
 
 void TDbfFile::Zap() {
+  const std::optional<TPageLock> headerLock = LockHeaderForChange();
   SetRecordCount(0);
   WriteLE32(Header() + kRecordCountOffset, 0);
   WriteHeader();
@@ -765,10 +801,7 @@ bool TDbfFile::OpenProductionIndex() {
   }
   bool deleteLink = true;
   if (FOnIndexMissing) FOnIndexMissing(deleteLink);
-  if (deleteLink) {
-    Header()[kMdxFlagOffset] = 0;
-    return true;
-  }
+  if (deleteLink) return true;
   FForceClose = true;
   return false;
 }
