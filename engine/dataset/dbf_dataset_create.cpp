@@ -1,10 +1,11 @@
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/dataset/dbf_dataset.h"
 #include "engine/messages/dataset_messages.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/table/field_defs.h"
-#include "engine/table/memo_file.h"
 #include "engine/table/table_file.h"
 #include "platform/db/database_error_raise.h"
 #include "platform/os/file_system.h"
@@ -65,6 +66,15 @@ void TDbfDataSet::CreateTableEx(TDbfFieldDefs* ADbfFieldDefs) {
   // Only files this call made are removed after a failure: an open refused because another
   // program holds the table must leave that program's files alone.
   bool tableMade = false;
+  const std::string tableName = FStorage == stoFile ? TableFileName() : std::string();
+  const std::size_t dot = tableName.find_last_of('.');
+  const std::size_t slash = tableName.find_last_of('/');
+  const std::string base =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? tableName.substr(0, dot) : tableName;
+  // Memo files that are not there yet are ours to remove if the creation fails.
+  std::vector<std::string> newMemoFiles;
+  for (const char* extension : {".dbt", ".fpt", ".DBT", ".FPT"})
+    if (!tableName.empty() && !os::FileExists(base + extension)) newMemoFiles.push_back(base + extension);
   try {
     file->Open();
     tableMade = true;
@@ -73,11 +83,11 @@ void TDbfDataSet::CreateTableEx(TDbfFieldDefs* ADbfFieldDefs) {
     // Index definitions are created here with the index layer.
     file->Close();
   } catch (...) {
-    const std::string memoName = file->MemoFile() != nullptr ? file->MemoFile()->FileName() : std::string();
     file.reset();
     if (FStorage == stoFile && tableMade) {
-      os::DeleteFile(TableFileName());
-      if (!memoName.empty()) os::DeleteFile(memoName);
+      os::DeleteFile(tableName);
+      for (const std::string& memoName : newMemoFiles)
+        if (os::FileExists(memoName)) os::DeleteFile(memoName);
     }
     throw;
   }

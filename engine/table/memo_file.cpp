@@ -11,6 +11,7 @@
 #include "engine/messages/table_messages.h"
 #include "engine/table/page_lock.h"
 #include "engine/table/table_file.h"
+#include "platform/os/memory_stream.h"
 
 namespace {
 
@@ -51,6 +52,12 @@ void TMemoFile::Open() {
     SetNextFreeBlock(next);
     SetBlockLength(FMemoRecordSize);
     WriteHeader();
+    // A new memo file's header must be in the file before a table relies on it.
+    StoreHeader();
+    if (WriteError()) {
+      ResetError();
+      throw EDbfWriteError(kMsgWriteError);
+    }
   }
   FBlockSize = GetBlockLength();
   if (FBlockSize == 0 && FDbfVersion == xFoxPro) {
@@ -138,6 +145,23 @@ void TMemoFile::ReadTerminated(std::int32_t BlockNo, os::TStream& DestStream) {
     read = ReadRecord(static_cast<std::int32_t>(block), FBuffer.data());
     if (read <= 0) return;
   }
+}
+
+std::int64_t TMemoFile::ChainBlocks(std::int32_t BlockNo) {
+  if (BlockNo <= 0 || !UsableBlockSize()) return 0;
+  const std::int32_t read = ReadRecord(BlockNo, FBuffer.data());
+  if (read <= 0) return 0;
+  std::fill(FBuffer.begin() + read, FBuffer.end(), 0);
+  const std::int64_t length = GetMemoLength();
+  if (length >= 0) return std::max<std::int64_t>(CeilDiv(FirstBlockHeaderSize() + length, FBlockSize), 1);
+  os::TMemoryStream text;
+  ReadTerminated(BlockNo, text);
+  return CeilDiv(std::max<std::int64_t>(text.Size(), 0) + kTerminatorSize, FBlockSize);
+}
+
+std::int64_t TMemoFile::BlocksInFile() {
+  if (!UsableBlockSize() || !Stream()) return 0;
+  return CeilDiv(std::max<std::int64_t>(Stream()->Size(), 0), FBlockSize);
 }
 
 std::int32_t TMemoFile::AllocateChain(std::int32_t BlocksNeeded) {

@@ -14,6 +14,7 @@
 #include "engine/table/index_change.h"
 #include "engine/table/null_memo_file.h"
 #include "engine/table/production_index_opener.h"
+#include "engine/table/table_header_layout.h"
 #include "engine/table/table_language.h"
 #include "platform/os/case_mapping.h"
 #include "platform/os/file_system.h"
@@ -22,8 +23,8 @@
 
 namespace {
 
-constexpr std::uint8_t kHeaderTerminator = 0x0D;
-constexpr std::uint8_t kEndOfFile = 0x1A;
+using namespace table_layout;
+
 constexpr std::int32_t kMaxFieldCount = 4095;
 constexpr std::int32_t kMaxHeaderOrRecordSize = 65535;
 constexpr std::int32_t kFoxProBacklinkSize = 263;
@@ -34,32 +35,15 @@ constexpr std::int32_t kHeaderPage = 0;
 // forever on a file that refuses every lock.
 constexpr std::int32_t kMaxAppendLockTries = 65536;
 
-// Offsets in the main header.
-constexpr std::size_t kVersionOffset = 0;
-constexpr std::size_t kDateOffset = 1;
-constexpr std::size_t kRecordCountOffset = 4;
-constexpr std::size_t kHeaderSizeOffset = 8;
-constexpr std::size_t kRecordSizeOffset = 10;
-constexpr std::size_t kMdxFlagOffset = 28;
-constexpr std::size_t kLanguageOffset = 29;
-constexpr std::size_t kLanguageNameOffset = 32;
-constexpr std::size_t kLanguageNameSize = 32;
-
-std::int32_t MainHeaderSize(TXBaseVersion Version) { return Version == xBaseVII ? 68 : 32; }
-std::int32_t DescriptorSize(TXBaseVersion Version) { return Version == xBaseVII ? 48 : 32; }
-
-// The level a version byte stands for, xUnknown when it names none.
-TXBaseVersion VersionFromByte(std::uint8_t VersionByte, std::uint8_t LanguageByte) {
-  switch (VersionByte & 0x07) {
-    case 2:
-    case 5: return xFoxPro;
-    case 3: return LanguageByte != 0 ? xBaseIV : xBaseIII;
-    case 4: return xBaseVII;
-    default: break;
-  }
-  if (VersionByte == 0x30 || VersionByte == 0x31) return xFoxPro;
-  return xUnknown;
-}
+// Short names for the header offsets used throughout.
+constexpr std::size_t kVersionOffset = kVersion;
+constexpr std::size_t kDateOffset = kDate;
+constexpr std::size_t kRecordCountOffset = kRecordCount;
+constexpr std::size_t kHeaderSizeOffset = kHeaderSize;
+constexpr std::size_t kRecordSizeOffset = kRecordSize;
+constexpr std::size_t kMdxFlagOffset = kMdxFlag;
+constexpr std::size_t kLanguageOffset = kLanguage;
+constexpr std::size_t kLanguageNameOffset = kLanguageName;
 
 bool IsFoxProExtendedType(char Letter) {
   return Letter == '+' || Letter == '0' || Letter == 'O' || Letter == 'T' || Letter == 'Y';
@@ -209,40 +193,32 @@ void TDbfFile::ReadFieldDescriptors() {
   FLockUserLen = 0;
 
   const TXBaseVersion version = FDbfVersion;
-  const bool level7 = version == xBaseVII;
-  const std::int32_t descriptorSize = DescriptorSize(version);
-  const std::int32_t expected = (HeaderSize() - MainHeaderSize(version)) / descriptorSize;
-  const std::size_t nameLength = level7 ? 32 : 11;
-  const std::uint8_t* header = Header();
+  const std::vector<TDescriptor> descriptors = DecodeDescriptors(Header(), HeaderSize(), version);
+  if (descriptors.empty()) RaiseInvalidFile();
+  const auto read = static_cast<std::int32_t>(descriptors.size());
+  if (read > kMaxFieldCount) throw EDbfError(InvalidFieldCountMessage(read));
+  const std::int32_t position = DescriptorsEnd(version, descriptors.size());
+  const bool wideCharacters = CountsWideCharacters(descriptors, version, RecordSize());
 
-  std::int32_t position = MainHeaderSize(version);
   std::int32_t offset = 1;
   std::int32_t nullPosition = 0;
-  std::int32_t read = 0;
-  do {
-    if (position + descriptorSize > HeaderSize()) RaiseInvalidFile();
-    const std::uint8_t* descriptor = header + position;
-    const auto* nameBytes = reinterpret_cast<const char*>(descriptor);
-    const std::string name = UpperName(std::string(nameBytes, strnlen(nameBytes, nameLength)));
-    char letter = static_cast<char>(descriptor[level7 ? 32 : 11]);
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    std::int32_t size = descriptor[level7 ? 33 : 16];
-    std::int32_t precision = descriptor[level7 ? 34 : 17];
-    if (version == xFoxPro && letter == 'C') {
-      size += 256 * precision;
-      precision = 0;
-    }
-    const std::int32_t autoInc = level7 ? static_cast<std::int32_t>(ReadLE32(descriptor + 42)) : 0;
-    if (level7 && letter == '+') FAutoIncPresent = true;
+  for (const TDescriptor& d : descriptors) {
+    const std::string name = UpperName(d.Name);
+    const std::int32_t size = StoredFieldSize(d, wideCharacters);
+    const std::int32_t precision = wideCharacters && IsCharacterField(d) ? 0 : d.Decimals;
+    if (version == xBaseVII && d.Letter == '+') FAutoIncPresent = true;
 
     TDbfFieldDef* field = FFieldDefs->AddFieldDef();
     field->SetFieldName(name);
     field->SetOffset(offset);
     field->SetSize(size);
     field->SetPrecision(precision);
-    field->SetAutoInc(autoInc);
-    field->SetNativeFieldType(letter);
+    field->SetAutoInc(static_cast<std::int32_t>(d.AutoInc));
+    field->SetNativeFieldType(d.Letter);
     if (name.empty() || field->FieldType() == ftUnknown) RaiseInvalidFile();
+    // The next field starts where the stored size says, also when that size is beyond what the
+    // engine would give such a field (other programs write numbers 24 or 30 wide).
+    field->SetStoredSize(size);
     if (name == "_DBASELOCK") {
       // Narrower than its stamp it could not hold one; such a field is ordinary data.
       if (field->Size() >= static_cast<std::int32_t>(kLockStampSize)) {
@@ -251,15 +227,12 @@ void TDbfFile::ReadFieldDescriptors() {
       }
     } else if (name == "_NULLFLAGS") {
       FNullField = field;
-    } else if (version == xFoxPro && (descriptor[18] & 0x02) != 0) {
+    } else if (version == xFoxPro && (d.FoxFlags & kFoxNullable) != 0) {
       field->SetNullPosition(nullPosition++);
     }
-    offset += field->Size();
-    ++read;
-    position += descriptorSize;
-  } while (read < expected && position < HeaderSize() && header[position] != kHeaderTerminator);
+    offset += size;
+  }
 
-  if (read > kMaxFieldCount) throw EDbfError(InvalidFieldCountMessage(read));
   // Every field must lie inside the record, or reading it would run past the record buffer.
   if (offset > RecordSize()) RaiseInvalidFile();
   // The null flags must hold a bit for every nullable field.
@@ -268,7 +241,7 @@ void TDbfFile::ReadFieldDescriptors() {
     FLockUserLen = std::min<std::int32_t>(FLockField->Size() - static_cast<std::int32_t>(kLockStampSize),
                                           static_cast<std::int32_t>(LockUserName().size()));
   }
-  if (level7) {
+  if (version == xBaseVII) {
     // Field properties follow the terminator.
     const std::int32_t start = position + 1;
     if (HeaderSize() - start > 16) ReadFieldProperties(start);
@@ -342,23 +315,22 @@ void TDbfFile::FinishCreate(TDbfFieldDefs& AFieldDefs, std::int32_t MemoSize) {
       source->SetFieldName(UpperName(source->FieldName()));
       source->SetOffset(offset);
 
-      std::fill(descriptor.begin(), descriptor.end(), 0);
-      const std::size_t nameLimit = level7 ? 31 : 10;
-      const std::string& name = source->FieldName();
-      std::memcpy(descriptor.data(), name.data(), std::min(name.size(), nameLimit));
-      const char letter = source->NativeFieldType();
-      std::int32_t size = source->Size();
-      std::int32_t precision = source->Precision();
+      TDescriptor image;
+      image.Name = source->FieldName();
+      image.Letter = source->NativeFieldType();
+      image.Size = source->Size();
+      image.Decimals = source->Precision();
+      const char letter = image.Letter;
       if (version == xFoxPro && letter == 'C') {
-        precision = (size >> 8) & 0xFF;
-        size &= 0xFF;
+        image.Decimals = (image.Size >> 8) & 0xFF;
+        image.Size &= 0xFF;
       }
-      descriptor[level7 ? 32 : 11] = static_cast<std::uint8_t>(letter);
-      descriptor[level7 ? 33 : 16] = static_cast<std::uint8_t>(size);
-      descriptor[level7 ? 34 : 17] = static_cast<std::uint8_t>(precision);
-      if (version == xFoxPro) WriteLE32(descriptor.data() + 12, static_cast<std::uint32_t>(offset));
-      if (level7) WriteLE32(descriptor.data() + 42, static_cast<std::uint32_t>(source->AutoInc()));
-      if (version == xFoxPro && IsFoxProExtendedType(letter)) {
+      if (version == xFoxPro) image.FoxOffset = offset;
+      if (level7) image.AutoInc = static_cast<std::uint32_t>(source->AutoInc());
+      EncodeDescriptor(image, version, descriptor.data());
+      // 4-byte memo fields are binary block numbers, which FoxPro 2 readers do not know.
+      const bool binaryMemo = (letter == 'M' || letter == 'G') && source->Size() == 4;
+      if (version == xFoxPro && (IsFoxProExtendedType(letter) || binaryMemo)) {
         if (Header()[kVersionOffset] == 0x02) Header()[kVersionOffset] = 0x30;
         if (Header()[kVersionOffset] == 0x30 && letter == '+') Header()[kVersionOffset] = 0x31;
       }
@@ -368,12 +340,11 @@ void TDbfFile::FinishCreate(TDbfFieldDefs& AFieldDefs, std::int32_t MemoSize) {
       copy->Assign(*source);
       copy->SetOffset(offset);
       // The copy keeps the next value its descriptor holds, so that appends continue from it.
-      WriteAt(descriptor.data(), descriptorSize,
-              static_cast<std::int64_t>(mainSize) + static_cast<std::int64_t>(i) * descriptorSize);
+      WriteAt(descriptor.data(), descriptorSize, DescriptorPosition(version, i));
       offset += source->Size();
     }
     const std::uint8_t terminator = kHeaderTerminator;
-    WriteAt(&terminator, 1, static_cast<std::int64_t>(mainSize) + static_cast<std::int64_t>(fieldCount) * descriptorSize);
+    WriteAt(&terminator, 1, DescriptorPosition(version, fieldCount));
 
     if (hasMemo) {
       std::uint8_t& versionByte = Header()[kVersionOffset];
@@ -395,6 +366,13 @@ void TDbfFile::FinishCreate(TDbfFieldDefs& AFieldDefs, std::int32_t MemoSize) {
     throw;
   }
   SwitchToStoredSizes();
+  // The header goes to the file now, whatever the mode: a write that fails must reach the
+  // caller, not vanish when the file is closed.
+  StoreHeader();
+  if (WriteError()) {
+    ResetError();
+    throw EDbfWriteError(kMsgWriteError);
+  }
   ReadLockAndNullFields();
   if (hasMemo && !FMemoFile) CreateMemoFile(MemoSize);
 }
@@ -532,8 +510,11 @@ void TDbfFile::BuildDefaultBuffer() {
   for (int i = 0; i < FFieldDefs->Count(); ++i) {
     const TDbfFieldDef* field = FFieldDefs->GetItem(i);
     const char letter = field->NativeFieldType();
+    // Binary fields start as zeros ("no value"); spaces would read as a date in the year
+    // 1470954 in a 'T' field or as 6e-154 in a level-25 'B' field.
     const bool binary = letter == '+' || letter == '0' || letter == '@' || letter == 'I' || letter == 'O' ||
-                        letter == 'Y' || (letter == 'M' && field->Size() == 4);
+                        letter == 'Y' || letter == 'T' || (letter == 'B' && FDbfVersion == xFoxPro) ||
+                        ((letter == 'M' || letter == 'G') && field->Size() == 4);
     if (binary && field != FNullField)
       std::memset(FDefaultBuffer.data() + field->Offset(), 0, static_cast<std::size_t>(field->Size()));
   }
@@ -562,7 +543,7 @@ void TDbfFile::ApplyAutoIncToBuffer(std::uint8_t* DestBuf) {
   for (int i = 0; i < FFieldDefs->Count(); ++i) {
     TDbfFieldDef* field = FFieldDefs->GetItem(i);
     if (field->NativeFieldType() != '+') continue;
-    const std::int64_t position = 110 + 48 * static_cast<std::int64_t>(i);
+    const std::int64_t position = DescriptorPosition(FDbfVersion, i) + static_cast<std::int64_t>(kLevel7AutoInc);
     const bool inHeader = position + 4 <= HeaderSize();
     std::uint32_t next = static_cast<std::uint32_t>(field->AutoInc());
     if (shared && inHeader) next = ReadLE32(Header() + position);

@@ -18,4 +18,5 @@ int RunInfoCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
 int RunEvalCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunDumpCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunCreateCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+int RunCheckCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunAppendCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);

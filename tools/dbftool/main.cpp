@@ -20,6 +20,8 @@ constexpr TDbfToolCommand kCommands[] = {
      RunCreateCommand},
     {"append", "FILE CSVFILE", "append one record per line of a UTF-8 CSV file whose header names the fields",
      RunAppendCommand},
+    {"check", "FILE", "look for damage in a table's files; prints \"ok\" and exits 0 when there is none",
+     RunCheckCommand},
 };
 
 void PrintHelp(std::ostream& Out) {
