@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/dataset/dbf_dataset.h"
 #include "engine/messages/dataset_messages.h"
@@ -61,15 +63,32 @@ void TDbfDataSet::CreateTableEx(TDbfFieldDefs* ADbfFieldDefs) {
   file->SetCopyDateTimeAsString(FInCopyFrom && FCopyDateTimeAsString);
   file->SetDbfVersion(VersionForTableLevel(FTableLevel));
   file->SetFileLangId(FLanguageID);
+  // Only files this call made are removed after a failure: an open refused because another
+  // program holds the table must leave that program's files alone.
+  bool tableMade = false;
+  const std::string tableName = FStorage == stoFile ? TableFileName() : std::string();
+  const std::size_t dot = tableName.find_last_of('.');
+  const std::size_t slash = tableName.find_last_of('/');
+  const std::string base =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? tableName.substr(0, dot) : tableName;
+  // Memo files that are not there yet are ours to remove if the creation fails.
+  std::vector<std::string> newMemoFiles;
+  for (const char* extension : {".dbt", ".fpt", ".DBT", ".FPT"})
+    if (!tableName.empty() && !os::FileExists(base + extension)) newMemoFiles.push_back(base + extension);
   try {
     file->Open();
+    tableMade = true;
     file->FinishCreate(*ADbfFieldDefs, 512);
     if (FStorage == stoMemory) FUserStream = file->Stream();
     // Index definitions are created here with the index layer.
     file->Close();
   } catch (...) {
     file.reset();
-    if (FStorage == stoFile) os::DeleteFile(TableFileName());
+    if (FStorage == stoFile && tableMade) {
+      os::DeleteFile(tableName);
+      for (const std::string& memoName : newMemoFiles)
+        if (os::FileExists(memoName)) os::DeleteFile(memoName);
+    }
     throw;
   }
 }

@@ -3,6 +3,8 @@
 #include "engine/dataset/dbf_blob_stream.h"
 #include "engine/dataset/dbf_dataset.h"
 #include "engine/index/cursor.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/messages/table_messages.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/memo_file.h"
 #include "engine/table/table_file.h"
@@ -95,9 +97,23 @@ void TDbfDataSet::InternalDelete() {
   LockCurrentRecord();
   SetState(dsEdit);
   char* record = RecordOf(TDataSet::ActiveBuffer());
-  record[0] = '*';
-  FDbfFile->RecordDeleted(FEditingRecNo, reinterpret_cast<std::uint8_t*>(record));
-  PostRecord();
+  const std::int32_t recNo = FEditingRecNo;
+  try {
+    record[0] = '*';
+    FDbfFile->RecordDeleted(recNo, reinterpret_cast<std::uint8_t*>(record));
+    try {
+      PostRecord();
+    } catch (...) {
+      FDbfFile->UndoRecordDeleted(recNo, reinterpret_cast<std::uint8_t*>(record));
+      throw;
+    }
+  } catch (...) {
+    // The record stays as it was, live and unlocked.
+    record[0] = ' ';
+    InternalCancel();
+    SetState(dsBrowse);
+    throw;
+  }
 }
 
 void TDbfDataSet::Undelete() {
@@ -112,6 +128,12 @@ void TDbfDataSet::Undelete() {
   FDbfFile->RecordRecalled(recNo, reinterpret_cast<std::uint8_t*>(record));
   record[0] = ' ';
   FDbfFile->WriteRecord(recNo, record);
+  if (FDbfFile->WriteError()) {
+    FDbfFile->RestoreRecord(recNo);
+    record[0] = '*';
+    FDbfFile->UndoRecordRecalled(recNo, reinterpret_cast<std::uint8_t*>(record));
+    throw EDbfWriteError(kMsgWriteError);
+  }
   FDbfFile->Flush();
 }
 

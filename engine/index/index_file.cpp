@@ -10,6 +10,7 @@
 #include "engine/messages/index_messages.h"
 #include "engine/messages/table_messages.h"
 #include "engine/table/table_file.h"
+#include "engine/table/page_lock.h"
 #include "platform/os/file_system.h"
 
 namespace {
@@ -1030,16 +1031,15 @@ void TIndexFile::RefreshIfShared(bool KeepPosition) {
 }
 
 void TIndexFile::LockIndex() {
-  if (FLockDepth++ > 0 || !NeedLocks()) return;
-  // One writer at a time changes the trees of a shared file: the header page is its lock.
-  LockPage(0, true);
-  try {
-    ReloadHeaders();
-  } catch (...) {
-    UnlockPage(0);
-    --FLockDepth;
-    throw;
+  if (FLockDepth > 0 || !NeedLocks()) {
+    ++FLockDepth;
+    return;
   }
+  // One writer at a time changes the trees of a shared file: the header page is its lock.
+  TPageLock lock(*this, 0, true);
+  ReloadHeaders();
+  lock.Keep();  // UnlockIndex gives it back
+  ++FLockDepth;
 }
 
 void TIndexFile::UnlockIndex() {

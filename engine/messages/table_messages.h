@@ -42,6 +42,15 @@ inline std::string FieldTypeNotSupportedMessage(const std::string& FieldName, st
   return FillPlaceholder(FillPlaceholder(kMsgFieldTypeNotSupported, "%s", FieldName), "%x", hex);
 }
 
+// A number that a number field cannot hold; it is refused rather than stored as another number.
+inline constexpr const char* kMsgNumberTooLarge = "The number does not fit into field \"%s\" (%d digits with %d decimals).";
+
+inline std::string NumberTooLargeMessage(const std::string& FieldName, std::int32_t Size, std::int32_t Decimals) {
+  return FillPlaceholder(
+      FillPlaceholder(FillPlaceholder(kMsgNumberTooLarge, "%s", FieldName), "%d", std::to_string(Size)), "%d",
+      std::to_string(Decimals));
+}
+
 // Raised when an index refused a record but did not raise its own key violation.
 inline constexpr const char* kMsgKeyViolation = "Key violation.";
 // The header and record size fields of the format are 16 bits wide.

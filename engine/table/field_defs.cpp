@@ -49,6 +49,15 @@ void TDbfFieldDef::SetSize(std::int32_t Value) {
   CheckSizePrecision();
 }
 
+void TDbfFieldDef::SetStoredSize(std::int32_t Value) {
+  FStoredSize = Value == FSize ? 0 : Value;
+  // Text is text however long: the dataset gets all of it.
+  if (FNativeFieldType == 'C' && Value > 0) {
+    FSize = Value;
+    FStoredSize = 0;
+  }
+}
+
 void TDbfFieldDef::SetPrecision(std::int32_t Value) {
   FPrecision = Value;
   CheckSizePrecision();
@@ -155,8 +164,10 @@ void TDbfFieldDef::CheckSizePrecision() {
     case 'D': fixed(8, 0); break;
     case 'M':
     case 'G':
+      // Level 25 keeps 4-byte binary block numbers only when asked for: FoxPro 2 readers know
+      // the 10-character form alone.
       if (foxPro)
-        fixed(FSize == 4 || FSize == 10 ? FSize : 4, 0);
+        fixed(FSize == 4 ? 4 : 10, 0);
       else
         fixed(10, 0);
       break;

@@ -29,6 +29,11 @@ class TDbfFieldDef {
   void SetNativeFieldType(char Value);
   std::int32_t Size() const { return FSize; }
   void SetSize(std::int32_t Value);
+  // Bytes the field takes in the record as its descriptor says. It differs from Size only for
+  // fields of other programs beyond the engine's limits (numbers 24 or 30 wide); a character
+  // field takes the stored size as its size too.
+  std::int32_t StoredSize() const { return FStoredSize > 0 ? FStoredSize : FSize; }
+  void SetStoredSize(std::int32_t Value);
   std::int32_t Precision() const { return FPrecision; }
   void SetPrecision(std::int32_t Value);
   bool Required() const { return FRequired; }
@@ -101,6 +106,7 @@ class TDbfFieldDef {
   bool FRequired = false;
   bool FIsLockField = false;
   std::int32_t FNullPosition = -1;
+  std::int32_t FStoredSize = 0;  // 0: the same as FSize
 };
 
 // The ordered columns of a table, following the rules of one table level.

@@ -5,8 +5,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 #include <optional>
 
+#include "engine/messages/dbf_error.h"
+#include "engine/messages/table_messages.h"
 #include "engine/table/byte_order.h"
 #include "engine/table/digits.h"
 #include "engine/table/field_text_numbers.h"
@@ -172,21 +175,36 @@ void DateTimeToText(char* field, int size, TDateTime value, bool withTime) {
   std::memcpy(field, text, static_cast<std::size_t>(length));
 }
 
+bool IsNumberLetter(char letter) { return letter == 'N' || letter == 'F'; }
+
+// Values other programs write for "none": a number field full of '*' (too large for them to
+// write), a date of zeros, a logical '?'.
+bool MeansNoValue(char letter, const char* text, int length) {
+  if (length <= 0) return true;
+  if (IsNumberLetter(letter)) return std::all_of(text, text + length, [](char c) { return c == '*'; });
+  if (letter == 'D') return std::all_of(text, text + length, [](char c) { return c == '0'; });
+  if (letter == 'L') return text[0] == '?';
+  return false;
+}
+
 bool ReadTextField(const TDbfFieldDef& def, TFieldType type, const char* field, void* dst,
                    bool native) {
-  int end = def.Size();
+  const char letter = def.NativeFieldType();
+  int end = def.StoredSize();
   while (end > 0 && field[end - 1] == ' ') --end;
   int start = 0;
-  if (type != ftString)
+  // A number wider than the engine's own fields is given as text from its first digit on.
+  if (type != ftString || end - start > def.Size())
     while (start < end && field[start] == ' ') ++start;
   const char* text = field + start;
-  const int length = end - start;
-  const bool present = length > 0;
+  const int length = std::min(end - start, type == ftString ? def.Size() : end - start);
+  const bool present = !MeansNoValue(letter, text, length);
   if (dst == nullptr) return present;
   if (type == ftString) {
     auto* out = static_cast<char*>(dst);
-    std::memcpy(out, text, static_cast<std::size_t>(length));
-    out[length] = '\0';
+    const int copied = present ? length : 0;
+    std::memcpy(out, text, static_cast<std::size_t>(copied));
+    out[copied] = '\0';
     return present;
   }
   if (!present) return false;
@@ -198,7 +216,8 @@ bool ReadTextField(const TDbfFieldDef& def, TFieldType type, const char* field, 
       StoreInteger(type, dst, ParseFieldInt64(text, length, 0));
       break;
     case ftBoolean:
-      StoreInteger(type, dst, text[0] == 'T' || text[0] == 't');
+      // 'Y' and 'y' are how several programs write true.
+      StoreInteger(type, dst, text[0] == 'T' || text[0] == 't' || text[0] == 'Y' || text[0] == 'y');
       break;
     case ftFloat: case ftCurrency: {
       const double value = ParseFieldFloat(text, length);
@@ -216,13 +235,44 @@ bool ReadTextField(const TDbfFieldDef& def, TFieldType type, const char* field, 
   return true;
 }
 
+// Characters the number needs with the field's decimals (rounded to them) and its sign.
+int TextWidth(double value, int decimals) {
+  char text[400];
+  return std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 30), value);
+}
+
+// A number field never stores a number other than the one given: one it cannot hold is refused.
+void CheckNumberFits(const TDbfFieldDef& def, TFieldType type, const void* src) {
+  if (!IsNumberLetter(def.NativeFieldType())) return;
+  const int size = std::max(def.StoredSize(), 0);
+  int width = 0;
+  switch (type) {
+    case ftSmallint: case ftInteger: case ftAutoInc: case ftLargeint: case ftWord: {
+      const std::int64_t value = RequestedInteger(type, src);
+      char digits[24];
+      width = Int64ToDigits(digits, value) + (value < 0 ? 1 : 0);
+      break;
+    }
+    case ftFloat: case ftCurrency: {
+      const double value = RequestedFloat(type, src);
+      if (!std::isfinite(value)) return;  // written as no value
+      width = TextWidth(value, def.Precision());
+      break;
+    }
+    default:
+      return;
+  }
+  if (width > size) throw EDbfError(NumberTooLargeMessage(def.FieldName(), size, def.Precision()));
+}
+
 void WriteTextField(const TDbfFieldDef& def, TFieldType type, const void* src, char* field,
                     bool native) {
-  const int size = def.Size();
+  const int size = std::max(def.StoredSize(), 0);
   if (src == nullptr) {
     std::memset(field, ' ', static_cast<std::size_t>(size));
     return;
   }
+  CheckNumberFits(def, type, src);
   switch (type) {
     case ftString: {
       const auto* text = static_cast<const char*>(src);
@@ -238,10 +288,17 @@ void WriteTextField(const TDbfFieldDef& def, TFieldType type, const void* src, c
       IntToPaddedDigits(static_cast<std::int32_t>(RequestedInteger(type, src)), size, field,
                         def.IsBlob() ? '0' : ' ');
       break;
-    case ftBoolean:
-      std::memset(field, ' ', static_cast<std::size_t>(size));
-      if (size > 0) field[0] = RequestedInteger(type, src) != 0 ? 'T' : 'F';
+    case ftBoolean: {
+      const bool value = RequestedInteger(type, src) != 0;
+      // A stored 'Y' or 'N' that already says the same stays as it is.
+      const char stored = size > 0 ? field[0] : ' ';
+      const bool keeps = value ? (stored == 'Y' || stored == 'y' || stored == 'T' || stored == 't')
+                               : (stored == 'N' || stored == 'n' || stored == 'F' || stored == 'f');
+      if (keeps || size <= 0) break;
+      field[0] = value ? 'T' : 'F';
+      for (int i = 1; i < size; ++i) field[i] = ' ';
       break;
+    }
     case ftFloat: case ftCurrency:
       FormatFieldFloat(size, def.Precision(), field, RequestedFloat(type, src));
       break;

@@ -9,7 +9,9 @@
 #include "engine/messages/dbf_error.h"
 #include "engine/messages/memo_messages.h"
 #include "engine/messages/table_messages.h"
+#include "engine/table/page_lock.h"
 #include "engine/table/table_file.h"
+#include "platform/os/memory_stream.h"
 
 namespace {
 
@@ -20,18 +22,6 @@ constexpr std::int32_t kTerminatorSize = 2;
 constexpr std::int64_t kMaxFileSize = std::numeric_limits<std::int32_t>::max();
 
 std::int64_t CeilDiv(std::int64_t value, std::int64_t divisor) { return (value + divisor - 1) / divisor; }
-
-// Holds the header lock of a memo file for the time new blocks are taken.
-class THeaderLock {
- public:
-  explicit THeaderLock(TPagedFile& file) : FFile(file) { FFile.LockPage(0, true); }
-  ~THeaderLock() { FFile.UnlockPage(0); }
-  THeaderLock(const THeaderLock&) = delete;
-  THeaderLock& operator=(const THeaderLock&) = delete;
-
- private:
-  TPagedFile& FFile;
-};
 
 }  // namespace
 
@@ -62,6 +52,12 @@ void TMemoFile::Open() {
     SetNextFreeBlock(next);
     SetBlockLength(FMemoRecordSize);
     WriteHeader();
+    // A new memo file's header must be in the file before a table relies on it.
+    StoreHeader();
+    if (WriteError()) {
+      ResetError();
+      throw EDbfWriteError(kMsgWriteError);
+    }
   }
   FBlockSize = GetBlockLength();
   if (FBlockSize == 0 && FDbfVersion == xFoxPro) {
@@ -151,6 +147,23 @@ void TMemoFile::ReadTerminated(std::int32_t BlockNo, os::TStream& DestStream) {
   }
 }
 
+std::int64_t TMemoFile::ChainBlocks(std::int32_t BlockNo) {
+  if (BlockNo <= 0 || !UsableBlockSize()) return 0;
+  const std::int32_t read = ReadRecord(BlockNo, FBuffer.data());
+  if (read <= 0) return 0;
+  std::fill(FBuffer.begin() + read, FBuffer.end(), 0);
+  const std::int64_t length = GetMemoLength();
+  if (length >= 0) return std::max<std::int64_t>(CeilDiv(FirstBlockHeaderSize() + length, FBlockSize), 1);
+  os::TMemoryStream text;
+  ReadTerminated(BlockNo, text);
+  return CeilDiv(std::max<std::int64_t>(text.Size(), 0) + kTerminatorSize, FBlockSize);
+}
+
+std::int64_t TMemoFile::BlocksInFile() {
+  if (!UsableBlockSize() || !Stream()) return 0;
+  return CeilDiv(std::max<std::int64_t>(Stream()->Size(), 0), FBlockSize);
+}
+
 std::int32_t TMemoFile::AllocateChain(std::int32_t BlocksNeeded) {
   // Another program may have appended since the header was read: read it again under the lock.
   LoadHeader();
@@ -182,10 +195,10 @@ void TMemoFile::WriteMemo(std::int32_t& BlockNo, std::int32_t ReadSize, os::TStr
   // In place only over blocks the old memo held, and never over the header.
   const bool inPlace = blocksHeld >= blocksNeeded && BlockNo >= FirstDataBlock() &&
                        (static_cast<std::int64_t>(BlockNo) + blocksNeeded) * FBlockSize <= kMaxFileSize;
-  std::optional<THeaderLock> headerLock;
+  std::optional<TPageLock> headerLock;
   std::int32_t first = BlockNo;
   if (!inPlace) {
-    headerLock.emplace(*this);
+    headerLock.emplace(*this, 0, true);
     first = AllocateChain(blocksNeeded);
   }
 

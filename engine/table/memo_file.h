@@ -33,6 +33,11 @@ class TMemoFile : public TPagedFile {
   // file, EDbfWriteError when the file could not be written.
   void WriteMemo(std::int32_t& BlockNo, std::int32_t ReadSize, os::TStream& Src);
 
+  // Blocks the memo starting at BlockNo spans by its own header (or end marks); 0 for none.
+  std::int64_t ChainBlocks(std::int32_t BlockNo);
+  // Blocks the file holds, the last one perhaps in part.
+  std::int64_t BlocksInFile();
+
   TXBaseVersion DbfVersion() const { return FDbfVersion; }
   void SetDbfVersion(TXBaseVersion Value) { FDbfVersion = Value; }
   // Block size for a file created by Open; 0 when an existing file is opened.

@@ -20,7 +20,7 @@ class TNullMemoFile : public TMemoFile {
   void SetRecordSize(std::int32_t) override {}
 
  protected:
-  bool LockRange(std::uint64_t, std::uint64_t, bool) override { return true; }
+  os::TLockResult LockRange(std::uint64_t, std::uint64_t, bool) override { return os::lrLocked; }
   bool UnlockRange(std::uint64_t, std::uint64_t) override { return true; }
   std::int32_t GetBlockLength() override { return 0; }
   std::int64_t GetMemoLength() override { return 0; }

@@ -6,7 +6,7 @@
 
 #include "engine/messages/dbf_error.h"
 #include "engine/messages/table_messages.h"
-#include "platform/os/file_stream.h"
+#include "platform/os/file_layer.h"
 #include "platform/os/file_system.h"
 #include "platform/os/memory_stream.h"
 #include "platform/os/sleep.h"
@@ -77,8 +77,7 @@ void TPagedFile::OpenFile() {
                                                        : os::faReadWriteExclusive;
     try {
       // An existing file is emptied only once the open (and its share mode) succeeded.
-      FStream = std::make_shared<os::TFileStream>(FFileName, access,
-                                                  FileCreated() ? os::fcCreate : os::fcOpenExisting);
+      FStream = os::OpenFileStream(FFileName, access, FileCreated() ? os::fcCreate : os::fcOpenExisting);
     } catch (...) {
       FMode = FUserMode;
       throw;
@@ -177,17 +176,22 @@ std::int32_t TPagedFile::RecordCount() {
 
 void TPagedFile::SetRecordCount(std::int32_t NewValue) {
   if (!FActive || NewValue == RecordCount()) return;
+  std::int64_t size = static_cast<std::int64_t>(std::max<std::int32_t>(NewValue, 0)) * FPageSize;
+  if (FPageOffsetByHeader) size += static_cast<std::int64_t>(FHeaderOffset) + FHeaderSize;
+  CutFileAt(size);
+}
+
+void TPagedFile::CutFileAt(std::int64_t Size) {
+  if (!FActive) return;
   FlushBuffer();
   FBufferPage = -1;
   FBufferOffset = -1;
   FBufferSize = 0;
-  std::int64_t size = static_cast<std::int64_t>(std::max<std::int32_t>(NewValue, 0)) * FPageSize;
-  if (FPageOffsetByHeader) size += static_cast<std::int64_t>(FHeaderOffset) + FHeaderSize;
-  if (!FStream->SetSize(size)) {
+  if (!FStream->SetSize(Size)) {
     FWriteError = true;
     return;
   }
-  FCachedSize = size;
+  FCachedSize = Size;
   FNeedRecalc = true;
 }
 
@@ -279,9 +283,17 @@ bool TPagedFile::WriteAt(const void* Block, std::int32_t Size, std::int64_t Posi
     FWriteError = true;
     return false;
   }
-  if (FStream->WriteAt(Block, static_cast<std::size_t>(Size), Position) == 0) {
-    FWriteError = true;
-    return false;
+  // A short write is no failure yet: the rest goes after it until nothing more can be written.
+  const auto* bytes = static_cast<const std::uint8_t*>(Block);
+  std::int64_t done = 0;
+  while (done < Size) {
+    const std::size_t written =
+        FStream->WriteAt(bytes + done, static_cast<std::size_t>(Size - done), Position + done);
+    if (written == 0) {
+      FWriteError = true;
+      return false;
+    }
+    done += static_cast<std::int64_t>(written);
   }
   if (Position > FCachedSize) {
     FCachedSize = Position;
@@ -297,7 +309,12 @@ int TPagedFile::GetByte() {
 }
 
 void TPagedFile::PutByte(std::uint8_t Value) {
-  if (!FStream || FStream->Write(&Value, 1) != 1) FWriteError = true;
+  if (!FStream) {
+    FWriteError = true;
+    return;
+  }
+  const std::int64_t position = FStream->Position();
+  if (position < 0 || !WriteAt(&Value, 1, position)) FWriteError = true;
 }
 
 void TPagedFile::NoteEndPosition(std::int64_t Position) {
@@ -397,17 +414,12 @@ void TPagedFile::WriteHeader() {
 
 void TPagedFile::Flush() {}
 
-bool TPagedFile::LockRange(std::uint64_t Offset, std::uint64_t Length, bool Wait) {
-  if (!FStream) return false;
+os::TLockResult TPagedFile::LockRange(std::uint64_t Offset, std::uint64_t Length, bool Wait) {
+  if (!FStream) return os::lrFailed;
   for (;;) {
-    switch (FStream->LockRange(Offset, Length)) {
-      case os::lrLocked: return true;
-      case os::lrFailed: return false;
-      case os::lrLockViolation:
-        if (!Wait) return false;
-        os::SleepMs(kLockRetryMs);
-        break;
-    }
+    const os::TLockResult result = FStream->LockRange(Offset, Length);
+    if (result != os::lrLockViolation || !Wait) return result;
+    os::SleepMs(kLockRetryMs);
   }
 }
 
@@ -418,9 +430,18 @@ bool TPagedFile::UnlockRange(std::uint64_t Offset, std::uint64_t Length) {
 bool TPagedFile::LockPage(std::int32_t PageNo, bool Wait) {
   if (!FNeedLocks || FFileLocked) return true;
   if (PageNo < 0) return false;
-  if (FVirtualLocks) return LockRange(kVirtualRecordLockBase - static_cast<std::uint64_t>(PageNo), 1, Wait);
+  if (FVirtualLocks)
+    return LockRange(kVirtualRecordLockBase - static_cast<std::uint64_t>(PageNo), 1, Wait) == os::lrLocked;
   return LockRange(static_cast<std::uint64_t>(CalcPageOffset(PageNo)),
-                   static_cast<std::uint64_t>(std::max<std::int32_t>(FRecordSize, 1)), Wait);
+                   static_cast<std::uint64_t>(std::max<std::int32_t>(FRecordSize, 1)), Wait) == os::lrLocked;
+}
+
+os::TLockResult TPagedFile::TryLockPage(std::int32_t PageNo) {
+  if (!FNeedLocks || FFileLocked) return os::lrLocked;
+  if (PageNo < 0) return os::lrFailed;
+  if (FVirtualLocks) return LockRange(kVirtualRecordLockBase - static_cast<std::uint64_t>(PageNo), 1, false);
+  return LockRange(static_cast<std::uint64_t>(CalcPageOffset(PageNo)),
+                   static_cast<std::uint64_t>(std::max<std::int32_t>(FRecordSize, 1)), false);
 }
 
 void TPagedFile::UnlockPage(std::int32_t PageNo) {
@@ -437,8 +458,9 @@ bool TPagedFile::LockAllPages(bool Wait) {
     FFileLocked = true;
     return true;
   }
-  FFileLocked = FVirtualLocks ? LockRange(kVirtualFileLockOffset, kVirtualFileLockLength, Wait)
-                              : LockRange(0, kRealFileLockLength, Wait);
+  const os::TLockResult result = FVirtualLocks ? LockRange(kVirtualFileLockOffset, kVirtualFileLockLength, Wait)
+                                               : LockRange(0, kRealFileLockLength, Wait);
+  FFileLocked = result == os::lrLocked;
   return FFileLocked;
 }
 

@@ -52,8 +52,12 @@ class TPagedFile {
   bool IsSharedAccess() const { return ModeIsShared(FMode); }
   void ResetError() { FWriteError = false; }
 
-  bool LockPage(std::int32_t PageNo, bool Wait);
-  bool LockAllPages(bool Wait);
+  // Raw locks; callers hold them through TPageLock (page_lock.h), which checks the result and
+  // releases on every path.
+  [[nodiscard]] bool LockPage(std::int32_t PageNo, bool Wait);
+  // One attempt: lrLockViolation while another holder has the page.
+  [[nodiscard]] os::TLockResult TryLockPage(std::int32_t PageNo);
+  [[nodiscard]] bool LockAllPages(bool Wait);
   void UnlockPage(std::int32_t PageNo);
   void UnlockAllPages();
 
@@ -94,16 +98,20 @@ class TPagedFile {
   bool WriteError() const { return FWriteError; }
 
  protected:
-  virtual bool LockRange(std::uint64_t Offset, std::uint64_t Length, bool Wait);
+  // lrLockViolation only when Wait is false.
+  virtual os::TLockResult LockRange(std::uint64_t Offset, std::uint64_t Length, bool Wait);
   virtual bool UnlockRange(std::uint64_t Offset, std::uint64_t Length);
 
   // Reads up to Size bytes at Position; answers the bytes read.
   std::int32_t ReadAt(void* Block, std::int32_t Size, std::int64_t Position);
-  // Writes Size bytes at Position; sets WriteError and answers false when nothing was written.
+  // Writes Size bytes at Position, continuing after a short write with the rest; sets WriteError
+  // and answers false when not all of them could be written.
   bool WriteAt(const void* Block, std::int32_t Size, std::int64_t Position);
   // One byte at the stream position; -1 at the end.
   int GetByte();
   void PutByte(std::uint8_t Value);
+  // Truncates or extends the file to Size bytes (SetRecordCount in bytes).
+  void CutFileAt(std::int64_t Size);
   // Reads the header image from the file (writing back a modified one first).
   void LoadHeader();
   // Writes the header image back when modified.

@@ -11,7 +11,10 @@
 #include "engine/table/dbf_globals.h"
 #include "engine/table/foxpro_memo_file.h"
 #include "engine/table/memo_file.h"
+#include "engine/table/index_change.h"
 #include "engine/table/null_memo_file.h"
+#include "engine/table/production_index_opener.h"
+#include "engine/table/table_header_layout.h"
 #include "engine/table/table_language.h"
 #include "platform/os/case_mapping.h"
 #include "platform/os/file_system.h"
@@ -20,8 +23,8 @@
 
 namespace {
 
-constexpr std::uint8_t kHeaderTerminator = 0x0D;
-constexpr std::uint8_t kEndOfFile = 0x1A;
+using namespace table_layout;
+
 constexpr std::int32_t kMaxFieldCount = 4095;
 constexpr std::int32_t kMaxHeaderOrRecordSize = 65535;
 constexpr std::int32_t kFoxProBacklinkSize = 263;
@@ -32,32 +35,15 @@ constexpr std::int32_t kHeaderPage = 0;
 // forever on a file that refuses every lock.
 constexpr std::int32_t kMaxAppendLockTries = 65536;
 
-// Offsets in the main header.
-constexpr std::size_t kVersionOffset = 0;
-constexpr std::size_t kDateOffset = 1;
-constexpr std::size_t kRecordCountOffset = 4;
-constexpr std::size_t kHeaderSizeOffset = 8;
-constexpr std::size_t kRecordSizeOffset = 10;
-constexpr std::size_t kMdxFlagOffset = 28;
-constexpr std::size_t kLanguageOffset = 29;
-constexpr std::size_t kLanguageNameOffset = 32;
-constexpr std::size_t kLanguageNameSize = 32;
-
-std::int32_t MainHeaderSize(TXBaseVersion Version) { return Version == xBaseVII ? 68 : 32; }
-std::int32_t DescriptorSize(TXBaseVersion Version) { return Version == xBaseVII ? 48 : 32; }
-
-// The level a version byte stands for, xUnknown when it names none.
-TXBaseVersion VersionFromByte(std::uint8_t VersionByte, std::uint8_t LanguageByte) {
-  switch (VersionByte & 0x07) {
-    case 2:
-    case 5: return xFoxPro;
-    case 3: return LanguageByte != 0 ? xBaseIV : xBaseIII;
-    case 4: return xBaseVII;
-    default: break;
-  }
-  if (VersionByte == 0x30 || VersionByte == 0x31) return xFoxPro;
-  return xUnknown;
-}
+// Short names for the header offsets used throughout.
+constexpr std::size_t kVersionOffset = kVersion;
+constexpr std::size_t kDateOffset = kDate;
+constexpr std::size_t kRecordCountOffset = kRecordCount;
+constexpr std::size_t kHeaderSizeOffset = kHeaderSize;
+constexpr std::size_t kRecordSizeOffset = kRecordSize;
+constexpr std::size_t kMdxFlagOffset = kMdxFlag;
+constexpr std::size_t kLanguageOffset = kLanguage;
+constexpr std::size_t kLanguageNameOffset = kLanguageName;
 
 bool IsFoxProExtendedType(char Letter) {
   return Letter == '+' || Letter == '0' || Letter == 'O' || Letter == 'T' || Letter == 'Y';
@@ -143,29 +129,53 @@ void TDbfFile::Open() {
     SetRecordSize(recordSize);
     SetHeaderSize(headerSize);
 
-    const std::int32_t count = RecordCount();
-    if (ReadLE32(Header() + kRecordCountOffset) != static_cast<std::uint32_t>(count)) {
-      WriteLE32(Header() + kRecordCountOffset, static_cast<std::uint32_t>(count));
-      SetHeaderModified(true);
-    }
     DetermineCodePage();
     ReadFieldDescriptors();
 
-    bool headerChanged = HeaderModified();
     bool hasMemo = false;
     for (int i = 0; i < FFieldDefs->Count(); ++i) hasMemo = hasMemo || FFieldDefs->GetItem(i)->IsBlob();
     if (hasMemo) OpenMemoFile();
-    if (version != xFoxPro) {
-      if (hasMemo)
-        Header()[kVersionOffset] |= 0x80;
-      else
-        Header()[kVersionOffset] &= 0x7F;
-      headerChanged = true;
+    const bool dropIndexLink = version != xFoxPro && Header()[kMdxFlagOffset] != 0 && OpenProductionIndex();
+    // The count follows the file's size, the memo bit the fields, as dBase has them on every
+    // opening. Another program may be changing the header right now: in a shared mode the
+    // corrections go to the file only under the header lock, on the header read again under it,
+    // and only when the lock is free at once; otherwise they stay in memory.
+    auto correct = [&] {
+      WriteLE32(Header() + kRecordCountOffset, static_cast<std::uint32_t>(RecordCount()));
+      if (version != xFoxPro) {
+        if (hasMemo)
+          Header()[kVersionOffset] |= 0x80;
+        else
+          Header()[kVersionOffset] &= 0x7F;
+      }
+      if (dropIndexLink) Header()[kMdxFlagOffset] = 0;
+    };
+    // FoxPro tables keep their header untouched unless the count is wrong.
+    const bool stamp = version != xFoxPro || dropIndexLink ||
+                       ReadLE32(Header() + kRecordCountOffset) != static_cast<std::uint32_t>(RecordCount());
+    auto tryHeaderLock = [this]() -> std::optional<TPageLock> {
+      try {
+        return TPageLock::TryPage(*this, kHeaderPage);
+      } catch (const EDbfError&) {
+        return std::nullopt;  // a lock the system refuses only keeps the corrections in memory
+      }
+    };
+    if (FMode == pfReadOnly || !NeedLocks()) {
+      correct();
+      if (stamp) WriteHeader();
+    } else if (!stamp) {
+      correct();
+    } else if (std::optional<TPageLock> lock = tryHeaderLock()) {
+      LoadHeader();
+      correct();
+      WriteHeader();
+      if (WriteError()) {
+        ResetError();
+        throw EDbfWriteError(kMsgWriteError);
+      }
+    } else {
+      correct();
     }
-    if (version != xFoxPro && Header()[kMdxFlagOffset] != 0) {
-      if (OpenProductionIndex()) headerChanged = true;
-    }
-    if (headerChanged) WriteHeader();
     for (const auto& index : FIndexFiles) index->Open();
   } catch (...) {
     // A rejected file is left exactly as it was found.
@@ -183,40 +193,32 @@ void TDbfFile::ReadFieldDescriptors() {
   FLockUserLen = 0;
 
   const TXBaseVersion version = FDbfVersion;
-  const bool level7 = version == xBaseVII;
-  const std::int32_t descriptorSize = DescriptorSize(version);
-  const std::int32_t expected = (HeaderSize() - MainHeaderSize(version)) / descriptorSize;
-  const std::size_t nameLength = level7 ? 32 : 11;
-  const std::uint8_t* header = Header();
+  const std::vector<TDescriptor> descriptors = DecodeDescriptors(Header(), HeaderSize(), version);
+  if (descriptors.empty()) RaiseInvalidFile();
+  const auto read = static_cast<std::int32_t>(descriptors.size());
+  if (read > kMaxFieldCount) throw EDbfError(InvalidFieldCountMessage(read));
+  const std::int32_t position = DescriptorsEnd(version, descriptors.size());
+  const bool wideCharacters = CountsWideCharacters(descriptors, version, RecordSize());
 
-  std::int32_t position = MainHeaderSize(version);
   std::int32_t offset = 1;
   std::int32_t nullPosition = 0;
-  std::int32_t read = 0;
-  do {
-    if (position + descriptorSize > HeaderSize()) RaiseInvalidFile();
-    const std::uint8_t* descriptor = header + position;
-    const auto* nameBytes = reinterpret_cast<const char*>(descriptor);
-    const std::string name = UpperName(std::string(nameBytes, strnlen(nameBytes, nameLength)));
-    char letter = static_cast<char>(descriptor[level7 ? 32 : 11]);
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    std::int32_t size = descriptor[level7 ? 33 : 16];
-    std::int32_t precision = descriptor[level7 ? 34 : 17];
-    if (version == xFoxPro && letter == 'C') {
-      size += 256 * precision;
-      precision = 0;
-    }
-    const std::int32_t autoInc = level7 ? static_cast<std::int32_t>(ReadLE32(descriptor + 42)) : 0;
-    if (level7 && letter == '+') FAutoIncPresent = true;
+  for (const TDescriptor& d : descriptors) {
+    const std::string name = UpperName(d.Name);
+    const std::int32_t size = StoredFieldSize(d, wideCharacters);
+    const std::int32_t precision = wideCharacters && IsCharacterField(d) ? 0 : d.Decimals;
+    if (version == xBaseVII && d.Letter == '+') FAutoIncPresent = true;
 
     TDbfFieldDef* field = FFieldDefs->AddFieldDef();
     field->SetFieldName(name);
     field->SetOffset(offset);
     field->SetSize(size);
     field->SetPrecision(precision);
-    field->SetAutoInc(autoInc);
-    field->SetNativeFieldType(letter);
+    field->SetAutoInc(static_cast<std::int32_t>(d.AutoInc));
+    field->SetNativeFieldType(d.Letter);
     if (name.empty() || field->FieldType() == ftUnknown) RaiseInvalidFile();
+    // The next field starts where the stored size says, also when that size is beyond what the
+    // engine would give such a field (other programs write numbers 24 or 30 wide).
+    field->SetStoredSize(size);
     if (name == "_DBASELOCK") {
       // Narrower than its stamp it could not hold one; such a field is ordinary data.
       if (field->Size() >= static_cast<std::int32_t>(kLockStampSize)) {
@@ -225,15 +227,12 @@ void TDbfFile::ReadFieldDescriptors() {
       }
     } else if (name == "_NULLFLAGS") {
       FNullField = field;
-    } else if (version == xFoxPro && (descriptor[18] & 0x02) != 0) {
+    } else if (version == xFoxPro && (d.FoxFlags & kFoxNullable) != 0) {
       field->SetNullPosition(nullPosition++);
     }
-    offset += field->Size();
-    ++read;
-    position += descriptorSize;
-  } while (read < expected && position < HeaderSize() && header[position] != kHeaderTerminator);
+    offset += size;
+  }
 
-  if (read > kMaxFieldCount) throw EDbfError(InvalidFieldCountMessage(read));
   // Every field must lie inside the record, or reading it would run past the record buffer.
   if (offset > RecordSize()) RaiseInvalidFile();
   // The null flags must hold a bit for every nullable field.
@@ -242,7 +241,7 @@ void TDbfFile::ReadFieldDescriptors() {
     FLockUserLen = std::min<std::int32_t>(FLockField->Size() - static_cast<std::int32_t>(kLockStampSize),
                                           static_cast<std::int32_t>(LockUserName().size()));
   }
-  if (level7) {
+  if (version == xBaseVII) {
     // Field properties follow the terminator.
     const std::int32_t start = position + 1;
     if (HeaderSize() - start > 16) ReadFieldProperties(start);
@@ -316,23 +315,22 @@ void TDbfFile::FinishCreate(TDbfFieldDefs& AFieldDefs, std::int32_t MemoSize) {
       source->SetFieldName(UpperName(source->FieldName()));
       source->SetOffset(offset);
 
-      std::fill(descriptor.begin(), descriptor.end(), 0);
-      const std::size_t nameLimit = level7 ? 31 : 10;
-      const std::string& name = source->FieldName();
-      std::memcpy(descriptor.data(), name.data(), std::min(name.size(), nameLimit));
-      const char letter = source->NativeFieldType();
-      std::int32_t size = source->Size();
-      std::int32_t precision = source->Precision();
+      TDescriptor image;
+      image.Name = source->FieldName();
+      image.Letter = source->NativeFieldType();
+      image.Size = source->Size();
+      image.Decimals = source->Precision();
+      const char letter = image.Letter;
       if (version == xFoxPro && letter == 'C') {
-        precision = (size >> 8) & 0xFF;
-        size &= 0xFF;
+        image.Decimals = (image.Size >> 8) & 0xFF;
+        image.Size &= 0xFF;
       }
-      descriptor[level7 ? 32 : 11] = static_cast<std::uint8_t>(letter);
-      descriptor[level7 ? 33 : 16] = static_cast<std::uint8_t>(size);
-      descriptor[level7 ? 34 : 17] = static_cast<std::uint8_t>(precision);
-      if (version == xFoxPro) WriteLE32(descriptor.data() + 12, static_cast<std::uint32_t>(offset));
-      if (level7) WriteLE32(descriptor.data() + 42, static_cast<std::uint32_t>(source->AutoInc()));
-      if (version == xFoxPro && IsFoxProExtendedType(letter)) {
+      if (version == xFoxPro) image.FoxOffset = offset;
+      if (level7) image.AutoInc = static_cast<std::uint32_t>(source->AutoInc());
+      EncodeDescriptor(image, version, descriptor.data());
+      // 4-byte memo fields are binary block numbers, which FoxPro 2 readers do not know.
+      const bool binaryMemo = (letter == 'M' || letter == 'G') && source->Size() == 4;
+      if (version == xFoxPro && (IsFoxProExtendedType(letter) || binaryMemo)) {
         if (Header()[kVersionOffset] == 0x02) Header()[kVersionOffset] = 0x30;
         if (Header()[kVersionOffset] == 0x30 && letter == '+') Header()[kVersionOffset] = 0x31;
       }
@@ -342,12 +340,11 @@ void TDbfFile::FinishCreate(TDbfFieldDefs& AFieldDefs, std::int32_t MemoSize) {
       copy->Assign(*source);
       copy->SetOffset(offset);
       // The copy keeps the next value its descriptor holds, so that appends continue from it.
-      WriteAt(descriptor.data(), descriptorSize,
-              static_cast<std::int64_t>(mainSize) + static_cast<std::int64_t>(i) * descriptorSize);
+      WriteAt(descriptor.data(), descriptorSize, DescriptorPosition(version, i));
       offset += source->Size();
     }
     const std::uint8_t terminator = kHeaderTerminator;
-    WriteAt(&terminator, 1, static_cast<std::int64_t>(mainSize) + static_cast<std::int64_t>(fieldCount) * descriptorSize);
+    WriteAt(&terminator, 1, DescriptorPosition(version, fieldCount));
 
     if (hasMemo) {
       std::uint8_t& versionByte = Header()[kVersionOffset];
@@ -369,6 +366,13 @@ void TDbfFile::FinishCreate(TDbfFieldDefs& AFieldDefs, std::int32_t MemoSize) {
     throw;
   }
   SwitchToStoredSizes();
+  // The header goes to the file now, whatever the mode: a write that fails must reach the
+  // caller, not vanish when the file is closed.
+  StoreHeader();
+  if (WriteError()) {
+    ResetError();
+    throw EDbfWriteError(kMsgWriteError);
+  }
   ReadLockAndNullFields();
   if (hasMemo && !FMemoFile) CreateMemoFile(MemoSize);
 }
@@ -533,8 +537,11 @@ void TDbfFile::BuildDefaultBuffer() {
   for (int i = 0; i < FFieldDefs->Count(); ++i) {
     const TDbfFieldDef* field = FFieldDefs->GetItem(i);
     const char letter = field->NativeFieldType();
+    // Binary fields start as zeros ("no value"); spaces would read as a date in the year
+    // 1470954 in a 'T' field or as 6e-154 in a level-25 'B' field.
     const bool binary = letter == '+' || letter == '0' || letter == '@' || letter == 'I' || letter == 'O' ||
-                        letter == 'Y' || (letter == 'M' && field->Size() == 4);
+                        letter == 'Y' || letter == 'T' || (letter == 'B' && FDbfVersion == xFoxPro) ||
+                        ((letter == 'M' || letter == 'G') && field->Size() == 4);
     if (binary && field != FNullField)
       std::memset(FDefaultBuffer.data() + field->Offset(), 0, static_cast<std::size_t>(field->Size()));
   }
@@ -557,65 +564,45 @@ void TDbfFile::InitRecord(std::uint8_t* DestBuf) {
 
 void TDbfFile::ApplyAutoIncToBuffer(std::uint8_t* DestBuf) {
   if (!FAutoIncPresent) return;
+  // In a shared mode the caller holds the header lock and has read the header again under it,
+  // so the image holds the last value any program took.
   const bool shared = NeedLocks();
-  if (shared) LockPage(kHeaderPage, true);
   for (int i = 0; i < FFieldDefs->Count(); ++i) {
     TDbfFieldDef* field = FFieldDefs->GetItem(i);
     if (field->NativeFieldType() != '+') continue;
-    const std::int64_t position = 110 + 48 * static_cast<std::int64_t>(i);
+    const std::int64_t position = DescriptorPosition(FDbfVersion, i) + static_cast<std::int64_t>(kLevel7AutoInc);
+    const bool inHeader = position + 4 <= HeaderSize();
     std::uint32_t next = static_cast<std::uint32_t>(field->AutoInc());
-    if (shared) {
-      std::uint8_t stored[4];
-      if (ReadAt(stored, 4, position) == 4) next = ReadLE32(stored);
-    }
+    if (shared && inHeader) next = ReadLE32(Header() + position);
     // A level-7 integer: big-endian with the top bit inverted.
-    const std::uint32_t encoded = next ^ 0x80000000u;
-    WriteBE32(DestBuf + field->Offset(), encoded);
+    WriteBE32(DestBuf + field->Offset(), next ^ 0x80000000u);
     field->SetAutoInc(static_cast<std::int32_t>(next + 1));
-    if (position + 4 <= HeaderSize()) WriteLE32(Header() + position, next + 1);
+    if (inHeader) WriteLE32(Header() + position, next + 1);
   }
-  WriteHeader();
-  if (shared) UnlockPage(kHeaderPage);
 }
 
-void TDbfFile::ChangeHeaderRecordCount(std::int32_t Delta) {
-  LockPage(kHeaderPage, true);
-  // Without other users the image is the file's header; re-reading it would only cost time.
-  if (NeedLocks()) LoadHeader();
-  const std::uint32_t count = ReadLE32(Header() + kRecordCountOffset);
-  WriteLE32(Header() + kRecordCountOffset, count + static_cast<std::uint32_t>(Delta));
-  WriteHeader();
-  UnlockPage(kHeaderPage);
+std::optional<TPageLock> TDbfFile::LockHeaderForChange() {
+  if (!NeedLocks()) return std::nullopt;
+  std::optional<TPageLock> lock(std::in_place, *this, kHeaderPage, true);
+  LoadHeader();
+  return lock;
 }
 
-void TDbfFile::UndoAppend(std::size_t IndexCount, std::int32_t RecNo, const std::uint8_t* Buffer) {
-  for (std::size_t i = 0; i < IndexCount && i < FIndexFiles.size(); ++i) FIndexFiles[i]->Delete(RecNo, Buffer);
-  ResetError();
-}
-
-std::int32_t TDbfFile::PickNewRecordNumber() {
-  // Numbers are picked one program at a time under the header lock: a number another program
-  // holds is being written by it, so the first free number behind the file's end is ours. The
-  // file may have grown between counting and locking; a number that meanwhile lies inside the
-  // file is passed by.
-  LockPage(kHeaderPage, true);
+TPageLock TDbfFile::LockNewRecord() {
+  // Called under the header lock: a number another program holds is one that program (not
+  // taking the header lock) is writing, so the first free number behind the file's end is ours.
   std::int32_t newRecNo = RecordCount() + 1;
-  for (std::int32_t tries = 0;; ++tries) {
-    if (tries >= kMaxAppendLockTries) {
-      UnlockPage(kHeaderPage);
-      throw EDbfError(kMsgRecordLocked);
-    }
-    if (LockPage(newRecNo, false)) {
+  for (std::int32_t tries = 0; tries < kMaxAppendLockTries; ++tries) {
+    std::optional<TPageLock> lock = TPageLock::TryPage(*this, newRecNo);
+    if (lock) {
       const std::int32_t count = RecordCount();
-      if (count < newRecNo) break;
-      UnlockPage(newRecNo);
+      if (count < newRecNo) return std::move(*lock);
       newRecNo = count + 1;
     } else {
       ++newRecNo;
     }
   }
-  UnlockPage(kHeaderPage);
-  return newRecNo;
+  throw EDbfError(kMsgRecordLocked);
 }
 
 std::int32_t TDbfFile::Insert(std::uint8_t* Buffer) {
@@ -628,76 +615,107 @@ std::int32_t TDbfFile::Insert(std::uint8_t* Buffer) {
     ~TEndMarkPause() { Flag = false; }
   } pause(FSkipEndOfFileMark);
 
-  const std::int32_t newRecNo = PickNewRecordNumber();
-  ApplyAutoIncToBuffer(Buffer);
-  for (std::size_t i = 0; i < FIndexFiles.size(); ++i) {
-    TTableIndexFile* index = FIndexFiles[i].get();
-    if (!index->Insert(newRecNo, Buffer)) {
-      UnlockPage(newRecNo);
-      UndoAppend(i, newRecNo, Buffer);
-      index->InsertError();
-      throw EDbfError(kMsgKeyViolation);
-    }
-    if (index->WriteError()) {
-      UnlockPage(newRecNo);
-      UndoAppend(i, newRecNo, Buffer);
-      throw EDbfWriteError(kMsgWriteIndexError);
-    }
-  }
+  // The whole append runs under the header lock: the record goes in first, and the count
+  // (with the auto-increment values) follows only once the record is in the file, so a failed
+  // write can be taken back before any other program has counted the record.
+  const std::optional<TPageLock> headerLock = LockHeaderForChange();
+  const std::vector<std::uint8_t> headerBefore(Header(), Header() + HeaderSize());
+  std::vector<std::int32_t> autoIncBefore;
+  for (int i = 0; i < FFieldDefs->Count(); ++i) autoIncBefore.push_back(FFieldDefs->GetItem(i)->AutoInc());
+  auto restoreHeaderImage = [&] {
+    std::copy(headerBefore.begin(), headerBefore.end(), Header());
+    for (int i = 0; i < FFieldDefs->Count(); ++i) FFieldDefs->GetItem(i)->SetAutoInc(autoIncBefore[static_cast<std::size_t>(i)]);
+  };
 
-  ChangeHeaderRecordCount(+1);
-  if (WriteError()) {
-    UnlockPage(newRecNo);
-    UndoAppend(FIndexFiles.size(), newRecNo, Buffer);
-    throw EDbfWriteError(kMsgWriteError);
+  TPageLock recordLock = LockNewRecord();
+  const std::int32_t newRecNo = recordLock.PageNo();
+  ApplyAutoIncToBuffer(Buffer);
+  const TIndexChange change{ickInsert, newRecNo, nullptr, Buffer};
+  try {
+    CarryToIndexFiles(FIndexFiles, change);
+  } catch (...) {
+    restoreHeaderImage();
+    throw;
   }
 
   StampLockField(Buffer);
   WriteRecord(newRecNo, Buffer);
-  UnlockPage(newRecNo);
+  if (!WriteError()) {
+    WriteLE32(Header() + kRecordCountOffset, static_cast<std::uint32_t>(RecordCount()));
+    WriteHeader();
+  }
   if (WriteError()) {
-    ChangeHeaderRecordCount(-1);
-    UndoAppend(FIndexFiles.size(), newRecNo, Buffer);
+    ResetError();
+    UndoInIndexFiles(FIndexFiles, change, FIndexFiles.size());
+    // Nothing of the record may stay: a part of it would be counted by the next program that
+    // works the count out from the file's size. A record behind it (written by a program that
+    // appends without the header lock) keeps the file as long as it is.
+    const std::int64_t recordStart = CalcPageOffset(newRecNo);
+    const std::int64_t size = Stream() ? Stream()->Size() : -1;
+    if (size > recordStart && size <= recordStart + RecordSize()) CutFileAt(recordStart);
+    restoreHeaderImage();
+    // A header write that failed halfway is put back whole.
+    if (NeedLocks()) WriteHeader();
+    ResetError();
     throw EDbfWriteError(kMsgWriteError);
   }
   return newRecNo;
 }
 
 void TDbfFile::LockRecord(std::int32_t RecNo, std::uint8_t* Buffer) {
-  if (!LockPage(RecNo, false)) throw EDbfError(kMsgRecordLocked);
+  TPageLock lock(*this, RecNo, false);
   ReadRecord(RecNo, Buffer);
   if (!FPrevBuffer.empty()) std::memcpy(FPrevBuffer.data(), Buffer, FPrevBuffer.size());
   if (FLockField != nullptr) {
     StampLockField(Buffer);
     WriteRecord(RecNo, Buffer);
+    if (WriteError()) {
+      RestoreRecord(RecNo);
+      throw EDbfWriteError(kMsgWriteError);
+    }
   }
+  // The record stays locked for the edit; UnlockRecord or the caller's cancel releases it.
+  lock.Keep();
+}
+
+void TDbfFile::RestoreRecord(std::int32_t RecNo) {
+  // A record written halfway is worse than the old one: the before-image goes back.
+  ResetError();
+  if (!FPrevBuffer.empty()) WriteRecord(RecNo, FPrevBuffer.data());
+  ResetError();
 }
 
 void TDbfFile::UnlockRecord(std::int32_t RecNo, std::uint8_t* Buffer) {
-  for (std::size_t i = 0; i < FIndexFiles.size(); ++i) {
-    if (FIndexFiles[i]->Update(RecNo, FPrevBuffer.data(), Buffer)) continue;
-    for (std::size_t j = i; j-- > 0;) FIndexFiles[j]->Update(RecNo, Buffer, FPrevBuffer.data());
-    FIndexFiles[i]->InsertError();
-    throw EDbfError(kMsgKeyViolation);
-  }
+  const TIndexChange change{ickUpdate, RecNo, FPrevBuffer.data(), Buffer};
+  // On a refusal the record stays locked and unwritten: the edit goes on.
+  CarryToIndexFiles(FIndexFiles, change);
   WriteRecord(RecNo, Buffer);
+  if (WriteError()) {
+    RestoreRecord(RecNo);
+    UndoInIndexFiles(FIndexFiles, change, FIndexFiles.size());
+    throw EDbfWriteError(kMsgWriteError);
+  }
   UnlockPage(RecNo);
 }
 
 void TDbfFile::RecordDeleted(std::int32_t RecNo, const std::uint8_t* Buffer) {
-  for (const auto& index : FIndexFiles) index->RecordDeleted(RecNo, Buffer);
+  CarryToIndexFiles(FIndexFiles, {ickDelete, RecNo, nullptr, Buffer});
 }
 
 void TDbfFile::RecordRecalled(std::int32_t RecNo, const std::uint8_t* Buffer) {
-  for (std::size_t i = 0; i < FIndexFiles.size(); ++i) {
-    if (FIndexFiles[i]->RecordRecalled(RecNo, Buffer)) continue;
-    for (std::size_t j = i; j-- > 0;) FIndexFiles[j]->RecordDeleted(RecNo, Buffer);
-    FIndexFiles[i]->InsertError();
-    throw EDbfError(kMsgKeyViolation);
-  }
+  CarryToIndexFiles(FIndexFiles, {ickRecall, RecNo, nullptr, Buffer});
+}
+
+void TDbfFile::UndoRecordDeleted(std::int32_t RecNo, const std::uint8_t* Buffer) noexcept {
+  UndoInIndexFiles(FIndexFiles, {ickDelete, RecNo, nullptr, Buffer}, FIndexFiles.size());
+}
+
+void TDbfFile::UndoRecordRecalled(std::int32_t RecNo, const std::uint8_t* Buffer) noexcept {
+  UndoInIndexFiles(FIndexFiles, {ickRecall, RecNo, nullptr, Buffer}, FIndexFiles.size());
 }
 
 void TDbfFile::Zap() {
+  const std::optional<TPageLock> headerLock = LockHeaderForChange();
   SetRecordCount(0);
   WriteLE32(Header() + kRecordCountOffset, 0);
   WriteHeader();
@@ -791,10 +809,7 @@ bool TDbfFile::OpenProductionIndex() {
   }
   bool deleteLink = true;
   if (FOnIndexMissing) FOnIndexMissing(deleteLink);
-  if (deleteLink) {
-    Header()[kMdxFlagOffset] = 0;
-    return true;
-  }
+  if (deleteLink) return true;
   FForceClose = true;
   return false;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/table/date_time_handling.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/locale_error_event.h"
+#include "engine/table/page_lock.h"
 #include "engine/table/paged_file.h"
 #include "engine/table/production_index_opener.h"
 #include "engine/table/table_index_file.h"
@@ -47,17 +49,27 @@ class TDbfFile : public TPagedFile {
   void EndExclusive() override;
 
   // Appends the record (auto-increment values and lock stamp filled in); answers its number.
+  // On any failure nothing of the record stays: not in the file, the header or an index.
   std::int32_t Insert(std::uint8_t* Buffer);
   // Locks the record without waiting ("Record locked."), reads it and keeps the before-image.
   void LockRecord(std::int32_t RecNo, std::uint8_t* Buffer);
   // Updates the indexes from the before-image to Buffer, writes the record and unlocks it.
-  // When an index refuses, the others are restored, the record stays locked and unwritten.
+  // When an index refuses or the write fails, the indexes and the record are as before and the
+  // record stays locked (the edit goes on or is cancelled).
   void UnlockRecord(std::int32_t RecNo, std::uint8_t* Buffer);
+  // Tell every index file that the deletion flag was set or cleared (index_change.h).
   void RecordDeleted(std::int32_t RecNo, const std::uint8_t* Buffer);
   void RecordRecalled(std::int32_t RecNo, const std::uint8_t* Buffer);
+  // Take those back when the record could not be written after them.
+  void UndoRecordDeleted(std::int32_t RecNo, const std::uint8_t* Buffer) noexcept;
+  void UndoRecordRecalled(std::int32_t RecNo, const std::uint8_t* Buffer) noexcept;
+  // Writes the before-image of the locked record back over a failed write and clears the error.
+  void RestoreRecord(std::int32_t RecNo);
   // Copies the initial image of a new record (RecordSize() bytes).
   void InitRecord(std::uint8_t* DestBuf);
-  // Puts the next auto-increment values into DestBuf (level-7 '+' fields).
+  // Puts the next auto-increment values into DestBuf (level-7 '+' fields) and counts them on in
+  // the field definitions and the header image; the caller writes the header (in a shared mode
+  // under the header lock, from the header read again under it).
   void ApplyAutoIncToBuffer(std::uint8_t* DestBuf);
   // Removes all records and empties every index.
   void Zap();
@@ -142,10 +154,11 @@ class TDbfFile : public TPagedFile {
   const std::string& LockUserName() const;
   void StampLockField(std::uint8_t* Buffer);
   void BuildDefaultBuffer();
-  void UndoAppend(std::size_t IndexCount, std::int32_t RecNo, const std::uint8_t* Buffer);
-  void ChangeHeaderRecordCount(std::int32_t Delta);
-  // Locks and answers the number of the record to append.
-  std::int32_t PickNewRecordNumber();
+  // In a shared mode: takes the header lock and reads the header again under it. Every header
+  // change there is made this way, so that no other program's change is lost.
+  std::optional<TPageLock> LockHeaderForChange();
+  // Under the header lock: locks the number of the record to append.
+  TPageLock LockNewRecord();
   std::string SiblingFileName(const char* Extension) const;
 
   TTableIndexFile* FMdxFile = nullptr;

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/os/file_layer.h"
+
 namespace os {
 
 namespace {
@@ -23,25 +25,14 @@ bool IsKind(const std::string& path, mode_t kind) {
 
 }  // namespace
 
-bool FileExists(const std::string& fileName) { return !fileName.empty() && IsKind(fileName, S_IFREG); }
+bool FileExists(const std::string& fileName) { return CurrentFileLayer().FileExists(fileName); }
 
 bool DirectoryExists(const std::string& path) { return !path.empty() && IsKind(path, S_IFDIR); }
 
-bool DeleteFile(const std::string& fileName) {
-  if (DirectoryExists(fileName)) {
-    errno = EISDIR;
-    return false;
-  }
-  return ::unlink(fileName.c_str()) == 0;
-}
+bool DeleteFile(const std::string& fileName) { return CurrentFileLayer().DeleteFile(fileName); }
 
 bool RenameFile(const std::string& oldName, const std::string& newName) {
-  if (::renameat2(AT_FDCWD, oldName.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // File systems without RENAME_NOREPLACE: a hard link refuses an existing target just as well.
-  if (::link(oldName.c_str(), newName.c_str()) != 0) return false;
-  return ::unlink(oldName.c_str()) == 0;
+  return CurrentFileLayer().RenameFile(oldName, newName);
 }
 
 bool ForceDirectories(const std::string& path) {

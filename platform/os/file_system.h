@@ -6,6 +6,8 @@
 
 namespace os {
 
+// FileExists, DeleteFile and RenameFile go through the file layer in force (file_layer.h).
+
 // True when a file (not a folder) of that name exists.
 bool FileExists(const std::string& fileName);
 // True when a folder of that name exists.

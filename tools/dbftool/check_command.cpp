@@ -1,11 +1,24 @@
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "engine/index/index_check.h"
 #include "engine/index/index_file.h"
 #include "engine/index/table_indexes.h"
+#include "engine/table/table_check.h"
 #include "engine/table/table_file.h"
 #include "tools/dbftool/command.h"
 #include "tools/dbftool/table_indexes_option.h"
+
+namespace {
+
+// One kind of check: adds a line to Damage for every fault it finds in the table's files.
+using TTableCheck = void (*)(const std::string& TableFile, std::vector<std::string>& Damage);
+
+// Every table-level check "check" runs, in this order; checks of other files of a table join here.
+constexpr TTableCheck kChecks[] = {CheckTableFiles};
+
+}  // namespace
 
 int RunCheckCommand(const std::vector<std::string>& Arguments, std::ostream& Out, std::ostream& Err) {
   std::vector<std::string> args = Arguments;
@@ -13,6 +26,13 @@ int RunCheckCommand(const std::vector<std::string>& Arguments, std::ostream& Out
   if (args.size() != 1) {
     Err << "Usage: dbftool check TABLE [--ndx FILE]...\n";
     return 2;
+  }
+  std::vector<std::string> damage;
+  for (const TTableCheck check : kChecks) check(args[0], damage);
+  if (!damage.empty()) {
+    // The indexes of a damaged table cannot be judged against its records.
+    for (const std::string& line : damage) Out << args[0] << ": " << line << '\n';
+    return 1;
   }
   std::unique_ptr<TDbfFile> table = OpenTableWithIndexes(args[0], pfReadOnly, ndx);
   std::size_t problems = 0;
@@ -24,7 +44,13 @@ int RunCheckCommand(const std::vector<std::string>& Arguments, std::ostream& Out
       ++problems;
     }
   }
-  Out << (problems == 0 ? "ok" : std::to_string(problems) + " problems") << ": " << table->RecordCount()
-      << " records, " << orders << " index orders\n";
-  return problems == 0 ? 0 : 1;
+  if (problems != 0) {
+    Out << problems << " problems: " << table->RecordCount() << " records, " << orders << " index orders\n";
+    return 1;
+  }
+  if (orders == 0)
+    Out << "ok\n";
+  else
+    Out << "ok: " << table->RecordCount() << " records, " << orders << " index orders\n";
+  return 0;
 }

@@ -28,7 +28,9 @@ constexpr TDbfToolCommand kCommands[] = {
      "compact TABLE [FILE]",
      RunIndexCommand},
     {"check", "TABLE [--ndx NDXFILE]...",
-     "check every index order of the table against its records and the soundness of its tree", RunCheckCommand},
+     "look for damage in a table's files and check every index order against its records and the soundness of its "
+     "tree; prints \"ok\" and exits 0 when there is none",
+     RunCheckCommand},
 };
 
 void PrintHelp(std::ostream& Out) {

@@ -112,8 +112,8 @@ TEST(FieldValues, TextFieldsRead) {
   EXPECT_EQ(big, 123456789012345LL);
 
   struct LogicalCase { char stored; bool present; std::int16_t value; };
-  const LogicalCase logicals[] = {{'T', true, 1}, {'t', true, 1}, {'Y', true, 0}, {'F', true, 0},
-                                  {'?', true, 0}, {' ', false, 0}};
+  const LogicalCase logicals[] = {{'T', true, 1}, {'t', true, 1}, {'Y', true, 1}, {'y', true, 1},
+                                  {'F', true, 0}, {'N', true, 0}, {'?', false, 0}, {' ', false, 0}};
   for (const LogicalCase& c : logicals) {
     t.SetFieldText(3, std::string(1, c.stored));
     std::int16_t value = 7;
@@ -150,7 +150,7 @@ TEST(FieldValues, TextFieldsWritten) {
   EXPECT_DOUBLE_EQ(back, 3.14);
 
   struct IntegerCase { int column; std::int32_t value; const char* text; };
-  const IntegerCase integers[] = {{2, -5, "  -5"}, {2, 123456, "3456"}, {5, 12, "0000000012"}, {2, 0, "   0"}};
+  const IntegerCase integers[] = {{2, -5, "  -5"}, {2, 9999, "9999"}, {5, 12, "0000000012"}, {2, 0, "   0"}};
   for (const IntegerCase& c : integers) {
     t.Set(c.column, ftInteger, c.value);
     EXPECT_EQ(t.FieldText(c.column), c.text) << c.value;

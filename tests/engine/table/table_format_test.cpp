@@ -130,7 +130,7 @@ TEST(TableFormat, TypeLettersMapToDatasetTypesWithCheckedSizes) {
       {xBaseIV, 'N', 10, 0, ftLargeint, 10, 0},   {xBaseIV, 'F', 0, 0, ftSmallint, 1, 0},
       {xBaseIV, 'L', 5, 2, ftBoolean, 1, 0},      {xBaseIV, 'D', 3, 0, ftDate, 8, 0},
       {xBaseIV, 'M', 4, 0, ftMemo, 10, 0},        {xFoxPro, 'M', 4, 0, ftMemo, 4, 0},
-      {xFoxPro, 'M', 7, 0, ftMemo, 4, 0},         {xBaseIV, 'G', 1, 0, ftDBaseOle, 10, 0},
+      {xFoxPro, 'M', 7, 0, ftMemo, 10, 0},        {xBaseIV, 'G', 1, 0, ftDBaseOle, 10, 0},
       {xBaseIV, 'B', 1, 0, ftBlob, 10, 0},        {xFoxPro, 'B', 8, 2, ftFloat, 8, 2},
       {xBaseVII, 'I', 9, 0, ftInteger, 4, 0},     {xBaseVII, '+', 9, 0, ftAutoInc, 4, 0},
       {xBaseIV, '+', 4, 0, ftUnknown, 4, 0},      {xBaseVII, 'O', 3, 0, ftFloat, 8, 0},

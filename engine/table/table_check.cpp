@@ -1,0 +1,137 @@
+#include "engine/table/table_check.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "engine/table/byte_order.h"
+#include "engine/table/memo_file.h"
+#include "engine/table/table_file.h"
+#include "engine/table/table_header_layout.h"
+#include "platform/os/file_layer.h"
+
+namespace {
+
+using namespace table_layout;
+
+// The bytes of the header the file claims, as far as the file holds them; empty when it cannot
+// be read.
+std::vector<std::uint8_t> ReadHeaderBytes(const std::string& FileName, std::int64_t& FileSize) {
+  std::unique_ptr<os::TStream> stream = os::OpenFileStream(FileName, os::faReadOnly, os::fcOpenExisting);
+  FileSize = std::max<std::int64_t>(stream->Size(), 0);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::int64_t>(FileSize, 65535 + 1)));
+  bytes.resize(stream->ReadAt(bytes.data(), bytes.size(), 0));
+  return bytes;
+}
+
+struct TChain {
+  std::int64_t First;
+  std::int64_t End;  // one past the last block
+  std::int32_t RecNo;
+  std::string Field;
+};
+
+std::string Where(std::int32_t RecNo, const std::string& Field) {
+  return "record " + std::to_string(RecNo) + " field " + Field;
+}
+
+void CheckMemos(TDbfFile& Table, std::vector<std::string>& Damage) {
+  bool hasMemo = false;
+  for (int i = 0; i < Table.FieldDefs().Count(); ++i) hasMemo = hasMemo || Table.FieldDefs().GetItem(i)->IsBlob();
+  if (!hasMemo) return;
+  TMemoFile* memo = Table.MemoFile();
+  if (memo == nullptr || memo->BlockSize() <= 0) {
+    Damage.push_back("the table has memo fields but no usable memo file");
+    return;
+  }
+  const std::int64_t blocks = memo->BlocksInFile();
+  const std::int64_t firstData = (512 + memo->BlockSize() - 1) / memo->BlockSize();
+  std::vector<TChain> chains;
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
+  for (std::int32_t recNo = 1; recNo <= Table.RecordCount(); ++recNo) {
+    if (Table.ReadRecord(recNo, record.data()) != Table.RecordSize()) break;
+    for (int i = 0; i < Table.FieldDefs().Count(); ++i) {
+      const TDbfFieldDef* field = Table.FieldDefs().GetItem(i);
+      if (!field->IsBlob() || (field->NativeFieldType() == 'B' && Table.DbfVersion() == xFoxPro)) continue;
+      std::int32_t block = 0;
+      if (!Table.GetFieldData(i, ftInteger, record.data(), &block, true) || block <= 0) continue;
+      if (block < firstData || block >= blocks) {
+        Damage.push_back(Where(recNo, field->FieldName()) + ": memo block " + std::to_string(block) +
+                         " lies outside the memo file (" + std::to_string(blocks) + " blocks)");
+        continue;
+      }
+      const std::int64_t length = memo->ChainBlocks(block);
+      if (block + length > blocks) {
+        Damage.push_back(Where(recNo, field->FieldName()) + ": the memo at block " + std::to_string(block) +
+                         " runs past the end of the memo file");
+      }
+      chains.push_back({block, block + std::max<std::int64_t>(length, 1), recNo, field->FieldName()});
+    }
+  }
+  std::sort(chains.begin(), chains.end(), [](const TChain& a, const TChain& b) { return a.First < b.First; });
+  for (std::size_t i = 1; i < chains.size(); ++i) {
+    const TChain& before = chains[i - 1];
+    if (chains[i].First < before.End) {
+      Damage.push_back("the memos of " + Where(before.RecNo, before.Field) + " and " +
+                       Where(chains[i].RecNo, chains[i].Field) + " overlap at block " +
+                       std::to_string(chains[i].First));
+    }
+  }
+}
+
+}  // namespace
+
+void CheckTableFiles(const std::string& FileName, std::vector<std::string>& Damage) {
+  std::int64_t fileSize = 0;
+  const std::vector<std::uint8_t> bytes = ReadHeaderBytes(FileName, fileSize);
+  if (bytes.size() < kShortMainHeader) {
+    Damage.push_back("the file is shorter than a table header");
+    return;
+  }
+  const TXBaseVersion version = VersionFromByte(bytes[kVersion], bytes[kLanguage]);
+  if (version == xUnknown) {
+    Damage.push_back("the version byte names no table format");
+    return;
+  }
+  const std::int32_t headerSize = ReadLE16(bytes.data() + kHeaderSize);
+  const std::int32_t recordSize = ReadLE16(bytes.data() + kRecordSize);
+  const std::uint32_t count = ReadLE32(bytes.data() + kRecordCount);
+  if (headerSize > fileSize || static_cast<std::size_t>(headerSize) > bytes.size() ||
+      headerSize < MainHeaderSize(version) + DescriptorSize(version) + 1) {
+    Damage.push_back("the header size " + std::to_string(headerSize) + " does not fit the file (" +
+                     std::to_string(fileSize) + " bytes)");
+    return;
+  }
+  const std::vector<TDescriptor> descriptors = DecodeDescriptors(bytes.data(), headerSize, version);
+  const std::int64_t fieldBytes =
+      StoredRecordSize(descriptors, CountsWideCharacters(descriptors, version, recordSize));
+  if (fieldBytes != recordSize) {
+    Damage.push_back("the record size " + std::to_string(recordSize) + " does not match the fields (" +
+                     std::to_string(fieldBytes) + " bytes)");
+  }
+  if (recordSize <= 0) return;
+  const std::int64_t body = fileSize - headerSize;
+  const std::int64_t records = body / recordSize;
+  const std::int64_t rest = body % recordSize;
+  if (count != records) {
+    Damage.push_back("the header counts " + std::to_string(count) + " records, the file holds " +
+                     std::to_string(records));
+  }
+  if (rest > 1) {
+    Damage.push_back("the file ends in " + std::to_string(rest) + " bytes of an incomplete record");
+  }
+  if (fieldBytes > recordSize) return;  // the table cannot be opened to look at its memos
+
+  TDbfFile table;
+  table.SetFileName(FileName);
+  table.SetMode(pfReadOnly);
+  try {
+    table.Open();
+  } catch (const std::exception& error) {
+    Damage.push_back(std::string("the table does not open: ") + error.what());
+    return;
+  }
+  if (!table.ForceClose()) CheckMemos(table, Damage);
+}

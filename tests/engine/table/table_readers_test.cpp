@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/table/memo_file.h"
+#include "engine/table/table_file.h"
+#include "platform/os/memory_stream.h"
+#include "tests/engine/table/process_runner.h"
+#include "tests/engine/table/table_test_support.h"
+
+namespace {
+
+std::string Right(const std::string& Text, std::size_t Width) { return std::string(Width - Text.size(), ' ') + Text; }
+std::string Left(const std::string& Text, std::size_t Width) { return Text + std::string(Width - Text.size(), ' '); }
+
+// Each independent reader prints every record as "deleted|NAME|VAL|OK|BORN|AMT|NOTE" with the
+// numbers to two decimals, the date as YYYY-MM-DD (empty for none), the logical as T/F/?.
+const char* const kPythonFormat =
+    "def fmt(deleted,name,val,ok,born,amt,note):\n"
+    "  num=lambda v: '' if v is None else '%.2f'%v\n"
+    "  print('%s|%s|%s|%s|%s|%s|%s'%('*' if deleted else ' ',name.strip(),num(val),{True:'T',False:'F',None:'?'}[ok],"
+    "born.isoformat() if born else '',num(amt),(note or '').rstrip()))\n";
+
+std::string Dbfread(const std::string& Name) {
+  const std::string script = std::string("import dbfread,sys\n") + kPythonFormat +
+                             "t=dbfread.DBF(sys.argv[1],encoding='cp1252',load=True)\n"
+                             "for d,rs in ((False,t.records),(True,t.deleted)):\n"
+                             "  for r in rs: fmt(d,r['NAME'],r['VAL'],r['OK'],r['BORN'],r['AMT'],r['NOTE'])\n";
+  return RunProcess(OraclePython() + " -c " + ShellQuoted(script) + " " + Name + " 2>&1").Out;
+}
+
+std::string PythonDbf(const std::string& Name) {
+  const std::string script = std::string("import dbf,sys\n") + kPythonFormat +
+                             "t=dbf.Table(sys.argv[1],codepage='cp1252')\n"
+                             "t.open(dbf.READ_ONLY)\n"
+                             "rs=list(t)\n"
+                             "for d in (False,True):\n"
+                             "  for r in rs:\n"
+                             "    if dbf.is_deleted(r)==d: fmt(d,r.name,r.val,r.ok,r.born,r.amt,r.note)\n";
+  return RunProcess(OraclePython() + " -c " + ShellQuoted(script) + " " + Name + " 2>&1").Out;
+}
+
+std::string PerlXBase(const std::string& Name) {
+  const std::string script =
+      "use XBase; my $t = XBase->new($ARGV[0]) or die XBase->errstr;"
+      "for my $d (0, 1) { for my $i (0 .. $t->last_record) {"
+      " my ($del, $name, $val, $ok, $born, $amt, $note) = $t->get_record($i, qw(NAME VAL OK BORN AMT NOTE));"
+      " next unless ($del ? 1 : 0) == $d;"
+      " $born = defined $born && $born ne '' ? substr($born,0,4).'-'.substr($born,4,2).'-'.substr($born,6,2) : '';"
+      " $note = defined $note ? $note : ''; $note =~ s/\\s+$//;"
+      " printf(\"%s|%s|%s|%s|%s|%s|%s\\n\", $del ? '*' : ' ', $name, defined $val ? sprintf('%.2f',$val) : '',"
+      " !defined $ok ? '?' : $ok ? 'T' : 'F', $born, defined $amt ? sprintf('%.2f',$amt) : '', $note);"
+      "}}";
+  return RunProcess("perl -e " + ShellQuoted(script) + " " + Name + " 2>&1").Out;
+}
+
+// GDAL shows no memos and no deleted records; its CSV goes through the same formatting.
+std::string Ogr2ogr(const std::string& Name, const std::string& Csv) {
+  const TProcessResult run = RunProcess("ogr2ogr --config SHAPE_ENCODING CP1252 -f CSV " + Csv + " " + Name + " 2>&1");
+  if (run.Status != 0) return run.Out;
+  const std::string script = std::string("import csv,sys,datetime\n") + kPythonFormat +
+                             "for r in csv.DictReader(open(sys.argv[1],encoding='utf-8')):\n"
+                             "  f=lambda k: float(r[k]) if r[k] else None\n"
+                             "  b=datetime.date.fromisoformat(r['BORN'].replace('/','-')) if r['BORN'] else None\n"
+                             "  ok={'T':True,'Y':True,'F':False,'N':False}.get(r['OK'].upper())\n"
+                             "  fmt(False,r['NAME'],f('VAL'),ok,b,f('AMT'),'')\n";
+  return RunProcess(OraclePython() + " -c " + ShellQuoted(script) + " " + Csv + " 2>&1").Out;
+}
+
+}  // namespace
+
+// A table with the field widths GDAL and shapelib write, values other programs write for
+// "none", and records the engine appended, edited and deleted (with memos), reads the same in
+// every independent reader.
+TEST(TableReaders, ForeignAndEngineRecordsReadAlike) {
+  if (OraclePython().empty()) GTEST_SKIP() << "no system Python";
+  TTempFolder folder;
+  const std::string name = folder.File("mixed.dbf");
+  // Level 3: the level every one of the readers knows with memos.
+  CreateTable(name, xBaseIII,
+              {{"NAME", {ftString, 10}}, {"VAL", {ftFloat, 20}}, {"OK", {ftBoolean, 0}}, {"BORN", {ftDate, 0}},
+               {"AMT", {ftFloat, 20}}, {"NOTE", {ftMemo, 0}}},
+              0);
+  // Widen the two numbers as GDAL (24,15) and shapelib (30,10) have them, as a foreign table.
+  std::vector<std::uint8_t> bytes = ReadFileBytes(name);
+  bytes[32 + 32 * 1 + 16] = 24;
+  bytes[32 + 32 * 1 + 17] = 15;
+  bytes[32 + 32 * 4 + 16] = 30;
+  bytes[32 + 32 * 4 + 17] = 10;
+  const std::size_t recordSize = 1 + 10 + 24 + 1 + 8 + 30 + 10;
+  bytes[10] = static_cast<std::uint8_t>(recordSize);
+  bytes.pop_back();  // the end byte
+  const std::string foreign = " " + Left("M\xFCller", 10) + Right("1.500000000000000", 24) + "Y" + std::string(8, ' ') +
+                              std::string(30, '*') + std::string(10, ' ');
+  bytes.insert(bytes.end(), foreign.begin(), foreign.end());
+  bytes[4] = 1;
+  WriteFileBytes(name, bytes);
+  {
+    TDbfFile table;
+    OpenTable(table, name, pfReadWriteOpen);
+    std::vector<std::uint8_t> record(recordSize);
+    auto put = [&](const char* Who, double Val, std::int16_t Ok, double Amt, const std::string& Note) {
+      table.InitRecord(record.data());
+      table.SetFieldData(0, ftString, Who, record.data(), true);
+      table.SetFieldData(1, ftFloat, &Val, record.data(), true);
+      table.SetFieldData(2, ftBoolean, &Ok, record.data(), true);
+      const double born = 41776;  // 17 May 2014
+      table.SetFieldData(3, ftDate, &born, record.data(), false);
+      table.SetFieldData(4, ftFloat, &Amt, record.data(), true);
+      os::TMemoryStream source(std::vector<std::uint8_t>(Note.begin(), Note.end()));
+      std::int32_t block = 0;
+      table.MemoFile()->WriteMemo(block, 0, source);
+      table.SetFieldData(5, ftInteger, &block, record.data(), true);
+      return table.Insert(record.data());
+    };
+    put("Neu", -2.25, 1, 12345.5, std::string(700, 'n'));
+    const std::int32_t gone = put("Weg", 3, 0, 7, "short");
+    table.LockRecord(gone, record.data());
+    record[0] = '*';
+    table.UnlockRecord(gone, record.data());
+  }
+  const std::string engine =
+      " |M\xFCller|1.50|T|||\n"
+      " |Neu|-2.25|T|2014-05-17|12345.50|" + std::string(700, 'n') + "\n"
+      "*|Weg|3.00|F|2014-05-17|7.00|short\n";
+  // The readers print text as UTF-8.
+  const std::string expected = " |Müller|1.50|T|||\n" + engine.substr(engine.find('\n') + 1);
+  EXPECT_EQ(Dbfread(name), expected);
+  EXPECT_EQ(PythonDbf(name), expected);
+  EXPECT_EQ(PerlXBase(name), engine);
+  const std::string live = expected.substr(0, expected.find("*|"));
+  std::string withoutMemo;
+  for (std::size_t at = 0; at < live.size();) {
+    const std::size_t end = live.find('\n', at);
+    const std::string line = live.substr(at, end - at);
+    withoutMemo += line.substr(0, line.rfind('|') + 1) + "\n";
+    at = end + 1;
+  }
+  EXPECT_EQ(Ogr2ogr(name, folder.File("mixed.csv")), withoutMemo);
+}

@@ -1,0 +1,92 @@
+#include "tests/platform/os/fault_file_layer.h"
+
+#include <algorithm>
+
+namespace {
+
+// A disk stream whose writes and locks follow the layer's plan.
+class TFaultStream final : public os::TStream {
+ public:
+  TFaultStream(TFaultFileLayer& Layer, std::unique_ptr<os::TStream> Inner)
+      : FLayer(Layer), FInner(std::move(Inner)) {}
+
+  std::size_t Read(void* buffer, std::size_t count) override { return Pass(FInner->Read(buffer, count)); }
+  std::size_t Write(const void* buffer, std::size_t count) override {
+    const std::size_t allowed = FLayer.AllowWrite(count, FInner->Position(), FInner->Size());
+    if (allowed == 0 && count > 0) {
+      SetLastError(os::oeOther);
+      return 0;
+    }
+    return Pass(FInner->Write(buffer, allowed));
+  }
+  std::int64_t Seek(std::int64_t offset, os::TSeekOrigin origin) override { return Pass(FInner->Seek(offset, origin)); }
+  std::int64_t Size() override { return Pass(FInner->Size()); }
+  bool SetSize(std::int64_t newSize) override { return Pass(FInner->SetSize(newSize)); }
+  bool Flush() override { return Pass(FInner->Flush()); }
+  os::TLockResult LockRange(std::uint64_t offset, std::uint64_t count) override {
+    if (FLayer.LockAnswer != os::lrLocked) {
+      SetLastError(FLayer.LockAnswer == os::lrLockViolation ? os::oeLockViolation : os::oeOther);
+      return FLayer.LockAnswer;
+    }
+    return Pass(FInner->LockRange(offset, count));
+  }
+  bool UnlockRange(std::uint64_t offset, std::uint64_t count) override { return Pass(FInner->UnlockRange(offset, count)); }
+
+ private:
+  template <typename T>
+  T Pass(T result) {
+    SetLastError(FInner->LastError());
+    return result;
+  }
+  TFaultFileLayer& FLayer;
+  std::unique_ptr<os::TStream> FInner;
+};
+
+}  // namespace
+
+std::size_t TFaultFileLayer::AllowWrite(std::size_t count, std::int64_t position, std::int64_t size) {
+  const std::int64_t number = ++FWrites;
+  std::size_t allowed = count;
+  if (FaultAt > 0) {
+    switch (WriteFault) {
+      case wfNone: break;
+      case wfFail:
+        if (number == FaultAt) allowed = 0;
+        break;
+      case wfShort:
+        if (number == FaultAt) allowed = count / 2;
+        break;
+      case wfDiskFull:
+        if (number >= FaultAt)
+          allowed = static_cast<std::size_t>(std::clamp<std::int64_t>(size - position, 0, static_cast<std::int64_t>(count)));
+        break;
+    }
+  }
+  if (allowed < count) FStruck = true;
+  return allowed;
+}
+
+void TFaultFileLayer::Reset() {
+  WriteFault = wfNone;
+  FaultAt = 0;
+  LockAnswer = os::lrLocked;
+  FailRenames = false;
+  FailDeletes = false;
+  FWrites = 0;
+  FStruck = false;
+}
+
+std::unique_ptr<os::TStream> TFaultFileLayer::OpenFile(const std::string& fileName, os::TFileAccess access,
+                                                       os::TFileCreation creation) {
+  return std::make_unique<TFaultStream>(*this, os::DiskFileLayer().OpenFile(fileName, access, creation));
+}
+
+bool TFaultFileLayer::FileExists(const std::string& fileName) { return os::DiskFileLayer().FileExists(fileName); }
+
+bool TFaultFileLayer::DeleteFile(const std::string& fileName) {
+  return !FailDeletes && os::DiskFileLayer().DeleteFile(fileName);
+}
+
+bool TFaultFileLayer::RenameFile(const std::string& oldName, const std::string& newName) {
+  return !FailRenames && os::DiskFileLayer().RenameFile(oldName, newName);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/os/file_layer.h"
+
+// A file layer over the disk that fails on request, counting every write of every stream it
+// opened (1 = the first). Put it in force with os::TFileLayerScope.
+class TFaultFileLayer final : public os::TFileLayer {
+ public:
+  enum TWriteFault {
+    wfNone,
+    wfFail,      // write number FaultAt writes nothing and fails (an I/O error); later ones work
+    wfShort,     // write number FaultAt writes half its bytes and answers so; later ones work
+    wfDiskFull   // from write number FaultAt on, no byte past the file's end is written
+  };
+
+  TWriteFault WriteFault = wfNone;
+  std::int64_t FaultAt = 0;
+  // Lock attempts answer this instead of locking (lrLocked = no fault).
+  os::TLockResult LockAnswer = os::lrLocked;
+  bool FailRenames = false;
+  bool FailDeletes = false;
+
+  // Writes (calls of TStream::Write) seen since the layer was made or Reset.
+  std::int64_t Writes() const { return FWrites; }
+  // True once the planned write fault took effect.
+  bool Struck() const { return FStruck; }
+  // Called by the layer's streams: counts a write of count bytes at position in a file of size
+  // bytes and answers how many of them may be written.
+  std::size_t AllowWrite(std::size_t count, std::int64_t position, std::int64_t size);
+  // No fault, count from 0.
+  void Reset();
+
+  std::unique_ptr<os::TStream> OpenFile(const std::string& fileName, os::TFileAccess access,
+                                        os::TFileCreation creation) override;
+  bool FileExists(const std::string& fileName) override;
+  bool DeleteFile(const std::string& fileName) override;
+  bool RenameFile(const std::string& oldName, const std::string& newName) override;
+
+ private:
+  std::int64_t FWrites = 0;
+  bool FStruck = false;
+};
