@@ -18,7 +18,9 @@ constexpr TDbfToolCommand kCommands[] = {
     {"create", "FILE [--level 3|4|7|25] NAME:TYPE[:SIZE[:DECIMALS]] ...",
      "create a table (types: string memo boolean integer largeint float date datetime, or C N F L D M I)",
      RunCreateCommand},
-    {"append", "FILE CSVFILE", "append one record per line of a UTF-8 CSV file whose header names the fields",
+    {"append", "FILE CSVFILE [--replace-unstorable]",
+     "append one record per line of a UTF-8 CSV file whose header names the fields (each once); a line\n"
+     "      with text the table cannot hold is refused unless --replace-unstorable stores a replacement",
      RunAppendCommand},
     {"check", "FILE", "look for damage in a table's files; prints \"ok\" and exits 0 when there is none",
      RunCheckCommand},
