@@ -1,7 +1,9 @@
 #include "engine/expr/expr_compiler.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "engine/expr/number_conversion.h"
 #include "engine/expr/parser_exception.h"
@@ -10,8 +12,10 @@
 namespace {
 
 constexpr std::int32_t kInitialBufferSize = 32;
-// Each level of nesting costs a few stack frames while compiling; beyond this the text is
-// refused rather than risking the stack.
+// Each level of nesting (brackets, function arguments, operators of different precedence)
+// costs a few stack frames while compiling; beyond this the text is refused rather than
+// risking the stack. Chains of operators of one precedence do not nest: they are built and
+// walked without recursion, however long.
 constexpr std::int32_t kMaxNesting = 1000;
 
 enum TVerdict { vFits = 0, vTooFew = 1, vTypeMismatch = 2, vTooMany = 3, vNotAFunction = 4 };
@@ -40,14 +44,6 @@ bool IsPunctuation(const TExprWord* Word) { return IsLeftBracket(Word) || IsRigh
 std::int32_t OperPrecOf(const TExprWord* Word) {
   const auto* function = dynamic_cast<const TFunction*>(Word);
   return function != nullptr ? function->OperPrec() : 0;
-}
-
-bool SubtreeCanVary(const TExpressionRec* Rec) {
-  if (Rec->ExprWord->CanVary()) return true;
-  const std::int32_t count = std::min(Rec->ExprWord->MaxFunctionArg(), MaxArg);
-  for (std::int32_t i = 0; i < count; ++i)
-    if (Rec->ArgList[i] && SubtreeCanVary(Rec->ArgList[i].get())) return true;
-  return false;
 }
 
 // Runs from the first record along Next.
@@ -353,7 +349,9 @@ std::unique_ptr<TExpressionRec> TCustomExpressionParser::BuildTree(const TExprCo
     return rec;
   }
 
-  std::int32_t best = -1;
+  // The operators of the loosest precedence outside brackets split the range; they group to
+  // the right: a OR b OR c is a OR (b OR c).
+  std::vector<std::int32_t> splits;
   std::int32_t bestPrec = 0;
   std::int32_t depth = 0;
   for (std::int32_t i = First; i <= Last; ++i) {
@@ -364,20 +362,35 @@ std::unique_ptr<TExpressionRec> TCustomExpressionParser::BuildTree(const TExprCo
       --depth;
     } else if (depth == 0 && word->IsOperator()) {
       const std::int32_t prec = OperPrecOf(word);
-      if (best < 0 || prec > bestPrec) {
-        best = i;
+      if (splits.empty() || prec > bestPrec) {
+        splits.assign(1, i);
         bestPrec = prec;
+      } else if (prec == bestPrec) {
+        splits.push_back(i);
       }
     }
   }
-  if (best >= 0) {
-    TExprWord* word = List.At(best);
-    rec->ExprWord = word;
-    rec->Oper = word->ExprFunc();
-    std::int32_t argIndex = 0;
-    if (best > First) rec->ArgList[argIndex++] = BuildTree(List, First, best - 1, Depth + 1);
-    if (best < Last) rec->ArgList[argIndex] = BuildTree(List, best + 1, Last, Depth + 1);
-    return rec;
+  if (!splits.empty()) {
+    // Operands left to right, then the chain from its end, so that no chain recurses.
+    std::vector<std::unique_ptr<TExpressionRec>> lefts(splits.size());
+    for (std::size_t k = 0; k < splits.size(); ++k) {
+      const std::int32_t start = k == 0 ? First : splits[k - 1] + 1;
+      if (splits[k] > start) lefts[k] = BuildTree(List, start, splits[k] - 1, Depth + 1);
+    }
+    std::unique_ptr<TExpressionRec> right;
+    if (splits.back() < Last) right = BuildTree(List, splits.back() + 1, Last, Depth + 1);
+    for (std::size_t k = splits.size(); k-- > 0;) {
+      const std::int32_t start = k == 0 ? First : splits[k - 1] + 1;
+      std::unique_ptr<TExpressionRec> link = NewExpressionRec();
+      TExprWord* word = List.At(splits[k]);
+      link->ExprWord = word;
+      link->Oper = word->ExprFunc();
+      std::int32_t argIndex = 0;
+      if (splits[k] > start) link->ArgList[argIndex++] = std::move(lefts[k]);
+      if (right) link->ArgList[argIndex] = std::move(right);
+      right = std::move(link);
+    }
+    return right;
   }
 
   TExprWord* word = List.At(First);
@@ -422,7 +435,6 @@ int TCustomExpressionParser::ArgumentVerdict(TExpressionRec* Rec) {
   const std::string& typeLetters = word->TypeSpec();
   std::int32_t p = 0;
   for (; p < maxArgs && Rec->ArgList[p]; ++p) {
-    CheckArguments(Rec->ArgList[p].get());
     const char letter = static_cast<std::size_t>(p) < typeLetters.size() ? typeLetters[p] : '\0';
     if (Rec->ArgList[p]->ExprWord->ResultType() != ExprTypeFromChar(letter)) return vTypeMismatch;
   }
@@ -431,7 +443,12 @@ int TCustomExpressionParser::ArgumentVerdict(TExpressionRec* Rec) {
   return vFits;
 }
 
-void TCustomExpressionParser::CheckArguments(TExpressionRec* Rec) {
+void TCustomExpressionParser::CheckArguments(TExpressionRec* Root) {
+  ForEachRecBottomUp(Root, [this](TExpressionRec* Rec) { CheckRecArguments(Rec); });
+}
+
+// Arguments are resolved before the record that takes them.
+void TCustomExpressionParser::CheckRecArguments(TExpressionRec* Rec) {
   int verdict = ArgumentVerdict(Rec);
   while (verdict != vFits) {
     const std::int32_t index = FWordsList.IndexOf(Rec->ExprWord);
@@ -469,22 +486,39 @@ void TCustomExpressionParser::TakeDefinedWord(TExpressionRec* Rec, TExprWord* De
   Rec->Oper = Defined->ExprFunc();
 }
 
-void TCustomExpressionParser::BindValuePointers(TExpressionRec* Rec) {
-  for (auto& argument : Rec->ArgList)
-    if (argument) BindValuePointers(argument.get());
-  if (Rec->ExprWord->IsVariable()) {
-    Rec->Args[0] = static_cast<char*>(Rec->ExprWord->AsPointer());
-    Rec->Args[1] = reinterpret_cast<char*>(Rec->ExprWord->LenAsPointer());
+void TCustomExpressionParser::BindValuePointers(TExpressionRec* Root) {
+  ForEachRecBottomUp(Root, [](TExpressionRec* Rec) {
+    if (Rec->ExprWord->IsVariable()) {
+      Rec->Args[0] = static_cast<char*>(Rec->ExprWord->AsPointer());
+      Rec->Args[1] = reinterpret_cast<char*>(Rec->ExprWord->LenAsPointer());
+    }
+  });
+}
+
+void TCustomExpressionParser::FoldConstants(std::unique_ptr<TExpressionRec>& Root) {
+  const auto argumentCount = [](const TExpressionRec* Rec) { return std::min(Rec->ExprWord->MaxFunctionArg(), MaxArg); };
+  std::unordered_set<const TExpressionRec*> varying;
+  ForEachRecBottomUp(Root.get(), [&](TExpressionRec* Rec) {
+    bool varies = Rec->ExprWord->CanVary();
+    for (std::int32_t i = 0; i < argumentCount(Rec) && !varies; ++i)
+      varies = Rec->ArgList[i] && varying.count(Rec->ArgList[i].get()) != 0;
+    if (varies) varying.insert(Rec);
+  });
+  // The largest parts that cannot vary are folded, from the root down.
+  std::vector<std::unique_ptr<TExpressionRec>*> pending{&Root};
+  while (!pending.empty()) {
+    std::unique_ptr<TExpressionRec>& rec = *pending.back();
+    pending.pop_back();
+    if (!rec) continue;
+    if (varying.count(rec.get()) != 0) {
+      for (std::int32_t i = 0; i < argumentCount(rec.get()); ++i) pending.push_back(&rec->ArgList[i]);
+    } else {
+      FoldRec(rec);
+    }
   }
 }
 
-void TCustomExpressionParser::FoldConstants(std::unique_ptr<TExpressionRec>& Rec) {
-  if (!Rec) return;
-  if (SubtreeCanVary(Rec.get())) {
-    const std::int32_t count = std::min(Rec->ExprWord->MaxFunctionArg(), MaxArg);
-    for (std::int32_t i = 0; i < count; ++i) FoldConstants(Rec->ArgList[i]);
-    return;
-  }
+void TCustomExpressionParser::FoldRec(std::unique_ptr<TExpressionRec>& Rec) {
   if (Rec->ExprWord->IsVariable()) return;
 
   const TExpressionType kind = Rec->ExprWord->ResultType();
@@ -525,29 +559,50 @@ void TCustomExpressionParser::FoldConstants(std::unique_ptr<TExpressionRec>& Rec
   Rec = std::move(folded);
 }
 
-void TCustomExpressionParser::LinkEvaluationList(TExpressionRec* Rec, TBufferRef Buffer, TEvalList& List) {
-  if (Rec->Oper == nullptr) {
+void TCustomExpressionParser::LinkEvaluationList(TExpressionRec* Root, TBufferRef Buffer, TEvalList& List) {
+  // Arguments are linked before the record that reads them; each writes into the buffer its
+  // taker gives it. Kept on an explicit stack, so long chains do not recurse.
+  struct TStep {
+    TExpressionRec* Rec;
+    TBufferRef Buffer;
+    std::int32_t NextArg;
+  };
+  std::vector<TStep> steps{{Root, Buffer, -1}};
+  while (!steps.empty()) {
+    TStep& step = steps.back();
+    TExpressionRec* rec = step.Rec;
     // String concatenation: the pieces write one after the other into the same buffer.
-    for (auto& argument : Rec->ArgList) {
-      if (!argument) break;
-      LinkEvaluationList(argument.get(), Buffer, List);
+    const bool concatenation = rec->Oper == nullptr;
+    if (step.NextArg < 0) {
+      step.NextArg = 0;
+      if (!concatenation) {
+        rec->TextCodePage = &FTextCodePage;
+        rec->ResetDest = *step.Buffer.MemoryPos == *step.Buffer.Memory;
+        // Only the first writer needs to see the start; one step past it marks the buffer as taken.
+        if (rec->ResetDest) ++*step.Buffer.MemoryPos;
+      }
     }
-    return;
+    const std::int32_t i = step.NextArg;
+    if (i < MaxArg && rec->ArgList[i]) {
+      ++step.NextArg;
+      TBufferRef argumentBuffer = step.Buffer;
+      if (!concatenation) {
+        rec->ArgsType[i] = rec->ArgList[i]->ExprWord->ResultType();
+        rec->ArgsStorage[i] = std::make_unique<char[]>(kInitialBufferSize);
+        rec->Args[i] = rec->ArgsPos[i] = rec->ArgsStorage[i].get();
+        rec->ArgsSize[i] = kInitialBufferSize;
+        argumentBuffer = TBufferRef{&rec->ArgsStorage[i], &rec->Args[i], &rec->ArgsPos[i], &rec->ArgsSize[i]};
+      }
+      steps.push_back({rec->ArgList[i].get(), argumentBuffer, -1});
+      continue;
+    }
+    const TBufferRef own = step.Buffer;
+    steps.pop_back();
+    if (concatenation) continue;
+    rec->Res = std::make_unique<TDynamicType>(own.Storage, own.Memory, own.MemoryPos, own.Size);
+    rec->Next = nullptr;
+    if (List.First == nullptr) List.First = rec;
+    else List.Last->Next = rec;
+    List.Last = rec;
   }
-  Rec->ResetDest = *Buffer.MemoryPos == *Buffer.Memory;
-  // Only the first writer needs to see the start; one step past it marks the buffer as taken.
-  if (Rec->ResetDest) ++*Buffer.MemoryPos;
-  for (std::int32_t i = 0; i < MaxArg && Rec->ArgList[i]; ++i) {
-    Rec->ArgsType[i] = Rec->ArgList[i]->ExprWord->ResultType();
-    Rec->ArgsStorage[i] = std::make_unique<char[]>(kInitialBufferSize);
-    Rec->Args[i] = Rec->ArgsPos[i] = Rec->ArgsStorage[i].get();
-    Rec->ArgsSize[i] = kInitialBufferSize;
-    LinkEvaluationList(Rec->ArgList[i].get(),
-                       TBufferRef{&Rec->ArgsStorage[i], &Rec->Args[i], &Rec->ArgsPos[i], &Rec->ArgsSize[i]}, List);
-  }
-  Rec->Res = std::make_unique<TDynamicType>(Buffer.Storage, Buffer.Memory, Buffer.MemoryPos, Buffer.Size);
-  Rec->Next = nullptr;
-  if (List.First == nullptr) List.First = Rec;
-  else List.Last->Next = Rec;
-  List.Last = Rec;
 }

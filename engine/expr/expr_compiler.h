@@ -61,6 +61,10 @@ class TCustomExpressionParser {
   void SetOptimize(bool Value) { FOptimize = Value; }
 
   const TExpressList& WordsList() const { return FWordsList; }
+  // Code page of the expression's texts (0 = ANSI); UPPER and LOWER map by it. Parts folded
+  // while compiling keep the code page they were folded with.
+  std::uint32_t TextCodePage() const { return FTextCodePage; }
+  void SetTextCodePage(std::uint32_t Value) { FTextCodePage = Value; }
   // First record of the evaluation list, nullptr when nothing is compiled.
   const TExpressionRec* CurrentRec() const { return FCurrentRec; }
 
@@ -81,12 +85,14 @@ class TCustomExpressionParser {
   void NormalizeTokens(TExprCollection& List);
   std::unique_ptr<TExpressionRec> BuildTree(const TExprCollection& List, std::int32_t First, std::int32_t Last,
                                             std::int32_t Depth);
-  void CheckArguments(TExpressionRec* Rec);
+  void CheckArguments(TExpressionRec* Root);
+  void CheckRecArguments(TExpressionRec* Rec);
   int ArgumentVerdict(TExpressionRec* Rec);
   void TakeDefinedWord(TExpressionRec* Rec, TExprWord* Defined);
-  void BindValuePointers(TExpressionRec* Rec);
-  void FoldConstants(std::unique_ptr<TExpressionRec>& Rec);
-  void LinkEvaluationList(TExpressionRec* Rec, TBufferRef Buffer, TEvalList& List);
+  void BindValuePointers(TExpressionRec* Root);
+  void FoldConstants(std::unique_ptr<TExpressionRec>& Root);
+  void FoldRec(std::unique_ptr<TExpressionRec>& Rec);
+  void LinkEvaluationList(TExpressionRec* Root, TBufferRef Buffer, TEvalList& List);
   TBufferRef ResultBuffer();
 
   char FHexChar = '$';
@@ -101,6 +107,7 @@ class TCustomExpressionParser {
   char* FExpResultPos = nullptr;
   std::int32_t FExpResultSize = 0;
   TExpressList FWordsList;
+  std::uint32_t FTextCodePage = 0;
   // Owns the records of the compiled expression; the evaluation list runs through them.
   std::unique_ptr<TExpressionRec> FRoot;
 };

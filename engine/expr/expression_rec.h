@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/expr/dynamic_type.h"
 #include "engine/expr/expression_type.h"
@@ -20,6 +21,9 @@ inline constexpr int MaxArg = 6;
 // the flat evaluation list through Next.
 struct TExpressionRec {
   TExpressionRec();
+  ~TExpressionRec();
+  TExpressionRec(const TExpressionRec&) = delete;
+  TExpressionRec& operator=(const TExpressionRec&) = delete;
 
   TExprFunc Oper = nullptr;
   TExpressionRec* Next = nullptr;
@@ -28,6 +32,9 @@ struct TExpressionRec {
   void* AuxData = nullptr;
   bool ResetDest = false;
   bool WantsFunction = false;
+  // Code page of the texts the record handles (0 = ANSI), owned by its parser; case mapping
+  // follows it.
+  const std::uint32_t* TextCodePage = nullptr;
   // Value of each argument: a buffer of ArgsStorage, or a word's own value for a constant or
   // variable record (then Args[1] is the word's fixed length, if any).
   std::array<char*, MaxArg> Args{};
@@ -39,6 +46,42 @@ struct TExpressionRec {
 };
 
 inline TExpressionRec::TExpressionRec() { ArgsType.fill(etUnknown); }
+
+// A long chain of operators is a deep tree: its records are released one by one, not by
+// recursion.
+inline TExpressionRec::~TExpressionRec() {
+  std::vector<std::unique_ptr<TExpressionRec>> pending;
+  for (auto& argument : ArgList)
+    if (argument) pending.push_back(std::move(argument));
+  while (!pending.empty()) {
+    std::unique_ptr<TExpressionRec> rec = std::move(pending.back());
+    pending.pop_back();
+    for (auto& argument : rec->ArgList)
+      if (argument) pending.push_back(std::move(argument));
+  }
+}
+
+// Calls Visit for every record of the tree under Root, arguments before the record that takes
+// them, without recursion.
+template <class TVisit>
+void ForEachRecBottomUp(TExpressionRec* Root, TVisit Visit) {
+  struct TStep {
+    TExpressionRec* Rec;
+    int NextArg;
+  };
+  std::vector<TStep> steps{{Root, 0}};
+  while (!steps.empty()) {
+    TStep& step = steps.back();
+    if (step.NextArg < MaxArg && step.Rec->ArgList[step.NextArg]) {
+      TExpressionRec* argument = step.Rec->ArgList[step.NextArg++].get();
+      steps.push_back({argument, 0});
+      continue;
+    }
+    TExpressionRec* done = step.Rec;
+    steps.pop_back();
+    Visit(done);
+  }
+}
 
 // Reads a value of fixed size from an argument buffer (which may be unaligned).
 template <class T>

@@ -1,5 +1,6 @@
 // The built-in functions STR, DTOS, SUBSTR, UPPERCASE and LOWERCASE.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,14 +8,16 @@
 
 #include "engine/expr/built_in_registration.h"
 #include "engine/expr/expr_words.h"
+#include "engine/expr/parser_exception.h"
+#include "engine/messages/expr_messages.h"
 #include "engine/table/digits.h"
 #include "platform/db/date_time.h"
 #include "platform/os/case_mapping.h"
 
 namespace {
 
-// Widths and decimal counts of STR beyond this are taken as this, so that a stray argument
-// cannot demand gigabytes.
+// Widths and decimal counts of STR beyond this are refused, so that a stray argument cannot
+// demand gigabytes.
 constexpr std::int32_t kMaxStrWidth = 255;
 constexpr std::int32_t kDefaultStrWidth = 18;
 constexpr int kSignificantDigits = 18;
@@ -23,15 +26,40 @@ bool HasArg(const TExpressionRec* Rec, int Index) { return Rec->ArgsType[Index] 
 
 std::string_view TextArg(const TExpressionRec* Rec, int Index) { return std::string_view(Rec->Args[Index]); }
 
-std::int32_t ClampWidth(std::int32_t Value) { return std::min(Value, kMaxStrWidth); }
+// A width or decimals argument of STR; above the limit it is refused.
+std::int32_t StrLimitArg(const TExpressionRec* Rec, int Index) {
+  const std::int32_t value = ArgValue<std::int32_t>(Rec, Index);
+  if (value > kMaxStrWidth) throw EParserException(FormatExprMessage(kMsgStrArgumentTooLarge, std::to_string(value)));
+  return value;
+}
 
-// Fixed-point text of Value with Decimals digits after the point, at most 18 significant digits;
-// exponent form from 10^18 on. Answers the length written into Text (room for 320 characters).
+// Values from here on have more integer digits than STR's significant ones.
+constexpr double kExponentFormFrom = 1e18;
+
+// Exponent form of Value in at most Width characters: the shortest text that reads back as the
+// same number when it fits, else the same rounded to fewer digits; stars when not even one
+// digit fits. Answers the length written into Text (room for Width + 32 characters).
+int FormatExponent(double Value, int Width, char* Text) {
+  int length;
+  if (std::isnan(Value) || std::isinf(Value)) {
+    length = std::snprintf(Text, 8, "%s", std::isnan(Value) ? "NAN" : Value < 0 ? "-INF" : "INF");
+  } else {
+    char* end = std::to_chars(Text, Text + 32, Value, std::chars_format::scientific).ptr;
+    std::replace(Text, end, 'e', 'E');
+    length = static_cast<int>(end - Text);
+    const int fraction = static_cast<int>(std::find(Text, end, 'E') - std::find(Text, end, '.')) - 1;
+    for (int decimals = fraction - 1; length > Width && decimals >= 0; --decimals)
+      length = std::snprintf(Text, 32, "%.*E", decimals, Value);
+  }
+  if (length <= Width) return length;
+  std::memset(Text, '*', static_cast<std::size_t>(std::max(Width, 0)));
+  return std::max(Width, 0);
+}
+
+// Fixed-point text of Value (below 10^18 in magnitude) with Decimals digits after the point, at
+// most 18 significant digits. Answers the length written into Text (room for 320 characters).
 int FormatFixed(double Value, int Decimals, char* Text) {
-  if (std::isnan(Value)) return std::snprintf(Text, 8, "NAN");
-  if (std::isinf(Value)) return std::snprintf(Text, 8, Value < 0 ? "-INF" : "INF");
   const double magnitude = std::fabs(Value);
-  if (magnitude >= 1e18) return std::snprintf(Text, 40, "%.*E", kSignificantDigits - 1, Value);
   char digits[40];
   std::snprintf(digits, sizeof digits, "%.*e", kSignificantDigits - 1, magnitude);
   const int exponent = std::atoi(digits + kSignificantDigits + 2);
@@ -68,12 +96,17 @@ int FormatFixed(double Value, int Decimals, char* Text) {
 void StrFloat(TExpressionRec* Rec) {
   const double value = ArgValue<double>(Rec, 0);
   const bool hasWidth = HasArg(Rec, 1);
-  const std::int32_t width = hasWidth ? ClampWidth(ArgValue<std::int32_t>(Rec, 1)) : kDefaultStrWidth;
-  const std::int32_t decimals = HasArg(Rec, 2) ? std::clamp(ArgValue<std::int32_t>(Rec, 2), 0, kMaxStrWidth) : 0;
+  const std::int32_t width = hasWidth ? StrLimitArg(Rec, 1) : kDefaultStrWidth;
+  const std::int32_t decimals = HasArg(Rec, 2) ? std::max(StrLimitArg(Rec, 2), 0) : 0;
   char text[2 * kMaxStrWidth + 64];
-  int length = FormatFixed(value, decimals, text);
-  // The point is a period whatever the system's decimal separator is.
-  if (decimals > 0 && length > decimals) text[length - decimals - 1] = '.';
+  int length;
+  if (!(std::fabs(value) < kExponentFormFrom)) {
+    length = FormatExponent(value, width, text);
+  } else {
+    length = FormatFixed(value, decimals, text);
+    // The point is a period whatever the system's decimal separator is.
+    if (decimals > 0 && length > decimals) text[length - decimals - 1] = '.';
+  }
   if (hasWidth && length < width) {
     std::memmove(text + (width - length), text, static_cast<std::size_t>(length));
     std::memset(text, ' ', static_cast<std::size_t>(width - length));
@@ -88,11 +121,11 @@ void StrInteger(TExpressionRec* Rec) {
   char text[2 * kMaxStrWidth + 32];
   int length = 0;
   if (HasArg(Rec, 1)) {
-    const std::int32_t width = ClampWidth(ArgValue<std::int32_t>(Rec, 1));
+    const std::int32_t width = StrLimitArg(Rec, 1);
     Int64ToPaddedDigits(width, text, ' ', value);
     length = std::max(width, 0);
     if (HasArg(Rec, 2)) {
-      const std::int32_t decimals = std::clamp(ArgValue<std::int32_t>(Rec, 2), 0, kMaxStrWidth);
+      const std::int32_t decimals = std::max(StrLimitArg(Rec, 2), 0);
       text[length++] = '.';
       std::memset(text + length, '0', static_cast<std::size_t>(decimals));
       length += decimals;
@@ -131,12 +164,13 @@ void SubString(TExpressionRec* Rec) {
   Rec->Res->Append(text.data() + start, taken);
 }
 
-template <void (*Map)(char*, std::size_t)>
+// Maps by the code page of the expression's texts, the same for every user's language.
+template <void (*Map)(std::uint32_t, char*, std::size_t)>
 void MapCase(TExpressionRec* Rec) {
   const std::string_view text = TextArg(Rec, 0);
   const std::int32_t offset = Rec->Res->Used();
   Rec->Res->Append(text.data(), static_cast<std::int64_t>(text.size()));
-  Map(*Rec->Res->Memory() + offset, text.size());
+  Map(Rec->TextCodePage != nullptr ? *Rec->TextCodePage : 0, *Rec->Res->Memory() + offset, text.size());
 }
 
 }  // namespace
@@ -146,6 +180,6 @@ void RegisterFunctionWords(TExpressList& Words) {
   Words.Add(TFunction::Create("STR", "", "III", 1, etString, StrInteger, ""));
   Words.Add(TFunction::Create("DTOS", "", "D", 1, etString, DateToDigits, ""));
   Words.Add(TFunction::Create("SUBSTR", "SUBS", "SII", 3, etString, SubString, ""));
-  Words.Add(TFunction::Create("UPPERCASE", "UPPER", "S", 1, etString, MapCase<os::AnsiUpperBuffer>, ""));
-  Words.Add(TFunction::Create("LOWERCASE", "LOWER", "S", 1, etString, MapCase<os::AnsiLowerBuffer>, ""));
+  Words.Add(TFunction::Create("UPPERCASE", "UPPER", "S", 1, etString, MapCase<os::CodePageUpperBuffer>, ""));
+  Words.Add(TFunction::Create("LOWERCASE", "LOWER", "S", 1, etString, MapCase<os::CodePageLowerBuffer>, ""));
 }

@@ -130,7 +130,7 @@ bool ContainsText(TExpressionRec* Rec, std::string_view Text, std::string_view P
     char* scratch = *Rec->Res->MemoryPos() + kResultRoom;
     std::memcpy(scratch, Text.data(), Text.size());
     std::memcpy(scratch + Text.size(), Part.data(), Part.size());
-    os::AnsiUpperBuffer(scratch, Text.size() + Part.size());
+    os::CodePageUpperBuffer(Rec->TextCodePage != nullptr ? *Rec->TextCodePage : 0, scratch, Text.size() + Part.size());
     const std::string_view upperText(scratch, Text.size());
     const std::string_view upperPart(scratch + Text.size(), Part.size());
     return upperText.find(upperPart) != std::string_view::npos;

@@ -82,8 +82,15 @@ void TDbfParser::ClearExpressions() {
 
 void TDbfParser::ValidateParsedExpression(const std::string& /*AExpression*/) {}
 
+void TDbfParser::UpdateTextCodePage() {
+  // Raw text is the table's bytes; translated text is in the ANSI code page.
+  const std::int32_t tableCodePage = FDbfFile != nullptr ? FDbfFile->UseCodePage() : 0;
+  SetTextCodePage(FRawStringFields && tableCodePage > 0 ? static_cast<std::uint32_t>(tableCodePage) : 0);
+}
+
 void TDbfParser::ParseExpression(const std::string& AExpression) {
   ClearExpressions();
+  UpdateTextCodePage();
   try {
     const TDbfFieldDef* fieldDef = FindFieldDef(AExpression);
     FIsExpression = fieldDef == nullptr;
@@ -145,6 +152,7 @@ void TDbfParser::SetPartialMatch(bool Value) {
 void TDbfParser::SetRawStringFields(bool Value) {
   if (Value == FRawStringFields) return;
   FRawStringFields = Value;
+  UpdateTextCodePage();
   for (auto& [name, variable] : FFieldVarList)
     if (auto* text = dynamic_cast<TStringFieldVar*>(variable.get())) text->SetRawStringField(Value);
 }

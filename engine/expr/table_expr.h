@@ -44,6 +44,8 @@ class TDbfParser : public TCustomExpressionParser {
   void SetDbfFile(TDbfFile* Value) { FDbfFile = Value; }
   bool CaseInsensitive() const { return FCaseInsensitive; }
   void SetCaseInsensitive(bool Value);
+  // Raw string fields are the table's bytes, so the expression's texts are taken to be in the
+  // table's code page then (case mapping follows it); translated ones in the ANSI code page.
   bool RawStringFields() const { return FRawStringFields; }
   void SetRawStringFields(bool Value);
   bool PartialMatch() const { return FPartialMatch; }
@@ -57,6 +59,7 @@ class TDbfParser : public TCustomExpressionParser {
 
  private:
   const TDbfFieldDef* FindFieldDef(const std::string& AName) const;
+  void UpdateTextCodePage();
 
   TDbfFile* FDbfFile;
   std::vector<std::pair<std::string, std::unique_ptr<TFieldVar>>> FFieldVarList;

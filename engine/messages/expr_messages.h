@@ -29,6 +29,9 @@ inline constexpr const char* kMsgFloatDivisionByZero = "Floating point division 
 inline constexpr const char* kMsgFloatOverflow = "Floating point overflow";
 inline constexpr const char* kMsgFloatInvalidOperation = "Invalid floating point operation";
 
+// STR's width and decimals are limited so that no argument can demand huge buffers.
+inline constexpr const char* kMsgStrArgumentTooLarge = "STR width or decimals %s is above 255";
+
 // Field binding of table expressions.
 inline constexpr const char* kMsgIndexUnknownField = "Index based on unknown field \"%s\".";
 inline constexpr const char* kMsgIndexInvalidFieldType = "Field \"%s\" is an invalid field type to base index on.";

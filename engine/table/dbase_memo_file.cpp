@@ -21,7 +21,7 @@ std::int64_t TDbaseMemoFile::GetMemoLength() {
   for (int i = 0; i < 4; ++i)
     if (block[i] != kBlockSignature[i]) return -1;  // a chain ended by 0x1A bytes
   const std::uint32_t total = ReadLE32(block + 4);
-  return total < kBlockHeaderSize ? 0 : static_cast<std::int64_t>(total - kBlockHeaderSize);
+  return total < kBlockHeaderSize ? kDamagedMemoLength : static_cast<std::int64_t>(total - kBlockHeaderSize);
 }
 
 std::int32_t TDbaseMemoFile::GetNextFreeBlock() {

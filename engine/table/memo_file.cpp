@@ -87,14 +87,16 @@ std::int32_t TMemoFile::FirstDataBlock() const {
   return static_cast<std::int32_t>(CeilDiv(kMemoHeaderSize, FBlockSize));
 }
 
-void TMemoFile::ReadMemo(std::int32_t BlockNo, os::TStream& DestStream) {
-  if (!DestStream.SetSize(0)) return;
+bool TMemoFile::ReadMemo(std::int32_t BlockNo, os::TStream& DestStream) {
+  if (!DestStream.SetSize(0)) return false;
   DestStream.Seek(0, os::soBeginning);
-  if (BlockNo <= 0 || !UsableBlockSize()) return;
+  if (BlockNo == 0) return true;
+  if (BlockNo < 0 || !UsableBlockSize()) return false;
   const std::int32_t read = ReadRecord(BlockNo, FBuffer.data());
-  if (read <= 0) return;
+  if (read <= 0) return false;
   std::fill(FBuffer.begin() + read, FBuffer.end(), 0);
   const std::int64_t length = GetMemoLength();
+  if (length == kDamagedMemoLength) return false;
   if (length >= 0) {
     // Only what the file holds is copied: a length beyond it gives a shorter memo, never a
     // huge allocation.
@@ -105,19 +107,20 @@ void TMemoFile::ReadMemo(std::int32_t BlockNo, os::TStream& DestStream) {
     std::int64_t block = BlockNo;
     for (;;) {
       const auto count = static_cast<std::size_t>(std::min<std::int64_t>(remaining, available));
-      if (count > 0 && DestStream.Write(data, count) != count) return;
+      if (count > 0 && DestStream.Write(data, count) != count) return false;
       remaining -= static_cast<std::int64_t>(count);
-      if (remaining <= 0 || available < FBlockSize - (block == BlockNo ? headerSize : 0)) return;
-      if (++block > std::numeric_limits<std::int32_t>::max()) return;
+      if (remaining <= 0) return true;
+      if (available < FBlockSize - (block == BlockNo ? headerSize : 0)) return false;
+      if (++block > std::numeric_limits<std::int32_t>::max()) return false;
       available = ReadRecord(static_cast<std::int32_t>(block), FBuffer.data());
-      if (available <= 0) return;
+      if (available <= 0) return false;
       data = FBuffer.data();
     }
   }
-  ReadTerminated(BlockNo, DestStream);
+  return ReadTerminated(BlockNo, DestStream);
 }
 
-void TMemoFile::ReadTerminated(std::int32_t BlockNo, os::TStream& DestStream) {
+bool TMemoFile::ReadTerminated(std::int32_t BlockNo, os::TStream& DestStream) {
   std::int64_t block = BlockNo;
   std::int32_t read = ReadRecord(BlockNo, FBuffer.data());
   bool endedWithMarker = false;
@@ -127,23 +130,23 @@ void TMemoFile::ReadTerminated(std::int32_t BlockNo, os::TStream& DestStream) {
       // The end pair spans two blocks: its first byte is already in the stream.
       const std::int64_t size = DestStream.Size();
       if (size > 0 && DestStream.SetSize(size - 1)) DestStream.Seek(0, os::soEnd);
-      return;
+      return true;
     }
     // The end is a 0x1A followed by another 0x1A (or a zero byte) within the block.
     for (std::int32_t i = 0; i + 1 < FBlockSize; ++i) {
       if (FBuffer[static_cast<std::size_t>(i)] == kEndOfMemo &&
           (FBuffer[static_cast<std::size_t>(i) + 1] == kEndOfMemo || FBuffer[static_cast<std::size_t>(i) + 1] == 0)) {
         if (i > 0) DestStream.Write(FBuffer.data(), static_cast<std::size_t>(i));
-        return;
+        return true;
       }
     }
     if (DestStream.Write(FBuffer.data(), static_cast<std::size_t>(read)) != static_cast<std::size_t>(read))
-      return;
-    // A short block is the end of the file.
-    if (read < FBlockSize || ++block > std::numeric_limits<std::int32_t>::max()) return;
+      return false;
+    // A short block is the end of the file, reached before the end mark.
+    if (read < FBlockSize || ++block > std::numeric_limits<std::int32_t>::max()) return false;
     endedWithMarker = FBuffer[static_cast<std::size_t>(FBlockSize) - 1] == kEndOfMemo;
     read = ReadRecord(static_cast<std::int32_t>(block), FBuffer.data());
-    if (read <= 0) return;
+    if (read <= 0) return false;
   }
 }
 

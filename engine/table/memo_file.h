@@ -14,6 +14,8 @@ class TDbfFile;
 // the number of a memo's first block. The descendants supply the header and block layouts.
 class TMemoFile : public TPagedFile {
  public:
+  static constexpr std::int64_t kDamagedMemoLength = -2;
+
   // Remembers the owning table (may be null) and takes over its temporary mode, so that a memo
   // file made during a temporary exclusive opening returns with the table.
   explicit TMemoFile(TDbfFile* ADbfFile);
@@ -25,8 +27,10 @@ class TMemoFile : public TPagedFile {
   virtual void Close();
 
   // Empties DestStream and fills it with the memo starting at BlockNo. A chain that runs past
-  // the end of the file yields what the file holds.
-  void ReadMemo(std::int32_t BlockNo, os::TStream& DestStream);
+  // the end of the file yields what the file holds. Answers false when the memo could not be
+  // read whole (a damaged memo file: cut short, a block number or length past its end, no end
+  // mark), so that a caller can report it; no memo (BlockNo 0) is whole.
+  bool ReadMemo(std::int32_t BlockNo, os::TStream& DestStream);
   // Writes the whole of Src as a memo and sets BlockNo to its first block: in place when the
   // ReadSize bytes of the memo stored at BlockNo held enough blocks, otherwise at the end of the
   // chain space. An empty Src sets BlockNo to 0. Raises EDbfError when there is no usable memo
@@ -50,7 +54,7 @@ class TMemoFile : public TPagedFile {
   // The block size the header gives.
   virtual std::int32_t GetBlockLength() = 0;
   // The data length of the memo whose first block is in the buffer; -1 for a chain ended by
-  // two 0x1A bytes.
+  // two 0x1A bytes, kDamagedMemoLength for a block header that cannot be right.
   virtual std::int64_t GetMemoLength() = 0;
   virtual std::int32_t GetNextFreeBlock() = 0;
   virtual void SetNextFreeBlock(std::int32_t Value) = 0;
@@ -68,7 +72,7 @@ class TMemoFile : public TPagedFile {
   bool UsableBlockSize() const;
   std::int32_t FirstDataBlock() const;
   std::int32_t AllocateChain(std::int32_t BlocksNeeded);
-  void ReadTerminated(std::int32_t BlockNo, os::TStream& DestStream);
+  bool ReadTerminated(std::int32_t BlockNo, os::TStream& DestStream);
 
   TDbfFile* FDbfFile = nullptr;
   TXBaseVersion FDbfVersion = xBaseIV;

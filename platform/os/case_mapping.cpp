@@ -46,10 +46,9 @@ std::optional<std::uint8_t> MapByte(const TCodePageConverter& converter, const i
   return byte;
 }
 
-std::unique_ptr<TCaseTables> BuildTables(const TCodePageConverter& converter, std::uint32_t lcid) {
+std::unique_ptr<TCaseTables> BuildTables(const TCodePageConverter& converter, const std::string& localeName) {
   auto tables = std::make_unique<TCaseTables>();
-  const std::string name = LocaleNameFromLcid(lcid);
-  const icu::Locale locale(name.c_str());
+  const icu::Locale locale = localeName.empty() ? icu::Locale::getRoot() : icu::Locale(localeName.c_str());
   for (int value = 0; value < 256; ++value) {
     const auto byte = static_cast<std::uint8_t>(value);
     tables->FUpper[byte] = tables->FLower[byte] = byte;
@@ -62,20 +61,26 @@ std::unique_ptr<TCaseTables> BuildTables(const TCodePageConverter& converter, st
   return tables;
 }
 
+// The tables of a code page under an ICU locale name ("" for the rules of no language);
 // nullptr when the code page is not installed.
-const TCaseTables* TablesFor(std::uint32_t lcid, std::uint32_t codePage) {
+const TCaseTables* TablesFor(const std::string& localeName, std::uint32_t codePage) {
   const TCodePageConverter* converter = ConverterFor(codePage);
   if (converter == nullptr) return nullptr;
   static std::mutex mutex;
-  static std::map<std::pair<std::uint32_t, std::uint32_t>, std::unique_ptr<TCaseTables>> cache;
+  static std::map<std::pair<std::string, std::uint32_t>, std::unique_ptr<TCaseTables>> cache;
   std::lock_guard<std::mutex> lock(mutex);
-  auto& slot = cache[{lcid, converter->CodePage()}];
-  if (!slot) slot = BuildTables(*converter, lcid);
+  auto& slot = cache[{localeName, converter->CodePage()}];
+  if (!slot) slot = BuildTables(*converter, localeName);
   return slot.get();
 }
 
-void MapInPlace(std::uint32_t lcid, std::uint32_t codePage, char* text, std::size_t length, bool upper) {
-  const TCaseTables* tables = TablesFor(lcid, codePage);
+const std::string& LanguageNeutral() {
+  static const std::string name;
+  return name;
+}
+
+void MapInPlace(const std::string& localeName, std::uint32_t codePage, char* text, std::size_t length, bool upper) {
+  const TCaseTables* tables = TablesFor(localeName, codePage);
   if (tables == nullptr) {
     // Without the code page only the ASCII letters are certain.
     for (std::size_t i = 0; i < length; ++i) {
@@ -98,7 +103,7 @@ void MapInPlace(std::uint32_t lcid, std::uint32_t codePage, char* text, std::siz
 
 std::string Mapped(std::uint32_t lcid, std::uint32_t codePage, std::string_view text, bool upper) {
   std::string result(text);
-  MapInPlace(lcid, codePage, result.data(), result.size(), upper);
+  MapInPlace(LocaleNameFromLcid(lcid), codePage, result.data(), result.size(), upper);
   return result;
 }
 
@@ -116,12 +121,20 @@ std::string AnsiLower(std::string_view text) {
 
 void AnsiUpperBuffer(char* text, std::size_t length) {
   const TUserLocale& locale = UserLocale();
-  MapInPlace(locale.FLcid, locale.FAnsiCodePage, text, length, true);
+  MapInPlace(LocaleNameFromLcid(locale.FLcid), locale.FAnsiCodePage, text, length, true);
 }
 
 void AnsiLowerBuffer(char* text, std::size_t length) {
   const TUserLocale& locale = UserLocale();
-  MapInPlace(locale.FLcid, locale.FAnsiCodePage, text, length, false);
+  MapInPlace(LocaleNameFromLcid(locale.FLcid), locale.FAnsiCodePage, text, length, false);
+}
+
+void CodePageUpperBuffer(std::uint32_t codePage, char* text, std::size_t length) {
+  MapInPlace(LanguageNeutral(), codePage, text, length, true);
+}
+
+void CodePageLowerBuffer(std::uint32_t codePage, char* text, std::size_t length) {
+  MapInPlace(LanguageNeutral(), codePage, text, length, false);
 }
 
 std::string UpperCase(std::uint32_t lcid, std::uint32_t codePage, std::string_view text) {

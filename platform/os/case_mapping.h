@@ -18,6 +18,11 @@ std::string AnsiLower(std::string_view text);
 void AnsiUpperBuffer(char* text, std::size_t length);
 // Lower case of length bytes in place.
 void AnsiLowerBuffer(char* text, std::size_t length);
+// Upper case of length bytes in place in a code page (0 = ANSI) by the rules of no particular
+// language, so that the result does not depend on the user (index keys, expressions).
+void CodePageUpperBuffer(std::uint32_t codePage, char* text, std::size_t length);
+// Lower case of length bytes in place in a code page (0 = ANSI), language-neutral.
+void CodePageLowerBuffer(std::uint32_t codePage, char* text, std::size_t length);
 // Upper case of text in a given code page (0 = ANSI) by a given locale (LCID).
 std::string UpperCase(std::uint32_t lcid, std::uint32_t codePage, std::string_view text);
 // Lower case of text in a given code page (0 = ANSI) by a given locale (LCID).

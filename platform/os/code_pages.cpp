@@ -1,7 +1,9 @@
 #include "platform/os/code_pages.h"
 
 #include <unicode/ustring.h>
+#include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -157,6 +159,21 @@ std::optional<std::string> FromUtf8(std::uint32_t codePage, std::string_view utf
   if (!written) return std::nullopt;
   out.resize(*written);
   return out;
+}
+
+std::optional<char32_t> FirstUnmappableCharacter(std::uint32_t codePage, std::string_view utf8) {
+  const auto* converter = ConverterFor(codePage);
+  if (converter == nullptr) return std::nullopt;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  const auto length = static_cast<std::int32_t>(std::min<std::size_t>(utf8.size(), kMaxConvertibleLength));
+  for (std::int32_t i = 0; i < length;) {
+    UChar32 character = 0;
+    U8_NEXT(bytes, i, length, character);
+    if (character < 0) return kInvalidUtf8;
+    if (character < 0x80) continue;
+    if (!converter->EncodeExact(static_cast<char32_t>(character))) return static_cast<char32_t>(character);
+  }
+  return std::nullopt;
 }
 
 void OemToAnsiBuffer(const char* src, std::size_t length, char* dest) {

@@ -34,6 +34,12 @@ std::optional<std::string> ToUtf8(std::uint32_t codePage, std::string_view text)
 // Encodes UTF-8 text into a code page ('?' for what it lacks); nothing when not installed.
 std::optional<std::string> FromUtf8(std::uint32_t codePage, std::string_view utf8);
 
+// Stands for a byte sequence that is not UTF-8.
+inline constexpr char32_t kInvalidUtf8 = 0xFFFD;
+// The first character of UTF-8 text that the code page cannot hold exactly (kInvalidUtf8 for
+// broken UTF-8); nothing when it holds them all or is not installed.
+std::optional<char32_t> FirstUnmappableCharacter(std::uint32_t codePage, std::string_view utf8);
+
 // The OEM to ANSI conversion of length bytes; the length stays (a byte without a
 // counterpart becomes '?'). src and dest may be the same buffer.
 void OemToAnsiBuffer(const char* src, std::size_t length, char* dest);

@@ -11,9 +11,12 @@
 #include "platform/os/user_locale.h"
 #include "tools/dbftool/command.h"
 #include "tools/dbftool/csv_records.h"
+#include "tools/dbftool/message_text.h"
 #include "tools/dbftool/table_indexes_option.h"
 
 namespace {
+
+constexpr const char* kAppendUsage = "Usage: dbftool append FILE CSVFILE [--replace-unstorable] [--ndx NDXFILE]...\n";
 
 // UTF-8 text in the system's ANSI code page, the code page the dataset's fields take.
 std::string ToAnsi(const std::string& utf8) {
@@ -22,60 +25,122 @@ std::string ToAnsi(const std::string& utf8) {
   return *text;
 }
 
+// One column of the CSV file: the field it fills and its name as the header writes it.
+struct TTargetField {
+  TField* Field;
+  std::string Name;
+};
+
+[[noreturn]] void RefuseValue(const TTargetField& Target, const std::string& Why) {
+  throw EDatabaseError("field " + Target.Name + ": " + Why);
+}
+
+// Refuses a value that the field would not store as it is: a zero byte outside a memo, a
+// character that the ANSI code page or the table's one lacks (unless replacing is allowed).
+void CheckValue(const TTargetField& Target, const std::string& Value, std::uint32_t TableCodePage,
+                bool ReplaceUnstorable) {
+  if (!Target.Field->IsBlob() && Value.find('\0') != std::string::npos)
+    RefuseValue(Target, "the value " + BytesInMessage(Value) + " holds a zero byte (\\0)");
+  if (ReplaceUnstorable) return;
+  // The text passes through the ANSI code page on its way into the table's.
+  for (const std::uint32_t codePage : {os::AnsiCodePage(), TableCodePage}) {
+    if (const auto character = os::FirstUnmappableCharacter(codePage, Value))
+      RefuseValue(Target, CharacterInMessage(*character) + " cannot be stored in code page " + std::to_string(codePage) +
+                              " (--replace-unstorable stores a replacement)");
+  }
+}
+
+// The length a text field's value takes in the table's code page.
+std::size_t StoredLength(const std::string& Ansi, std::uint32_t TableCodePage) {
+  const std::optional<std::string> stored = os::ConvertText(os::AnsiCodePage(), TableCodePage, Ansi);
+  return stored ? stored->size() : Ansi.size();
+}
+
 }  // namespace
 
 int RunAppendCommand(const std::vector<std::string>& Arguments, std::ostream& Out, std::ostream& Err) {
   std::vector<std::string> Args = Arguments;
   const std::vector<std::string> ndx = TakeNdxOptions(Args);
-  if (Args.size() != 2) {
-    Err << "Usage: dbftool append FILE CSVFILE\n";
+  bool replaceUnstorable = false;
+  std::vector<std::string> files;
+  for (const std::string& arg : Args) {
+    if (arg == "--replace-unstorable") replaceUnstorable = true;
+    else files.push_back(arg);
+  }
+  if (files.size() != 2) {
+    Err << kAppendUsage;
     return 2;
   }
-  std::ifstream in(Args[1], std::ios::binary);
+  std::ifstream in(files[1], std::ios::binary);
   if (!in) {
-    Err << "dbftool append: cannot read \"" << Args[1] << "\"\n";
+    Err << "dbftool append: cannot read \"" << files[1] << "\"\n";
     return 1;
   }
   std::ostringstream content;
   content << in.rdbuf();
   const std::vector<TCsvRecord> records = ParseCsvRecords(content.str());
   if (records.empty()) {
-    Err << "dbftool append: \"" << Args[1] << "\" has no header line\n";
+    Err << "dbftool append: \"" << files[1] << "\" has no header line\n";
     return 1;
   }
 
   TDbfDataSet dataSet;
-  dataSet.SetTableName(std::filesystem::absolute(Args[0]).lexically_normal().string());
+  dataSet.SetTableName(std::filesystem::absolute(files[0]).lexically_normal().string());
   dataSet.Open();
   OpenNdxFiles(*dataSet.DbfFile(), ndx);
-  // The header names the fields to fill, in any order and case.
-  std::vector<TField*> fields;
+  const auto tableCodePage = static_cast<std::uint32_t>(std::max(dataSet.CodePage(), 0));
+  // The header names the fields to fill, in any order and case, each once.
+  std::vector<TTargetField> targets;
   for (const std::string& name : records.front().Values) {
     TField* field = dataSet.FindField(ToAnsi(name));
     if (field == nullptr) {
-      Err << "dbftool append: the table has no field \"" << name << "\"\n";
+      Err << "dbftool append: the table has no field " << BytesInMessage(name) << '\n';
       return 1;
     }
-    fields.push_back(field);
+    for (const TTargetField& earlier : targets) {
+      if (earlier.Field == field) {
+        Err << "dbftool append: the header names the field " << BytesInMessage(name) << " twice\n";
+        return 1;
+      }
+    }
+    targets.push_back({field, name});
   }
 
-  std::int32_t added = 0, failed = 0;
+  std::int32_t added = 0, failed = 0, cut = 0;
   for (std::size_t r = 1; r < records.size(); ++r) {
     const TCsvRecord& record = records[r];
+    std::vector<std::string> cuts;
     try {
-      if (record.Values.size() != fields.size())
-        throw EDatabaseError("expected " + std::to_string(fields.size()) + " values, found " +
+      if (record.Values.size() != targets.size())
+        throw EDatabaseError("expected " + std::to_string(targets.size()) + " values, found " +
                              std::to_string(record.Values.size()));
+      for (std::size_t i = 0; i < targets.size(); ++i)
+        CheckValue(targets[i], record.Values[i], tableCodePage, replaceUnstorable);
       dataSet.Append();
-      for (std::size_t i = 0; i < fields.size(); ++i) fields[i]->SetAsString(ToAnsi(record.Values[i]));
+      for (std::size_t i = 0; i < targets.size(); ++i) {
+        TField* field = targets[i].Field;
+        const std::string ansi = ToAnsi(record.Values[i]);
+        if (field->DataType() == ftString) {
+          const std::size_t length = StoredLength(ansi, tableCodePage);
+          if (length > static_cast<std::size_t>(field->Size()))
+            cuts.push_back("field " + targets[i].Name + ": a value of " + std::to_string(length) +
+                           " bytes in the table's code page cut to the field's " + std::to_string(field->Size()));
+        }
+        field->SetAsString(ansi);
+      }
       dataSet.Post();
       ++added;
     } catch (const std::exception& error) {
       if (dataSet.State() == dsInsert) dataSet.Cancel();
       Err << "line " << record.Line << ": " << error.what() << '\n';
       ++failed;
+      continue;
     }
+    for (const std::string& message : cuts) Err << "line " << record.Line << ": " << message << '\n';
+    cut += static_cast<std::int32_t>(cuts.size());
   }
-  Out << "added " << added << " records\n";
+  Out << "added " << added << " records";
+  if (cut > 0) Out << "; " << cut << (cut == 1 ? " value" : " values") << " cut to fit the field";
+  Out << '\n';
   return failed == 0 ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // dbftool dump: the records of a table as CSV (RFC 4180) in UTF-8.
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -13,6 +15,8 @@
 #include "platform/os/code_pages.h"
 #include "platform/os/memory_stream.h"
 #include "tools/dbftool/command.h"
+#include "tools/dbftool/message_text.h"
+#include "tools/dbftool/record_walk.h"
 
 namespace {
 
@@ -43,6 +47,67 @@ std::string CurrencyText(std::int64_t amount) {
   return (negative ? "-" : "") + std::to_string(magnitude / 10000) + "." + fraction;
 }
 
+bool IsDigitText(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A decimal number as a number field holds it: sign, digits, point, digits, exponent.
+bool IsNumberText(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  const std::size_t integerStart = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  std::size_t digits = i - integerStart;
+  if (i < text.size() && text[i] == '.') {
+    const std::size_t fractionStart = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    digits += i - fractionStart;
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    if (!IsDigitText(text.substr(i))) return false;
+    i = text.size();
+  }
+  return i == text.size();
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Why the stored text of a field (of a kind stored as text) is not a value of its kind; empty
+// when it is one. Zero bytes that end a character field are padding some programs write; in
+// any other field a zero byte is damage.
+std::string TextDamage(char Letter, std::string_view Stored) {
+  const std::size_t nul = Stored.find('\0');
+  const bool hasNul = nul != std::string_view::npos;
+  const std::string_view text = Trimmed(Stored.substr(0, nul));
+  switch (Letter) {
+    case 'C':
+      return hasNul && Stored.find_first_not_of('\0', nul) != std::string_view::npos ? "a zero byte inside the text" : "";
+    case 'N': case 'F':
+      return hasNul || !IsNumberText(text) ? "not a number" : "";
+    case 'D': {
+      const bool date = !hasNul && text.size() == 8 && IsDigitText(text) &&
+                        TryEncodeDate(std::stoi(std::string(text.substr(0, 4))), std::stoi(std::string(text.substr(4, 2))),
+                                      std::stoi(std::string(text.substr(6, 2)))).has_value();
+      return date ? "" : "not a date";
+    }
+    case 'L':
+      return !hasNul && text.size() == 1 && std::string_view("TtFfYyNn?").find(text[0]) != std::string_view::npos
+                 ? ""
+                 : "not a logical value";
+    case 'M': case 'G': case 'B':
+      return hasNul || !IsDigitText(text) ? "not a memo block number" : "";
+    default:
+      return "";
+  }
+}
+
 // Writes the table's values as CSV text; text is converted from the table's code page.
 class TCsvDumper {
  public:
@@ -60,17 +125,27 @@ class TCsvDumper {
     return converted ? *converted : std::string();
   }
 
-  // The value of one field in record image Record; empty when the field has none.
-  std::string Value(int Column, const std::uint8_t* Record) {
+  // The value of one field in record image Record; empty when the field has none. Damage
+  // says why the stored bytes are no value of the field (the value is empty then), or that a
+  // memo could not be read whole (the value is what could be read).
+  std::string Value(int Column, const std::uint8_t* Record, std::string& Damage) {
     const TDbfFieldDef& def = *FTable.FieldDefs()[Column];
     const char letter = def.NativeFieldType();
     const std::uint8_t* bytes = Record + def.Offset();
     if (!FTable.GetFieldData(Column, def.FieldType(), Record, nullptr, false)) return std::string();
-    switch (letter) {
-      case 'N': case 'F': {
-        const std::string text = StringValue(Column, Record);
-        return text.substr(text.find_first_not_of(' '));
+    const bool storedAsText = (letter == 'M' && def.Size() != 4) || (letter == 'B' && FTable.DbfVersion() != xFoxPro) ||
+                              std::string_view("CNFLDG").find(letter) != std::string_view::npos;
+    if (storedAsText) {
+      const std::string_view stored(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(def.Size()));
+      const std::string damage = TextDamage(letter, stored);
+      if (!damage.empty()) {
+        Damage = damage + ": " + BytesInMessage(Utf8(std::string(stored)));
+        return std::string();
       }
+    }
+    switch (letter) {
+      case 'N': case 'F':
+        return std::string(Trimmed(StringValue(Column, Record)));
       case 'L': {
         std::int16_t value = 0;
         if (!FTable.GetFieldData(Column, ftBoolean, Record, &value, false)) return std::string();
@@ -119,25 +194,32 @@ class TCsvDumper {
         FTable.GetFieldData(Column, ftFloat, Record, &value, false);
         return DoubleText(value);
       }
-      return MemoText(Column, Record);
+      return MemoText(Column, Record, Damage);
     }
     return Utf8(StringValue(Column, Record));
   }
 
  private:
-  // The field's text without trailing blanks.
+  // The field's text without trailing blanks (nor the zero bytes some programs pad with).
   std::string StringValue(int Column, const std::uint8_t* Record) {
     std::string text(static_cast<std::size_t>(FTable.FieldDefs()[Column]->Size()) + 1, '\0');
     FTable.GetFieldData(Column, ftString, Record, text.data(), false);
-    return text.c_str();
+    text.resize(std::strlen(text.c_str()));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
   }
 
-  std::string MemoText(int Column, const std::uint8_t* Record) {
+  std::string MemoText(int Column, const std::uint8_t* Record, std::string& Damage) {
     std::int32_t block = 0;
-    if (!FTable.GetFieldData(Column, ftInteger, Record, &block, false) || FTable.MemoFile() == nullptr)
+    if (!FTable.GetFieldData(Column, ftInteger, Record, &block, false) || block == 0) return std::string();
+    if (FTable.MemoFile() == nullptr) {
+      Damage = "memo block " + std::to_string(block) + ", but the table has no memo file";
       return std::string();
+    }
     os::TMemoryStream memo;
-    FTable.MemoFile()->ReadMemo(block, memo);
+    if (!FTable.MemoFile()->ReadMemo(block, memo))
+      Damage = "the memo at block " + std::to_string(block) +
+               " cannot be read whole from the damaged memo file; shown as far as it goes";
     return Utf8(std::string(memo.Bytes().begin(), memo.Bytes().end()));
   }
 
@@ -181,21 +263,23 @@ int RunDumpCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
   }
   Out << line << kLineEnd;
 
-  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
-  const std::int32_t count = table.RecordCount();
-  for (std::int32_t recNo = 1; recNo <= count; ++recNo) {
-    if (table.ReadRecord(recNo, record.data()) != table.RecordSize()) break;
-    const bool deleted = record[0] == '*';
-    if (deleted && !withDeleted) continue;
+  // A damaged value is reported and shown empty; the dump goes on.
+  ForEachRecord(table, Err, [&](std::int32_t RecNo, const std::vector<std::uint8_t>& Record) {
+    const bool deleted = Record[0] == '*';
+    if (deleted && !withDeleted) return;
     line.clear();
     if (withDeleted) line = deleted ? "*" : "";
     bool first = !withDeleted;
     for (int column : columns) {
       if (!first) line += ',';
       first = false;
-      line += CsvField(dumper.Value(column, record.data()));
+      std::string damage;
+      line += CsvField(dumper.Value(column, Record.data(), damage));
+      if (!damage.empty())
+        Err << "dbftool: warning: record " << RecNo << ", field " << dumper.Utf8(fields.GetItem(column)->FieldName())
+            << ": " << damage << '\n';
     }
     Out << line << kLineEnd;
-  }
+  });
   return 0;
 }

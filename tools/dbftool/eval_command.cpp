@@ -11,7 +11,10 @@
 #include "engine/table/table_file.h"
 #include "platform/db/date_time.h"
 #include "platform/os/code_pages.h"
+#include "platform/os/user_locale.h"
 #include "tools/dbftool/command.h"
+#include "tools/dbftool/message_text.h"
+#include "tools/dbftool/record_walk.h"
 
 namespace {
 
@@ -84,12 +87,31 @@ int RunEvalCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
     Err << "dbftool: " << positional[0] << ": the table has no usable header (header or record size 0)\n";
     return 1;
   }
+  // Raw text is in the table's code page, translated text in the ANSI code page; the
+  // expression's own texts are taken to be in the same one.
+  std::uint32_t textCodePage = translated ? 0 : static_cast<std::uint32_t>(table.UseCodePage());
+  if (!os::CodePageInstalled(textCodePage)) textCodePage = 0;
+  const std::string& expressionUtf8 = positional[1];
+  if (expressionUtf8.find_first_not_of(" \t\r\n") == std::string::npos) {
+    Err << "dbftool eval: the expression is empty\n";
+    return 2;
+  }
+  if (const auto character = os::FirstUnmappableCharacter(textCodePage, expressionUtf8)) {
+    Err << "dbftool eval: the expression holds " << CharacterInMessage(*character) << ", which code page "
+        << (textCodePage != 0 ? textCodePage : os::AnsiCodePage()) << " cannot hold\n";
+    return 1;
+  }
+  const std::optional<std::string> expression = os::FromUtf8(textCodePage, expressionUtf8);
+  if (!expression) {
+    Err << "dbftool eval: the expression cannot be converted to code page " << textCodePage << '\n';
+    return 1;
+  }
   TDbfParser parser(&table);
   parser.SetRawStringFields(!translated);
   parser.SetCaseInsensitive(!caseSensitive);
   parser.SetPartialMatch(partial);
   try {
-    parser.ParseExpression(positional[1]);
+    parser.ParseExpression(*expression);
   } catch (const EParserException& error) {
     Err << error.what() << '\n';
     return 1;
@@ -100,15 +122,19 @@ int RunEvalCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
     Err << error.what() << '\n';
     return 1;
   }
-  // Raw text is in the table's code page, translated text in the ANSI code page.
-  const std::uint32_t textCodePage = translated ? 0 : static_cast<std::uint32_t>(table.UseCodePage());
-  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
-  const std::int32_t count = table.RecordCount();
-  for (std::int32_t recNo = 1; recNo <= count; ++recNo) {
-    if (table.ReadRecord(recNo, record.data()) < table.RecordSize()) break;
-    if (record[0] == '*') continue;
-    PrintValue(Out, parser, parser.ExtractFromBuffer(record.data()), textCodePage);
-    Out << '\n';
-  }
-  return 0;
+  // A value that cannot be computed for one record (a width from a field, a division by zero)
+  // is reported for that record; the others are still shown.
+  bool failed = false;
+  ForEachRecord(table, Err, [&](std::int32_t RecNo, const std::vector<std::uint8_t>& Record) {
+    if (Record[0] == '*') return;
+    try {
+      const char* result = parser.ExtractFromBuffer(Record.data());
+      PrintValue(Out, parser, result, textCodePage);
+      Out << '\n';
+    } catch (const std::exception& error) {
+      Err << "record " << RecNo << ": " << error.what() << '\n';
+      failed = true;
+    }
+  });
+  return failed ? 1 : 0;
 }

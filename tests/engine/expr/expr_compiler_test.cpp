@@ -117,7 +117,7 @@ TEST_F(ExpressionTest, ValuesFollowPrecedenceGroupingAndTheBuiltInWords) {
       {"STR(0.001 - 0.002, 6, 2)", etString, "  0.00"},
       {"STR(F, 0 - 5)", etString, ""},
       {"STR(42, 5, 0 - 1)", etString, "   42."},
-      {"STR(F * 2, 300)", etString, std::string(254, ' ') + "5"},
+      {"STR(F * 2, 255)", etString, std::string(254, ' ') + "5"},
       {"DTOS(D)", etString, "20240307"},
       {"SUBSTR('ABCDEF', 2, 3)", etString, "BCD"},
       {"SUBSTR('ABCDEF', 5, 9)", etString, "EF"},
@@ -379,13 +379,112 @@ TEST_F(ExpressionTest, AnotherHexCharacterIntroducesHexConstants) {
 }
 
 TEST_F(ExpressionTest, DeepNestingIsRefusedInsteadOfExhaustingTheStack) {
-  std::string text;
-  for (int i = 0; i < 5000; ++i) text += "NOT ";
-  text += "X";
-  EXPECT_THROW(Parser.AddExpression(text), EParserException);
-  std::string sum = "1";
-  for (int i = 0; i < 500; ++i) sum += " + 1";
-  EXPECT_EQ(Parser.Value(sum), "501");
+  std::string brackets;
+  for (int i = 0; i < 5000; ++i) brackets += "(X AND ";
+  brackets += "X" + std::string(5000, ')');
+  EXPECT_THROW(Parser.AddExpression(brackets), EParserException);
+  std::string calls;
+  for (int i = 0; i < 5000; ++i) calls += "UPPER(";
+  calls += "NAME" + std::string(5000, ')');
+  EXPECT_THROW(Parser.AddExpression(calls), EParserException);
+  // Nesting up to the limit is fine.
+  EXPECT_EQ(Parser.Value(std::string(300, '(') + "B5 + 1" + std::string(300, ')')), "6");
+}
+
+TEST_F(ExpressionTest, LongChainsOfOneOperatorCompileAndRunWithoutNesting) {
+  // A generated filter: many ORed comparisons, the last one true.
+  std::string filter;
+  for (int i = 0; i < 20000; ++i) filter += "A = " + std::to_string(i) + " OR ";
+  filter += "B5 = 5";
+  EXPECT_EQ(Parser.Value(filter), "T");
+  A = 19999;
+  B5 = 0;
+  Parser.RunEvaluationList();
+  EXPECT_EQ(Parser.CurrentValue(), "T");
+  A = 20000;
+  Parser.RunEvaluationList();
+  EXPECT_EQ(Parser.CurrentValue(), "F");
+
+  const struct {
+    std::string Text;
+    std::string Value;
+  } cases[] = {
+      {[] {
+         std::string nots;
+         for (int i = 0; i < 5001; ++i) nots += "NOT ";
+         return nots + "X";
+       }(),
+       "F"},
+      {[] {
+         std::string sum = "B5";
+         for (int i = 0; i < 20000; ++i) sum += " + 1";
+         return sum;
+       }(),
+       "20000"},  // B5 is 0 here
+      {[] {
+         std::string text = "'a'";
+         for (int i = 0; i < 20000; ++i) text += " + NAME";
+         return "SUBSTR(" + text + ", 99997, 5)";
+       }(),
+       "Smith"},
+      {"10 - 2 - 3", "11"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text.substr(0, 40));
+    EXPECT_EQ(Parser.Value(c.Text), c.Value);
+  }
+  // A constant chain folds into one value.
+  std::string constants = "1";
+  for (int i = 0; i < 20000; ++i) constants += " + 1";
+  Parser.ClearExpressions();
+  Parser.AddExpression(constants);
+  ASSERT_NE(Parser.CurrentRec(), nullptr);
+  EXPECT_EQ(Parser.CurrentRec()->Next, nullptr);
+}
+
+TEST_F(ExpressionTest, StrBeyondEighteenDigitsUsesAnExponentFormThatFitsTheWidth) {
+  const struct {
+    const char* Text;
+    std::string Value;
+  } cases[] = {
+      {"STR(1.0e20, 30, 2)", std::string(25, ' ') + "1E+20"},
+      {"STR(1.0e18)", "1E+18"},
+      {"STR(1.2345678901234567e20, 30)", std::string(8, ' ') + "1.2345678901234567E+20"},
+      {"STR(1.2345678901234567e20, 10, 4)", "1.2346E+20"},
+      {"STR(0 - 1.5e300, 8)", " -2E+300"},
+      {"STR(9.99e18, 5)", "1E+19"},
+      {"STR(1.0e20, 4)", "****"},
+      {"STR(99999999999999984.0, 20)", "   99999999999999984"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(Parser.Value(c.Text), c.Value);
+  }
+  // Where the width allows, the text reads back as the same number.
+  for (const double value : {1e18, 1.2345678901234567e20, -9.87654321e250, 3.3333333333333333e18}) {
+    F = value;
+    const std::string text = Parser.Value("STR(F, 40)");
+    EXPECT_EQ(std::stod(text), value) << text;
+  }
+}
+
+TEST_F(ExpressionTest, StrRefusesWidthsAndDecimalsAboveTheLimit) {
+  for (const char* text : {"STR(F, 256)", "STR(F, 10, 256)", "STR(42, 300)", "STR(42, 5, 2147483647)"}) {
+    SCOPED_TRACE(text);
+    try {
+      Parser.Value(text);
+      ADD_FAILURE() << "accepted";
+    } catch (const EParserException& error) {
+      EXPECT_NE(std::string(error.what()).find("above 255"), std::string::npos) << error.what();
+    }
+  }
+  // Also when the width comes from a variable at run time.
+  Parser.ClearExpressions();
+  Parser.AddExpression("STR(F, A)");
+  A = 255;
+  EXPECT_NO_THROW(Parser.RunEvaluationList());
+  A = 1000;
+  EXPECT_THROW(Parser.RunEvaluationList(), EParserException);
 }
 
 TEST(StringComparisonTest, PartialEqualFollowsTheStarsAndTheTablesCase) {

@@ -12,6 +12,8 @@
 #include "platform/db/date_time.h"
 #include "tests/engine/expr/expression_result_text.h"
 #include "tests/engine/expr/memory_table.h"
+#include "tests/platform/os/locale_environment.h"
+#include "platform/os/user_locale.h"
 
 namespace {
 
@@ -201,6 +203,64 @@ TEST_F(TableExpressionTest, ClearingReleasesFieldWordsAndParsesAgain) {
   EXPECT_EQ(parser.WordsList().Count(), builtInCount);
   EXPECT_EQ(parser.ResultType(), etUnknown);
   EXPECT_EQ(Value(parser, "NUM + 1"), "43");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableExpressionTest, CaseMappingFollowsTheCodePageOfTheTextsItMaps) {
+  // Raw fields hold the table's bytes and are mapped in its code page; translated ones arrive in
+  // the ANSI code page (1252 here). In 850, E-grave is D4 and e-grave 8A, u-umlaut 81 and
+  // U-umlaut 9A; in 1252 they are C8, E8, FC and DC.
+  const struct {
+    std::int32_t CodePage;
+    bool Raw;
+    std::string Stored;
+    const char* Expression;
+    bool PartialMatch;
+    std::string Value;
+  } cases[] = {
+      {850, true, "CR\xD4ME", "SUBSTR(LOWER(NAME), 1, 5)", false, "cr\x8Ame"},
+      {850, true, "m\x81ller", "SUBSTR(UPPER(NAME), 1, 6)", false, "M\x9ALLER"},
+      {850, true, "m\x81ller", "NAME = '*\x9ALL*'", true, "T"},
+      {850, false, "CR\xD4ME", "LOWER(NAME)", false, "cr\xE8me"},
+      {850, false, "m\x81ller", "UPPER(NAME) = 'M\xDCLLER'", false, "T"},
+      {1252, true, "m\xFCller", "SUBSTR(UPPER(NAME), 1, 6)", false, "M\xDCLLER"},
+      {1252, true, "stra\xDF" "e", "SUBSTR(UPPER(NAME), 1, 6)", false, "STRA\xDF" "E"},
+      {1252, true, "CR\xC8ME", "SUBSTR(LOWER(NAME), 1, 5)", false, "cr\xE8me"},
+      {1252, false, "m\xFCller", "NAME = '*\xDCLL*'", true, "T"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.CodePage) + (c.Raw ? " raw " : " translated ") + c.Expression);
+    Table.SetUseCodePage(c.CodePage);
+    SetText("NAME", c.Stored);
+    TDbfParser parser(&Table);
+    parser.SetRawStringFields(c.Raw);
+    parser.SetPartialMatch(c.PartialMatch);
+    EXPECT_EQ(Value(parser, c.Expression), c.Value);
+  }
+}
+
+TEST_F(TableExpressionTest, CaseMappingDoesNotDependOnTheUsersLanguage) {
+  {
+    // Turkish rules would give a dotted capital I (DD in 1254) and a dotless small i (FD).
+    TLocaleEnvironment environment;
+    environment.UseLocale("tr_TR.UTF-8");
+    ASSERT_EQ(os::AnsiCodePage(), 1254u);
+    for (const bool raw : {true, false}) {
+      SCOPED_TRACE(raw ? "raw" : "translated");
+      Table.SetUseCodePage(1254);
+      SetText("NAME", "index");
+      TDbfParser parser(&Table);
+      parser.SetRawStringFields(raw);
+      EXPECT_EQ(Value(parser, "SUBSTR(UPPER(NAME), 1, 5)"), "INDEX");
+      EXPECT_EQ(Value(parser, "UPPER('index') + LOWER('ISTANBUL')"), "INDEXistanbul");
+      parser.SetPartialMatch(true);
+      EXPECT_EQ(Value(parser, "NAME = '*INDEX*'"), "T");
+    }
+  }
+  os::SetUserLocale("de_DE");
 }
 
 }  // namespace

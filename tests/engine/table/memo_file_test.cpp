@@ -56,6 +56,11 @@ struct TMemoInMemory {
     return StreamText(dest);
   }
 
+  bool ReadsWhole(std::int32_t blockNo) {
+    os::TMemoryStream dest;
+    return Memo.ReadMemo(blockNo, dest);
+  }
+
   // The file as it would be on disk (header written back).
   Bytes FileBytes() {
     Memo.Close();
@@ -153,6 +158,7 @@ TEST(FoxProMemoFile, BlockSizeZeroBecomes512) {
 
 // Memo files written by others are not trusted: every damage gives a shorter memo or an error.
 TEST(MemoFileDamage, ChainsReadFromDamagedFilesStayInsideTheFile) {
+  // Every one of them is reported as not read whole.
   struct Case { const char* what; TXBaseVersion version; Bytes block; std::int32_t blockNo; std::string expected; };
   auto dbase = [](std::uint32_t total, const std::string& data) {
     Bytes b = {0xFF, 0xFF, 0x08, 0x00, 0, 0, 0, 0};
@@ -185,11 +191,29 @@ TEST(MemoFileDamage, ChainsReadFromDamagedFilesStayInsideTheFile) {
     if (c.version == xFoxPro) {
       TMemoInMemory<TFoxProMemoFile> memo(c.version, 0, &file);
       EXPECT_EQ(memo.Read(c.blockNo), c.expected) << c.what;
+      EXPECT_FALSE(memo.ReadsWhole(c.blockNo)) << c.what;
     } else {
       TMemoInMemory<TDbaseMemoFile> memo(c.version, 0, &file);
       EXPECT_EQ(memo.Read(c.blockNo), c.expected) << c.what;
+      EXPECT_FALSE(memo.ReadsWhole(c.blockNo)) << c.what;
     }
   }
+}
+
+TEST(MemoFileDamage, IntactMemosAndNoMemoReadWhole) {
+  TMemoInMemory<TDbaseMemoFile> dbase(xBaseIV, 512);
+  const std::int32_t first = dbase.Write(std::string(700, 'x'));
+  EXPECT_TRUE(dbase.ReadsWhole(first));
+  EXPECT_TRUE(dbase.ReadsWhole(0));
+  // The same file cut inside the memo's second block.
+  Bytes cut = dbase.FileBytes();
+  cut.erase(cut.end() - 400, cut.end());
+  TMemoInMemory<TDbaseMemoFile> damaged(xBaseIV, 0, &cut);
+  EXPECT_FALSE(damaged.ReadsWhole(first));
+  TMemoInMemory<TFoxProMemoFile> foxpro(xFoxPro, 64);
+  EXPECT_TRUE(foxpro.ReadsWhole(foxpro.Write("FoxPro memo")));
+  TMemoInMemory<TDbaseMemoFile> level3(xBaseIII, 512);
+  EXPECT_TRUE(level3.ReadsWhole(level3.Write("dBase III")));
 }
 
 TEST(DbaseMemoFile, BlockSizeZeroBesideALevel4TableMeans512) {
