@@ -19,10 +19,8 @@ constexpr TDbfToolCommand kCommands[] = {
      "create a table (types: string memo boolean integer largeint float date datetime, or C N F L D M I)",
      RunCreateCommand},
     {"append", "FILE CSVFILE [--replace-unstorable] [--ndx NDXFILE]...",
-     "append one record per line of a UTF-8 CSV file whose header names the fields (each once); a line
-"
-     "      with text the table cannot hold is refused unless --replace-unstorable stores a replacement;
-"
+     "append one record per line of a UTF-8 CSV file whose header names the fields (each once); a line\n"
+     "      with text the table cannot hold is refused unless --replace-unstorable stores a replacement;\n"
      "      every open index is kept current",
      RunAppendCommand},
     {"index",
