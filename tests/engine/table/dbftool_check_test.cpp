@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,4 +77,17 @@ TEST(DbfToolCheck, ReportsTableLevelDamage) {
       EXPECT_EQ(result.Out, "ok\n");
     }
   }
+}
+
+TEST(DbfToolCheck, ListsMemosThatAMemoFileCutShortNoLongerHoldsWhole) {
+  TTempFolder folder;
+  const std::string name = MakeMemoTable(folder);
+  const std::string memoName = folder.File("memos.dbt");
+  // The last memo spans two 512-byte blocks: keep only its first.
+  std::filesystem::resize_file(memoName, std::filesystem::file_size(memoName) - 512);
+  const TProcessResult result = Check(name);
+  EXPECT_EQ(result.Status, 1) << result.Out;
+  EXPECT_NE(result.Out.find("record 3 field NOTE: the memo at block"), std::string::npos) << result.Out;
+  EXPECT_NE(result.Out.find("runs past the end of the memo file"), std::string::npos) << result.Out;
+  EXPECT_EQ(result.Out.find("record 1"), std::string::npos) << result.Out;
 }
