@@ -10,25 +10,8 @@
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
 #include "platform/db/date_time.h"
+#include "tests/engine/expr/allocation_counter.h"
 #include "tests/engine/expr/memory_table.h"
-
-namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-}  // namespace
-
-// Counts the allocations made while counting is on. The compiler cannot see that the replaced
-// operator new takes its memory from malloc, so it would warn about the matching free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t Size) {
-  if (gCounting) ++gAllocations;
-  if (void* p = std::malloc(Size == 0 ? 1 : Size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t) noexcept { std::free(P); }
 
 namespace {
 

@@ -7,24 +7,8 @@
 #include <vector>
 
 #include "engine/index/index_file.h"
+#include "tests/engine/expr/allocation_counter.h"
 #include "tests/engine/expr/memory_table.h"
-
-namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-}  // namespace
-
-// Counts the allocations made while counting is on (see the expression allocation test).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t Size) {
-  if (gCounting) ++gAllocations;
-  if (void* p = std::malloc(Size == 0 ? 1 : Size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t) noexcept { std::free(P); }
 
 TEST(KeyAllocation, ProducingAndComparingKeysAllocatesNothing) {
   TDbfFile table;
