@@ -9,6 +9,7 @@
 
 #include "engine/dataset/dbf_blob_stream.h"
 #include "engine/index/cursor.h"
+#include "engine/index/index_file.h"
 #include "engine/index/table_indexes.h"
 #include "engine/messages/dataset_messages.h"
 #include "engine/messages/dbf_error.h"
@@ -245,17 +246,10 @@ void TDbfDataSet::UpdateTranslationMode() {
   FTranslationMode = result.Mode;
 }
 
-// Index definitions and the compiled filter text come with the index and expression layers;
-// until then no index file is opened here and a filter text has no effect.
-void TDbfDataSet::OpenIndexDefinitions() {}
+// The compiled filter text and the master range come with the expression layer; until then a
+// filter text has no effect.
 void TDbfDataSet::CompileFilterText() {}
 void TDbfDataSet::ApplyMasterRange() {}
-
-void TDbfDataSet::ApplyIndexName() {
-  // Physical order: the table's own cursor.
-  FIndexName.clear();
-  FCursor = std::make_unique<TDbfCursor>(FDbfFile.get());
-}
 
 void TDbfDataSet::InternalClose() {
   DropReadAhead();
@@ -266,7 +260,13 @@ void TDbfDataSet::InternalClose() {
   if (DefaultFields()) DestroyFields();
   FEditingRecNo = -1;
   FCursor.reset();
+  FIndexFile = nullptr;
   FDbfFile.reset();
+  // Definitions read back from the production index go; the user's own stay.
+  for (int i = FIndexDefs.Count() - 1; i >= 0; --i) {
+    const TDbfIndexDef& def = FIndexDefs.Items(i);
+    if (def.Temporary() && def.Name().find('.') == std::string::npos) FIndexDefs.Delete(i);
+  }
 }
 
 void TDbfDataSet::InternalInitFieldDefs() {
@@ -303,7 +303,7 @@ void TDbfDataSet::InternalInitFieldDefs() {
     if (&def == file->LockField()) attributes |= faHiddenCol;
     added.SetAttributes(attributes);
   }
-  // Tags of the production index get their index definitions with the index layer.
+  AddProductionIndexDefs(*file);
 }
 
 // Record buffers.
@@ -395,7 +395,7 @@ TGetResult TDbfDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
     }
     const std::int32_t recNo = FCursor->GetPhysicalRecno();
     bool acceptable = false;
-    if (recNo <= 0 || !ReadRecordAt(recNo, RecordOf(buffer), mode == gmNext && FIndexName.empty())) {
+    if (recNo <= 0 || !ReadRecordAt(recNo, RecordOf(buffer), mode == gmNext && FCursor->WalksPhysicalOrder())) {
       result = grError;
       break;
     }
@@ -456,7 +456,19 @@ void TDbfDataSet::InternalLast() {
 
 void TDbfDataSet::InternalSetToRecord(TRecordBuffer buffer) {
   if (GetBookmarkFlag(buffer) == bfInserted) return;
-  FCursor->SetSequentialRecno(BufferSequential(buffer));
+  // The physical number is exact in every order; an index cursor's sequential numbers are
+  // estimates that may land on another record once the tree changed.
+  const std::int32_t recNo = BufferBookmark(buffer);
+  if (recNo > 0)
+    FCursor->SetPhysicalRecno(recNo);
+  else
+    FCursor->SetSequentialRecno(BufferSequential(buffer));
+}
+
+void TDbfDataSet::InternalRefresh() {
+  DropReadAhead();
+  // Others may have changed a shared index: the cursor re-finds its record in it.
+  if (FIndexFile != nullptr) FIndexFile->RestorePosition();
 }
 
 void TDbfDataSet::InternalGotoBookmark(const char* bookmark) {
@@ -584,16 +596,17 @@ std::int32_t TDbfDataSet::GetRecordCount() const {
 
 std::int32_t TDbfDataSet::ExactRecordCount() {
   if (!Active() || !FCursor) return 0;
-  const std::int32_t saved = FCursor->GetSequentialRecno();
+  // The physical number brings an index cursor back to the very same record.
+  const std::int32_t saved = FCursor->GetPhysicalRecno();
   std::int32_t count = 0;
   FCursor->First();
   try {
     while (GetRecord(FTempBuffer.get(), gmNext, false) == grOK) ++count;
   } catch (...) {
-    FCursor->SetSequentialRecno(saved);
+    FCursor->SetPhysicalRecno(saved);
     throw;
   }
-  FCursor->SetSequentialRecno(saved);
+  FCursor->SetPhysicalRecno(saved);
   return count;
 }
 
@@ -636,7 +649,8 @@ void TDbfDataSet::GetFileNames(std::vector<std::string>& Strings, TDbfFileNames 
     const std::string& memoName = FDbfFile->MemoFile()->FileName();
     if (!memoName.empty() && os::FileExists(memoName)) Strings.push_back(memoName);
   }
-  // Open index files are listed by the index layer.
+  if ((Files & dfIndex) != 0)
+    for (TIndexFile* file : OpenIndexFiles(*FDbfFile)) Strings.push_back(file->FileName());
 }
 
 std::string TDbfDataSet::GetFileNames(TDbfFileNames Files) const {

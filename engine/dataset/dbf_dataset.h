@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "engine/dataset/dbf_dataset_types.h"
+#include "engine/dataset/dbf_index_defs.h"
+#include "engine/expr/expression_type.h"
+#include "engine/index/key_value.h"
+#include "engine/index/search_key_type.h"
 #include "engine/table/date_time_handling.h"
 #include "engine/table/locale_error_event.h"
 #include "engine/table/translation_mode.h"
@@ -19,6 +23,7 @@ class TStream;
 class TDbfBlobStream;
 class TDbfFieldDefs;
 class TDbfFile;
+class TIndexFile;
 class TVirtualCursor;
 
 // A dataset over one dBase table file: opens and closes the table, fetches records through a
@@ -84,6 +89,46 @@ class TDbfDataSet : public TDataSet {
   void SetStoreDefs(bool Value) { FStoreDefs = Value; }
   // Name of the index order in force; empty for physical order.
   const std::string& IndexName() const { return FIndexName; }
+  // Chooses the order: a tag of the production index or an open index file; a name for which
+  // no index is open gives physical order and an empty name. The current record stays current.
+  void SetIndexName(const std::string& Value);
+  // The expression of the order in force; setting it chooses the order of that expression.
+  std::string IndexFieldNames() const;
+  void SetIndexFieldNames(const std::string& Value);
+
+  // Index administration.
+  TDbfIndexDefs& IndexDefs() { return FIndexDefs; }
+  // Creates (or recreates) a tag of the production index, or an index file for a name with an
+  // extension, filled from every record. The order in force does not change.
+  void AddIndex(const std::string& AIndexName, const std::string& AFields, TIndexOptions Options,
+                const std::string& DescFields = std::string());
+  void DeleteIndex(const std::string& AIndexName);
+  void UpdateIndexDefs();
+  void RegenerateIndexes();
+  void OpenIndexFile(const std::string& IndexFile);
+  void CloseIndexFile(const std::string& AIndexName);
+  void RepageIndexFile(const std::string& AIndexFile);
+  void CompactIndexFile(const std::string& AIndexFile);
+  // The orders open on the table, in the order they were added.
+  void GetIndexNames(std::vector<std::string>& Strings) const;
+  // The NDX files in the table's folder (names without folder).
+  void GetAllIndexFiles(std::vector<std::string>& Strings) const;
+
+  // Key ranges and searches in the order in force (nothing happens in physical order). Keys
+  // given as ANSI text are translated to the table's code page first.
+  void SetRange(const TKeyValue& LowRange, const TKeyValue& HighRange, bool KeyIsANSI = false);
+  void SetRangePChar(const char* LowRange, const char* HighRange, bool KeyIsANSI = false);
+  void CancelRange();
+  bool SearchKey(const TKeyValue& Key, TSearchKeyType SearchType, bool KeyIsANSI = false);
+  bool SearchKeyPChar(const char* Key, TSearchKeyType SearchType, bool KeyIsANSI = false);
+  // A number in the stored encoding of the order in force; none in physical order.
+  const char* PrepareKey(const void* Buffer, TExpressionType BufferType);
+  // The current record's key in the order in force, zero-terminated (empty in physical order);
+  // KeyBuffer holds at least 101 bytes.
+  void ExtractKey(char* KeyBuffer);
+  // Key length of the order in force; 0 in physical order.
+  std::int32_t KeySize() const;
+  TIndexFile* IndexFile() const { return FIndexFile; }
 
   // The open table.
   TDbfFile* DbfFile() const { return FDbfFile.get(); }
@@ -155,7 +200,7 @@ class TDbfDataSet : public TDataSet {
   void InternalCancel() override;
   void InternalDelete() override;
   void InternalAddRecord(TRecordBuffer buffer, bool append) override;
-  void InternalRefresh() override { DropReadAhead(); }
+  void InternalRefresh() override;
   std::int32_t GetRecNo() const override;
   void SetRecNoValue(std::int32_t Value) override;
   std::int32_t GetRecordCount() const override;
@@ -172,6 +217,18 @@ class TDbfDataSet : public TDataSet {
   void ApplyIndexName();
   void ApplyMasterRange();
   void UpdateTranslationMode();
+  // A name without extension is a tag and stays; a file name is taken relative to the table's
+  // folder.
+  std::string ResolveIndexFileName(const std::string& Name) const;
+  // Adds a definition for every production index tag that has none (read back, temporary).
+  void AddProductionIndexDefs(TDbfFile& File);
+  void ApplyRange(const char* Low, const char* High);
+  bool SearchPreparedKey(const char* Key, TSearchKeyType SearchType);
+  // A key value as key bytes of the order in force in Buffer (text translated when ANSI).
+  void KeyValueToBuffer(const TKeyValue& Key, bool KeyIsANSI, char* Buffer);
+  // After a write the cursor stands on the written record again (an index cursor's path may
+  // have been changed by the key maintenance).
+  void RepositionOn(std::int32_t RecNo);
   // Makes the table file object for the folder and name (or the user stream) in Mode.
   std::unique_ptr<TDbfFile> MakeDbfFile(bool ForCreate) const;
   std::string TableFileName() const;
@@ -206,6 +263,8 @@ class TDbfDataSet : public TDataSet {
   std::string FRelativePath;
   std::string FAbsolutePath;
   std::string FIndexName;
+  TIndexFile* FIndexFile = nullptr;
+  TDbfIndexDefs FIndexDefs{this};
   bool FReadOnly = false;
   TRecordBuffer FFilterBuffer = nullptr;
   std::unique_ptr<char[]> FTempBuffer;

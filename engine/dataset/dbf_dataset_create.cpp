@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/dataset/dbf_dataset.h"
+#include "engine/index/table_indexes.h"
 #include "engine/messages/dataset_messages.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/table/field_defs.h"
@@ -80,7 +81,10 @@ void TDbfDataSet::CreateTableEx(TDbfFieldDefs* ADbfFieldDefs) {
     tableMade = true;
     file->FinishCreate(*ADbfFieldDefs, 512);
     if (FStorage == stoMemory) FUserStream = file->Stream();
-    // Index definitions are created here with the index layer.
+    for (int i = 0; i < FIndexDefs.Count(); ++i) {
+      const TDbfIndexDef& def = FIndexDefs.Items(i);
+      OpenIndex(*file, ResolveIndexFileName(def.IndexFile()), def.SortField(), def.Options(), true);
+    }
     file->Close();
   } catch (...) {
     file.reset();

@@ -67,11 +67,13 @@ void TDbfDataSet::PostRecord() {
   CommitBlobStreams();
   std::uint8_t* record = reinterpret_cast<std::uint8_t*>(RecordOf(TDataSet::ActiveBuffer()));
   if (State() == dsEdit) {
-    FDbfFile->UnlockRecord(FEditingRecNo, record);
+    const std::int32_t recNo = FEditingRecNo;
+    FDbfFile->UnlockRecord(recNo, record);
     FEditingRecNo = -1;
+    // A changed key moved the record within the order: the cursor follows it.
+    RepositionOn(recNo);
   } else if (State() == dsInsert) {
-    const std::int32_t recNo = FDbfFile->Insert(record);
-    if (recNo > 0) FCursor->SetPhysicalRecno(recNo);
+    RepositionOn(FDbfFile->Insert(record));
   }
   FPosting = true;
 }
@@ -80,8 +82,7 @@ void TDbfDataSet::InternalPost() { PostRecord(); }
 
 void TDbfDataSet::InternalAddRecord(TRecordBuffer buffer, bool) {
   DropReadAhead();
-  const std::int32_t recNo = FDbfFile->Insert(reinterpret_cast<std::uint8_t*>(RecordOf(buffer)));
-  if (recNo > 0) FCursor->SetPhysicalRecno(recNo);
+  RepositionOn(FDbfFile->Insert(reinterpret_cast<std::uint8_t*>(RecordOf(buffer))));
   FPosting = true;
 }
 
@@ -135,6 +136,7 @@ void TDbfDataSet::Undelete() {
     throw EDbfWriteError(kMsgWriteError);
   }
   FDbfFile->Flush();
+  RepositionOn(recNo);
 }
 
 // Locks and exclusive use.

@@ -27,6 +27,9 @@ class TVirtualCursor {
   virtual bool Prev() = 0;
   virtual void First() = 0;
   virtual void Last() = 0;
+  // Whether the walk follows the table's physical record order (records ahead can then be read
+  // in one go).
+  virtual bool WalksPhysicalOrder() const = 0;
 
   std::int32_t PhysicalRecNo() { return GetPhysicalRecno(); }
   void SetPhysicalRecNo(std::int32_t RecNo) { SetPhysicalRecno(RecNo); }
@@ -57,6 +60,7 @@ class TDbfCursor : public TVirtualCursor {
   std::int32_t GetSequentialRecordCount() override;
   std::int32_t GetSequentialRecno() override { return FPhysicalRecNo; }
   void SetSequentialRecno(std::int32_t RecNo) override { FPhysicalRecNo = RecNo; }
+  bool WalksPhysicalOrder() const override { return true; }
 
  private:
   std::int32_t FPhysicalRecNo = 0;

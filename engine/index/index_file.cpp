@@ -461,27 +461,51 @@ const std::uint8_t* TIndexFile::ExtractKeyFromBuffer(const std::uint8_t* Buffer)
     }
     std::memset(key + length, ' ', static_cast<std::size_t>(keyLen - length));
   } else {
-    const bool number = type == etInteger || type == etLargeInt || type == etFloat || type == etDateTime;
-    double value = number && result != nullptr ? NumericResult(result, type) : 0.0;
-    if (keyType == 'D') value = DateKeyValue(value);
-    if (keyLen == kDateKeyLen) {
-      std::memcpy(key, &value, sizeof value);
-    } else if (type == etInteger || type == etLargeInt) {
-      std::int64_t whole = 0;
-      if (type == etInteger) {
-        std::int32_t small;
-        std::memcpy(&small, result, sizeof small);
-        whole = small;
-      } else {
-        std::memcpy(&whole, result, sizeof whole);
-      }
-      EncodeBcdKey(whole, key);
-    } else {
-      EncodeBcdKey(value, key);
-    }
+    EncodeNumericKey(result, type, key);
   }
   key[keyLen] = 0;
   return key;
+}
+
+void TIndexFile::EncodeNumericKey(const char* Result, TExpressionType Type, std::uint8_t* Key) const {
+  const bool number = Type == etInteger || Type == etLargeInt || Type == etFloat || Type == etDateTime;
+  double value = number && Result != nullptr ? NumericResult(Result, Type) : 0.0;
+  if (KeyType() == 'D') value = DateKeyValue(value);
+  if (KeyLen() == kDateKeyLen) {
+    std::memcpy(Key, &value, sizeof value);
+  } else if (Result != nullptr && (Type == etInteger || Type == etLargeInt)) {
+    std::int64_t whole = 0;
+    if (Type == etInteger) {
+      std::int32_t small;
+      std::memcpy(&small, Result, sizeof small);
+      whole = small;
+    } else {
+      std::memcpy(&whole, Result, sizeof whole);
+    }
+    EncodeBcdKey(whole, Key);
+  } else {
+    EncodeBcdKey(value, Key);
+  }
+}
+
+const std::uint8_t* TIndexFile::PrepareKey(const std::uint8_t* Buffer, TExpressionType ResultType) {
+  const char keyType = KeyType();
+  if (keyType != 'N' && keyType != 'F') return Buffer;
+  if (ResultType != etInteger && ResultType != etLargeInt && ResultType != etFloat) return Buffer;
+  // A float is already what an NDX file stores.
+  if (!IsMdx() && ResultType == etFloat) return Buffer;
+  EncodeNumericKey(reinterpret_cast<const char*>(Buffer), ResultType, FKeyBuffer.data());
+  FKeyBuffer[static_cast<std::size_t>(KeyLen())] = 0;
+  return FKeyBuffer.data();
+}
+
+int TIndexFile::MatchKey(const std::uint8_t* UserKey) const {
+  if (!HasCurrent() || Current().Chain.empty()) return 1;
+  const TIndexPage& leaf = Current().Chain.back();
+  if (leaf.EntryNo < 0) return 1;
+  const std::uint8_t* key = CurrentKey();
+  if (key == nullptr) return -1;
+  return CompareKeys(UserKey, key);
 }
 
 int TIndexFile::CompareKeys(const std::uint8_t* Key1, const std::uint8_t* Key2) const {
@@ -1028,6 +1052,23 @@ void TIndexFile::RefreshIfShared(bool KeepPosition) {
   if (recNo > 0) std::memcpy(FOldKeyBuffer.data(), CurrentKey(), static_cast<std::size_t>(KeyLen()));
   ReloadHeaders();
   if (recNo > 0) FindRecordEntry(FOldKeyBuffer.data(), recNo);
+}
+
+void TIndexFile::RestorePosition() {
+  if (!NeedLocks() || FLockDepth > 0 || !HasCurrent() || Current().Chain.empty()) return;
+  const TIndexPage& leaf = Current().Chain.back();
+  const bool before = leaf.EntryNo < 0;
+  const std::int32_t recNo = PhysicalRecNo();
+  if (recNo > 0) std::memcpy(FOldKeyBuffer.data(), CurrentKey(), static_cast<std::size_t>(KeyLen()));
+  ReloadHeaders();
+  if (recNo > 0) {
+    // The record's key may have changed meanwhile: then its entry is found by its record.
+    if (!FindRecordEntry(FOldKeyBuffer.data(), recNo)) SetPhysicalRecNo(recNo);
+  } else if (before) {
+    First();
+  } else {
+    Last();
+  }
 }
 
 void TIndexFile::LockIndex() {

@@ -10,6 +10,7 @@
 #include "engine/index/collation.h"
 #include "engine/index/index_key.h"
 #include "engine/index/index_layout.h"
+#include "engine/index/search_key_type.h"
 #include "engine/table/locale_error_event.h"
 #include "engine/table/paged_file.h"
 #include "engine/table/table_index_file.h"
@@ -18,7 +19,6 @@
 
 class TDbfFile;
 
-enum TSearchKeyType { stEqual, stGreaterEqual, stGreater };
 enum TIndexUpdateMode { umAll, umCurrent };
 enum TIndexModifyMode { mmNormal, mmDeleteRecall };
 
@@ -117,6 +117,12 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   const std::uint8_t* ExtractKeyFromBuffer(const std::uint8_t* Buffer);
   // Negative, zero or positive in the current tag's order (descending tags negate).
   int CompareKeys(const std::uint8_t* Key1, const std::uint8_t* Key2) const;
+  // A number (etInteger, etLargeInt or etFloat at Buffer) in the stored encoding of a numeric
+  // tag, in the file's own buffer; any other buffer or tag comes back unchanged.
+  const std::uint8_t* PrepareKey(const std::uint8_t* Buffer, TExpressionType ResultType);
+  // UserKey against the current position: 1 before the first entry, -1 after the last, else
+  // the comparison with the entry's key.
+  int MatchKey(const std::uint8_t* UserKey) const;
 
   // ---- Walking the current tag ----
   void First();
@@ -129,6 +135,9 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   const std::uint8_t* CurrentKey() const;
   // Positions on the record's entry; false when the tag does not hold it.
   bool SetPhysicalRecNo(std::int32_t RecNo);
+  // A shared file: reads the tags again and re-finds the current entry (before the first, after
+  // the last, or the same record), since others may have changed the tree meanwhile.
+  void RestorePosition();
   // Positions by Key as SearchType asks; the position stays when nothing matches.
   bool SearchKey(const std::uint8_t* Key, TSearchKeyType SearchType);
   // Position estimates for scroll bars (assuming full nodes).
@@ -203,6 +212,8 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void DeleteUserKey(std::int32_t RecNo, const std::uint8_t* Key);
   bool UpdateCurrentTagKey(std::int32_t RecNo, const std::uint8_t* PrevBuffer, const std::uint8_t* NewBuffer);
   bool KeysMaintained() const;
+  // A numeric key of the current tag for Value; Date: Value is a date-time.
+  void EncodeNumericKey(const char* Result, TExpressionType Type, std::uint8_t* Key) const;
   void RecordKeyViolation(std::int32_t ExistingRecNo, const std::uint8_t* Key);
   // Shared files: header and tag headers read again, cached nodes dropped.
   void RefreshIfShared(bool KeepPosition = false);

@@ -205,6 +205,7 @@ bool DeleteIndex(TDbfFile& Table, const std::string& AIndexName) {
     return true;
   }
   if (index == nullptr) return false;
+  TExclusiveUse exclusive(Table);
   index->DeleteIndex(AIndexName);
   Table.RemoveIndexName(AIndexName);
   if (index->TagCount() == 0) {

@@ -4,17 +4,23 @@
 #include <charconv>
 #include <cstring>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "engine/index/index_cursor.h"
+#include "engine/index/index_file.h"
+#include "engine/index/table_indexes.h"
 #include "engine/table/memo_file.h"
 #include "engine/table/table_file.h"
 #include "platform/db/date_time.h"
 #include "platform/os/code_pages.h"
 #include "platform/os/memory_stream.h"
 #include "tools/dbftool/command.h"
+#include "tools/dbftool/key_range.h"
 #include "tools/dbftool/message_text.h"
 #include "tools/dbftool/record_walk.h"
 
@@ -228,22 +234,71 @@ class TCsvDumper {
   std::uint32_t FCodePage = 0;
 };
 
+// The order and key range of a dump, from --order, --from and --to.
+struct TDumpOrder {
+  std::string Name;
+  std::string From, To;
+};
+
+// Hands the records to Visit in the order of the named index (within the key range), or in
+// physical order without one. False, with a message on Err, when the order cannot be used.
+bool ForEachRecordInOrder(TDbfFile& Table, const TDumpOrder& Order, std::ostream& Err,
+                          const std::function<void(std::int32_t, const std::vector<std::uint8_t>&)>& Visit) {
+  if (Order.Name.empty()) {
+    ForEachRecord(Table, Err, Visit);
+    return true;
+  }
+  const bool ownFile = Order.Name.find('.') != std::string::npos;
+  const std::string name =
+      ownFile ? std::filesystem::absolute(Order.Name).lexically_normal().string() : Order.Name;
+  TIndexFile* file = ownFile ? OpenIndex(Table, name, "", {}, false) : GetIndexFile(Table, name);
+  if (file == nullptr) {
+    Err << "dbftool: the table has no index order \"" << Order.Name << "\"\n";
+    return false;
+  }
+  file->SetIndexName(name);
+  TIndexCursor cursor(file);
+  SetKeyRangeFromText(*file, Order.From, Order.To, Table.UseCodePage());
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
+  cursor.First();
+  while (cursor.Next()) {
+    const std::int32_t recNo = cursor.GetPhysicalRecno();
+    if (Table.ReadRecord(recNo, record.data()) < Table.RecordSize()) {
+      Err << "dbftool: warning: the index names record " << recNo << ", which the table does not hold whole\n";
+      continue;
+    }
+    Visit(recNo, record);
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunDumpCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
   bool withDeleted = false;
+  TDumpOrder order;
   std::vector<std::string> files;
-  for (const std::string& arg : Args) {
+  bool usage = false;
+  for (std::size_t i = 0; i < Args.size(); ++i) {
+    const std::string& arg = Args[i];
+    const bool hasValue = i + 1 < Args.size();
     if (arg == "--deleted") withDeleted = true;
+    else if (arg == "--order" && hasValue) order.Name = Args[++i];
+    else if (arg == "--from" && hasValue) order.From = Args[++i];
+    else if (arg == "--to" && hasValue) order.To = Args[++i];
+    else if (arg.rfind("--", 0) == 0) usage = true;
     else files.push_back(arg);
   }
-  if (files.size() != 1) {
-    Err << "Usage: dbftool dump FILE [--deleted]\n";
+  if (usage || files.size() != 1 || ((!order.From.empty() || !order.To.empty()) && order.Name.empty())) {
+    Err << "Usage: dbftool dump FILE [--deleted] [--order NAME [--from KEY] [--to KEY]]\n";
     return 2;
   }
   TDbfFile table;
-  table.SetFileName(files[0]);
+  table.SetFileName(std::filesystem::absolute(files[0]).lexically_normal().string());
   table.SetMode(pfReadOnly);
+  // The production index only when an order asks for it: a damaged index file must not stop a
+  // plain dump.
+  if (!order.Name.empty()) table.SetProductionIndexOpener(IndexEngineOpener());
   table.Open();
   if (table.ForceClose()) {
     Err << "dbftool: " << files[0] << ": the table has no usable header (header or record size 0)\n";
@@ -264,7 +319,7 @@ int RunDumpCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
   Out << line << kLineEnd;
 
   // A damaged value is reported and shown empty; the dump goes on.
-  ForEachRecord(table, Err, [&](std::int32_t RecNo, const std::vector<std::uint8_t>& Record) {
+  const bool walked = ForEachRecordInOrder(table, order, Err, [&](std::int32_t RecNo, const std::vector<std::uint8_t>& Record) {
     const bool deleted = Record[0] == '*';
     if (deleted && !withDeleted) return;
     line.clear();
@@ -281,5 +336,5 @@ int RunDumpCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
     }
     Out << line << kLineEnd;
   });
-  return 0;
+  return walked ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "platform/db/date_time.h"
 #include "platform/os/code_pages.h"
 #include "tools/dbftool/command.h"
+#include "tools/dbftool/key_range.h"
 #include "tools/dbftool/table_indexes_option.h"
 
 namespace {
@@ -73,30 +74,6 @@ std::string KeyText(const TIndexFile& File, const std::uint8_t* Key, std::int32_
   return text.str();
 }
 
-// Key bytes of the current tag from text given on the command line.
-std::vector<std::uint8_t> KeyFromText(const TIndexFile& File, const std::string& Text, std::int32_t CodePage) {
-  const std::size_t keyLen = static_cast<std::size_t>(File.KeyLen());
-  std::vector<std::uint8_t> key(keyLen + 1, 0);
-  if (File.KeyType() == 'C') {
-    const std::string bytes = os::FromUtf8(static_cast<std::uint32_t>(CodePage), Text).value_or(Text);
-    std::memset(key.data(), ' ', keyLen);
-    std::memcpy(key.data(), bytes.data(), std::min(bytes.size(), keyLen));
-    return key;
-  }
-  double value = 0;
-  if (File.KeyType() == 'D') {
-    const std::optional<TDateTime> date = TextToDateTime(Text, false);
-    value = DateKeyValue(date ? *date : 0.0);
-  } else {
-    value = std::stod(Text);
-  }
-  if (keyLen == kDateKeyLen)
-    std::memcpy(key.data(), &value, sizeof value);
-  else
-    EncodeBcdKey(value, key.data());
-  return key;
-}
-
 int List(TDbfFile& Table, std::ostream& Out) {
   for (TIndexFile* file : OpenIndexFiles(Table)) {
     for (std::int32_t i = 0; i < file->TagCount(); ++i) {
@@ -119,17 +96,7 @@ int Keys(TDbfFile& Table, const std::string& Name, const std::string& From, cons
   }
   file->SetIndexName(Name);
   const std::int32_t codePage = Table.UseCodePage();
-  if (!From.empty() || !To.empty()) {
-    std::vector<std::uint8_t> low(static_cast<std::size_t>(file->KeyLen()) + 1, 0);
-    std::vector<std::uint8_t> high = low;
-    file->First();
-    if (file->Next()) std::memcpy(low.data(), file->CurrentKey(), low.size() - 1);
-    file->Last();
-    if (file->Prev()) std::memcpy(high.data(), file->CurrentKey(), high.size() - 1);
-    if (!From.empty()) low = KeyFromText(*file, From, codePage);
-    if (!To.empty()) high = KeyFromText(*file, To, codePage);
-    file->SetRange(low.data(), high.data());
-  }
+  SetKeyRangeFromText(*file, From, To, codePage);
   file->First();
   while (file->Next()) Out << file->PhysicalRecNo() << '\t' << KeyText(*file, file->CurrentKey(), codePage) << '\n';
   file->CancelRange();

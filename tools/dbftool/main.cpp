@@ -11,7 +11,9 @@ namespace {
 // Every subcommand; a new one is a source file plus one line here.
 constexpr TDbfToolCommand kCommands[] = {
     {"info", "FILE", "show the header and the fields of a table", RunInfoCommand},
-    {"dump", "FILE [--deleted]", "write the records as CSV in UTF-8 (--deleted: deleted ones too)",
+    {"dump", "FILE [--deleted] [--order NAME [--from KEY] [--to KEY]]",
+     "write the records as CSV in UTF-8 (--deleted: deleted ones too); --order NAME: in the order of a\n"
+     "      tag or NDX file, --from/--to: only the records whose keys lie in that range",
      RunDumpCommand},
     {"eval", "FILE EXPRESSION [--translated] [--case-sensitive] [--partial]",
      "print the value of a dBase expression for every live record", RunEvalCommand},

@@ -99,3 +99,21 @@ TEST(DbftoolIndex, SharedAppendsFromFourProcessesKeepEveryTagComplete) {
   const TProcessResult check = t.Run("check " + table);
   EXPECT_EQ(check.Out, "ok: 244 records, 4 index orders\n");
 }
+
+TEST(DbftoolIndex, DumpFollowsAnOrderWithinAKeyRange) {
+  TCustomerTable t;
+  const std::string table = ShellQuoted(t.Table);
+  ASSERT_EQ(t.Run("index create " + table + " byname NAME").Status, 0);
+  ASSERT_EQ(t.Run("index create " + table + " plz.ndx PLZ").Status, 0);
+  EXPECT_EQ(t.Run("dump " + table + " --order BYNAME").Out,
+            "NAME,PLZ,BETRAG\r\nAdler,80331,-3.00\r\nMüller,10115,12.50\r\nMüller,50667,0.00\r\nZander,20095,100.00\r\n");
+  EXPECT_EQ(t.Run("dump " + table + " --order byname --from B --to N").Out,
+            "NAME,PLZ,BETRAG\r\nMüller,10115,12.50\r\nMüller,50667,0.00\r\n");
+  // An NDX file by its name; one open end.
+  EXPECT_EQ(t.Run("dump " + table + " --order " + ShellQuoted(t.Folder.File("plz.ndx")) + " --to 50667").Out,
+            "NAME,PLZ,BETRAG\r\nMüller,10115,12.50\r\nZander,20095,100.00\r\nMüller,50667,0.00\r\n");
+  const TProcessResult unknown = t.Run("dump " + table + " --order NOSUCH");
+  EXPECT_EQ(unknown.Status, 1);
+  EXPECT_NE(unknown.Out.find("no index order \"NOSUCH\""), std::string::npos) << unknown.Out;
+  EXPECT_EQ(t.Run("dump " + table + " --from A").Status, 2);
+}

@@ -1,0 +1,279 @@
+// Index orders of a dataset: definitions, choosing the order in force, ranges and key searches.
+
+#include <cstring>
+#include <memory>
+
+#include "engine/dataset/dbf_dataset.h"
+#include "engine/index/cursor.h"
+#include "engine/index/index_cursor.h"
+#include "engine/index/index_file.h"
+#include "engine/index/table_indexes.h"
+#include "engine/table/table_file.h"
+#include "platform/os/file_system.h"
+
+namespace {
+
+bool HasExtension(const std::string& Name) {
+  const std::size_t slash = Name.find_last_of('/');
+  const std::size_t dot = Name.find_last_of('.');
+  return dot != std::string::npos && (slash == std::string::npos || dot > slash);
+}
+
+std::string Trimmed(const std::string& Value) {
+  const std::size_t first = Value.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return Value.substr(first, Value.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+std::string TDbfDataSet::ResolveIndexFileName(const std::string& Name) const {
+  if (!HasExtension(Name) || (!Name.empty() && Name.front() == '/')) return Name;
+  return FAbsolutePath + Name;
+}
+
+// Definitions.
+
+void TDbfDataSet::AddProductionIndexDefs(TDbfFile& File) {
+  TTableIndexFile* production = File.MdxFile();
+  TIndexFile* mdx = production != nullptr ? production->AsIndexFile() : nullptr;
+  if (mdx == nullptr) return;
+  const std::int32_t previous = mdx->SelectedIndex();
+  for (std::int32_t slot = 0; slot < mdx->TagCount(); ++slot) {
+    const std::string name = mdx->TagName(slot);
+    TDbfIndexDef probe;
+    probe.SetName(name);
+    if (FIndexDefs.GetIndexByName(probe.Name()) != nullptr) continue;
+    mdx->SelectTag(slot);
+    TDbfIndexDef& def = FIndexDefs.Add();
+    def.SetIndexFile(name);
+    def.SetSortField(mdx->Expression());
+    def.SetOptions(mdx->Options());
+    def.SetTemporary(true);
+  }
+  mdx->SelectTag(previous);
+}
+
+void TDbfDataSet::OpenIndexDefinitions() {
+  for (int i = 0; i < FIndexDefs.Count(); ++i) {
+    const TDbfIndexDef& def = FIndexDefs.Items(i);
+    OpenIndex(*FDbfFile, ResolveIndexFileName(def.IndexFile()), def.SortField(), def.Options(), false);
+  }
+}
+
+void TDbfDataSet::UpdateIndexDefs() {
+  FieldDefs().SetUpdated(false);
+  UpdateFieldDefs();
+}
+
+void TDbfDataSet::AddIndex(const std::string& AIndexName, const std::string& AFields, TIndexOptions Options,
+                           const std::string&) {
+  CheckActive();
+  OpenIndex(*FDbfFile, ResolveIndexFileName(AIndexName), AFields, Options, true);
+  UpdateIndexDefs();
+}
+
+void TDbfDataSet::DeleteIndex(const std::string& AIndexName) {
+  CheckActive();
+  const std::string name = ResolveIndexFileName(AIndexName);
+  // The order in force goes with its index: physical order, the same record current.
+  TIndexFile* file = GetIndexFile(*FDbfFile, name);
+  if (file != nullptr && file == FIndexFile && (!file->IsMdx() || file->IndexOf(name) == file->SelectedIndex()))
+    SetIndexName("");
+  ::DeleteIndex(*FDbfFile, name);
+  UpdateIndexDefs();
+}
+
+void TDbfDataSet::RegenerateIndexes() {
+  CheckBrowseMode();
+  FDbfFile->RegenerateIndexes();
+  Refresh();
+}
+
+void TDbfDataSet::OpenIndexFile(const std::string& IndexFile) {
+  CheckActive();
+  OpenIndex(*FDbfFile, ResolveIndexFileName(IndexFile), std::string(), TIndexOptions{}, false);
+}
+
+void TDbfDataSet::CloseIndexFile(const std::string& AIndexName) {
+  CheckActive();
+  const std::string name = ResolveIndexFileName(AIndexName);
+  if (FIndexFile != nullptr && GetIndexFile(*FDbfFile, name) == FIndexFile && FDbfFile->MdxFile() != FIndexFile)
+    SetIndexName("");
+  CloseIndex(*FDbfFile, name);
+}
+
+void TDbfDataSet::RepageIndexFile(const std::string& AIndexFile) {
+  if (!FDbfFile) return;
+  RepageIndex(*FDbfFile, AIndexFile.empty() ? AIndexFile : ResolveIndexFileName(AIndexFile));
+  if (Active() && FIndexFile != nullptr) Refresh();
+}
+
+void TDbfDataSet::CompactIndexFile(const std::string& AIndexFile) {
+  if (!FDbfFile) return;
+  CompactIndex(*FDbfFile, AIndexFile.empty() ? AIndexFile : ResolveIndexFileName(AIndexFile));
+  if (Active() && FIndexFile != nullptr) Refresh();
+}
+
+void TDbfDataSet::GetIndexNames(std::vector<std::string>& Strings) const {
+  CheckActive();
+  Strings.clear();
+  for (const auto& [name, file] : FDbfFile->IndexNames()) Strings.push_back(name);
+}
+
+void TDbfDataSet::GetAllIndexFiles(std::vector<std::string>& Strings) const {
+  CheckActive();
+  Strings = os::FindFiles(FAbsolutePath, "*.NDX");
+}
+
+// The order in force.
+
+void TDbfDataSet::SetIndexName(const std::string& Value) {
+  FIndexName = Value;
+  if (!FDbfFile) return;
+  const std::string name = ResolveIndexFileName(Trimmed(Value));
+  TIndexFile* file = name.empty() ? nullptr : GetIndexFile(*FDbfFile, name);
+  // The record to stay on: the active record's number is exact in every order.
+  std::int32_t recNo = 1;
+  if (FCursor) {
+    const std::int32_t active = Active() && State() != dsInsert ? PhysicalRecNo() : -1;
+    recNo = active > 0 ? active : FCursor->GetPhysicalRecno();
+  }
+  DropReadAhead();
+  FCursor.reset();
+  FIndexFile = file;
+  if (file != nullptr) {
+    file->SetIndexName(name);
+    FCursor = std::make_unique<TIndexCursor>(file);
+    ApplyMasterRange();
+  } else {
+    FIndexName.clear();
+    FCursor = std::make_unique<TDbfCursor>(FDbfFile.get());
+  }
+  if (recNo > 0) FCursor->SetPhysicalRecno(recNo);
+  if (Active() && State() == dsBrowse) {
+    CursorPosChanged();
+    Resync(0);
+  }
+}
+
+void TDbfDataSet::ApplyIndexName() { SetIndexName(FIndexName); }
+
+std::string TDbfDataSet::IndexFieldNames() const {
+  const TDbfIndexDef* def = FIndexName.empty() ? nullptr : FIndexDefs.GetIndexByName(FIndexName);
+  return def != nullptr ? def->Expression() : std::string();
+}
+
+void TDbfDataSet::SetIndexFieldNames(const std::string& Value) {
+  const TDbfIndexDef* def = FIndexDefs.GetIndexByField(Value);
+  SetIndexName(def != nullptr ? def->Name() : std::string());
+}
+
+std::int32_t TDbfDataSet::KeySize() const { return FIndexFile != nullptr ? FIndexFile->KeyLen() : 0; }
+
+void TDbfDataSet::RepositionOn(std::int32_t RecNo) {
+  if (RecNo > 0 && FCursor) FCursor->SetPhysicalRecno(RecNo);
+}
+
+// Keys, ranges and searches.
+
+void TDbfDataSet::KeyValueToBuffer(const TKeyValue& Key, bool KeyIsANSI, char* Buffer) {
+  auto& cursor = static_cast<TIndexCursor&>(*FCursor);
+  if (cursor.VariantToBuffer(Key, Buffer) == etString && KeyIsANSI) {
+    char translated[kKeyBufferSize + 1] = {};
+    Translate(Buffer, translated, true);
+    std::memcpy(Buffer, translated, static_cast<std::size_t>(FIndexFile->KeyLen()));
+  }
+}
+
+void TDbfDataSet::ApplyRange(const char* Low, const char* High) {
+  FIndexFile->SetRange(reinterpret_cast<const std::uint8_t*>(Low), reinterpret_cast<const std::uint8_t*>(High));
+  if (Active()) First();
+}
+
+void TDbfDataSet::SetRange(const TKeyValue& LowRange, const TKeyValue& HighRange, bool KeyIsANSI) {
+  if (FIndexFile == nullptr || IsNullKey(LowRange) || IsNullKey(HighRange)) return;
+  char low[kKeyBufferSize + 1] = {};
+  char high[kKeyBufferSize + 1] = {};
+  KeyValueToBuffer(LowRange, KeyIsANSI, low);
+  KeyValueToBuffer(HighRange, KeyIsANSI, high);
+  ApplyRange(low, high);
+}
+
+void TDbfDataSet::SetRangePChar(const char* LowRange, const char* HighRange, bool KeyIsANSI) {
+  if (FIndexFile == nullptr || LowRange == nullptr || HighRange == nullptr) return;
+  auto& cursor = static_cast<TIndexCursor&>(*FCursor);
+  char lowText[kKeyBufferSize + 1] = {};
+  char highText[kKeyBufferSize + 1] = {};
+  if (KeyIsANSI) {
+    std::strncpy(lowText, LowRange, kKeyBufferSize);
+    std::strncpy(highText, HighRange, kKeyBufferSize);
+    Translate(lowText, lowText, true);
+    Translate(highText, highText, true);
+    LowRange = lowText;
+    HighRange = highText;
+  }
+  char low[kKeyBufferSize + 1] = {};
+  char high[kKeyBufferSize + 1] = {};
+  ApplyRange(cursor.CheckUserKey(LowRange, low), cursor.CheckUserKey(HighRange, high));
+}
+
+void TDbfDataSet::CancelRange() {
+  if (FIndexFile == nullptr) return;
+  FIndexFile->CancelRange();
+  if (Active()) Refresh();
+}
+
+bool TDbfDataSet::SearchKey(const TKeyValue& Key, TSearchKeyType SearchType, bool KeyIsANSI) {
+  if (FIndexFile == nullptr || IsNullKey(Key)) return false;
+  char key[kKeyBufferSize + 1] = {};
+  KeyValueToBuffer(Key, KeyIsANSI, key);
+  return SearchPreparedKey(key, SearchType);
+}
+
+bool TDbfDataSet::SearchKeyPChar(const char* Key, TSearchKeyType SearchType, bool KeyIsANSI) {
+  if (FIndexFile == nullptr || Key == nullptr) return false;
+  char text[kKeyBufferSize + 1] = {};
+  if (KeyIsANSI) {
+    std::strncpy(text, Key, kKeyBufferSize);
+    Translate(text, text, true);
+    Key = text;
+  }
+  char key[kKeyBufferSize + 1] = {};
+  return SearchPreparedKey(static_cast<TIndexCursor&>(*FCursor).CheckUserKey(Key, key), SearchType);
+}
+
+bool TDbfDataSet::SearchPreparedKey(const char* Key, TSearchKeyType SearchType) {
+  CheckBrowseMode();
+  const auto* key = reinterpret_cast<const std::uint8_t*>(Key);
+  // The key is copied aside: the index file's own buffers change while records are read.
+  std::uint8_t wanted[kKeyBufferSize] = {};
+  std::memcpy(wanted, key, static_cast<std::size_t>(FIndexFile->KeyLen()));
+  if (!FIndexFile->SearchKey(wanted, SearchType)) return false;
+  DropReadAhead();
+  CursorPosChanged();
+  Resync(0);
+  UpdateCursorPos();
+  if (FIndexFile->CurrentKey() == nullptr) return false;
+  const int match = FIndexFile->MatchKey(wanted);
+  switch (SearchType) {
+    case stEqual: return match == 0;
+    case stGreaterEqual: return match <= 0;
+    default: return match < 0;
+  }
+}
+
+const char* TDbfDataSet::PrepareKey(const void* Buffer, TExpressionType BufferType) {
+  if (FIndexFile == nullptr) return nullptr;
+  return reinterpret_cast<const char*>(FIndexFile->PrepareKey(static_cast<const std::uint8_t*>(Buffer), BufferType));
+}
+
+void TDbfDataSet::ExtractKey(char* KeyBuffer) {
+  KeyBuffer[0] = '\0';
+  TRecordBuffer buffer = CurrentBuffer();
+  if (FIndexFile == nullptr || buffer == nullptr) return;
+  const std::uint8_t* key = FIndexFile->ExtractKeyFromBuffer(reinterpret_cast<const std::uint8_t*>(RecordOf(buffer)));
+  const auto length = static_cast<std::size_t>(FIndexFile->KeyLen());
+  std::memcpy(KeyBuffer, key, length);
+  KeyBuffer[length] = '\0';
+}

@@ -1,0 +1,114 @@
+#include "engine/index/index_cursor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <variant>
+
+#include "engine/index/index_file.h"
+
+namespace {
+
+// Others' changes show within this time; the table's read-ahead lives as long.
+constexpr auto kRefreshInterval = std::chrono::milliseconds(50);
+
+std::string NumberText(double Value) {
+  std::ostringstream text;
+  text.precision(15);
+  text << Value;
+  return text.str();
+}
+
+}  // namespace
+
+TIndexCursor::TIndexCursor(TIndexFile* DbfIndexFile) : TVirtualCursor(DbfIndexFile), FIndexFile(DbfIndexFile) {}
+
+void TIndexCursor::RefreshIfShared() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - FLastRefresh < kRefreshInterval) return;
+  FIndexFile->RestorePosition();
+  FLastRefresh = now;
+}
+
+bool TIndexCursor::Next() {
+  RefreshIfShared();
+  return FIndexFile->Next();
+}
+
+bool TIndexCursor::Prev() {
+  RefreshIfShared();
+  return FIndexFile->Prev();
+}
+
+void TIndexCursor::First() {
+  FIndexFile->First();
+  FLastRefresh = std::chrono::steady_clock::now();
+}
+
+void TIndexCursor::Last() {
+  FIndexFile->Last();
+  FLastRefresh = std::chrono::steady_clock::now();
+}
+
+std::int32_t TIndexCursor::GetPhysicalRecno() { return FIndexFile->PhysicalRecNo(); }
+
+void TIndexCursor::SetPhysicalRecno(std::int32_t RecNo) {
+  FIndexFile->SetPhysicalRecNo(RecNo);
+  FLastRefresh = std::chrono::steady_clock::now();
+}
+
+std::int32_t TIndexCursor::GetSequentialRecordCount() { return FIndexFile->SequentialRecordCount(); }
+
+std::int32_t TIndexCursor::GetSequentialRecno() { return FIndexFile->SequentialRecNo(); }
+
+void TIndexCursor::SetSequentialRecno(std::int32_t RecNo) {
+  FIndexFile->SetSequentialRecNo(RecNo);
+  FLastRefresh = std::chrono::steady_clock::now();
+}
+
+bool TIndexCursor::Insert(std::int32_t RecNo, const std::uint8_t* Buffer) { return FIndexFile->Insert(RecNo, Buffer); }
+
+bool TIndexCursor::Update(std::int32_t RecNo, const std::uint8_t* PrevBuffer, const std::uint8_t* NewBuffer) {
+  return FIndexFile->Update(RecNo, PrevBuffer, NewBuffer);
+}
+
+TExpressionType TIndexCursor::VariantToBuffer(const TKeyValue& Key, char* ABuffer) {
+  const std::int32_t keyLen = FIndexFile->KeyLen();
+  if (FIndexFile->KeyType() == 'N') {
+    double value = 0;
+    if (const double* number = std::get_if<double>(&Key)) {
+      value = *number;
+    } else if (const std::string* text = std::get_if<std::string>(&Key)) {
+      std::istringstream in(*text);
+      in >> value;
+    }
+    std::memcpy(ABuffer, &value, sizeof value);
+    if (FIndexFile->IsMdx()) {
+      // The twelfth byte comes from the caller's zeroed buffer.
+      const std::uint8_t* key = FIndexFile->PrepareKey(reinterpret_cast<const std::uint8_t*>(ABuffer), etFloat);
+      std::memcpy(ABuffer, key, kMdxNumericKeyLen - 1);
+    }
+    return etInteger;
+  }
+  std::string text;
+  if (const double* number = std::get_if<double>(&Key))
+    text = NumberText(*number);
+  else if (const std::string* value = std::get_if<std::string>(&Key))
+    text = *value;
+  const std::size_t length = std::min(text.size(), static_cast<std::size_t>(keyLen));
+  std::memcpy(ABuffer, text.data(), length);
+  std::memset(ABuffer + length, ' ', static_cast<std::size_t>(keyLen) - length);
+  ABuffer[keyLen] = '\0';
+  return etString;
+}
+
+const char* TIndexCursor::CheckUserKey(const char* Key, char* StringBuf) {
+  if (FIndexFile->KeyType() == 'N') return Key;
+  const std::size_t keyLen = static_cast<std::size_t>(FIndexFile->KeyLen());
+  const std::size_t length = strnlen(Key, keyLen);
+  if (length >= keyLen) return Key;
+  std::memcpy(StringBuf, Key, length);
+  std::memset(StringBuf + length, ' ', keyLen - length);
+  StringBuf[keyLen] = '\0';
+  return StringBuf;
+}

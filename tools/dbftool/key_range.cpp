@@ -1,0 +1,52 @@
+#include "tools/dbftool/key_range.h"
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "engine/index/index_file.h"
+#include "engine/index/index_key.h"
+#include "platform/db/date_time.h"
+#include "platform/os/code_pages.h"
+
+namespace {
+
+// Key bytes of the current tag from text given on the command line.
+std::vector<std::uint8_t> KeyFromText(const TIndexFile& File, const std::string& Text, std::int32_t CodePage) {
+  const std::size_t keyLen = static_cast<std::size_t>(File.KeyLen());
+  std::vector<std::uint8_t> key(keyLen + 1, 0);
+  if (File.KeyType() == 'C') {
+    const std::string bytes = os::FromUtf8(static_cast<std::uint32_t>(CodePage), Text).value_or(Text);
+    std::memset(key.data(), ' ', keyLen);
+    std::memcpy(key.data(), bytes.data(), std::min(bytes.size(), keyLen));
+    return key;
+  }
+  double value = 0;
+  if (File.KeyType() == 'D') {
+    const std::optional<TDateTime> date = TextToDateTime(Text, false);
+    value = DateKeyValue(date ? *date : 0.0);
+  } else {
+    value = std::stod(Text);
+  }
+  if (keyLen == kDateKeyLen)
+    std::memcpy(key.data(), &value, sizeof value);
+  else
+    EncodeBcdKey(value, key.data());
+  return key;
+}
+
+}  // namespace
+
+void SetKeyRangeFromText(TIndexFile& File, const std::string& From, const std::string& To, std::int32_t CodePage) {
+  if (From.empty() && To.empty()) return;
+  // An open end is the tag's first or last key.
+  std::vector<std::uint8_t> low(static_cast<std::size_t>(File.KeyLen()) + 1, 0);
+  std::vector<std::uint8_t> high = low;
+  File.First();
+  if (File.Next()) std::memcpy(low.data(), File.CurrentKey(), low.size() - 1);
+  File.Last();
+  if (File.Prev()) std::memcpy(high.data(), File.CurrentKey(), high.size() - 1);
+  if (!From.empty()) low = KeyFromText(File, From, CodePage);
+  if (!To.empty()) high = KeyFromText(File, To, CodePage);
+  File.SetRange(low.data(), high.data());
+}
