@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "engine/dataset/dbf_blob_stream.h"
+#include "engine/dataset/dbf_master_link.h"
+#include "engine/expr/table_expr.h"
 #include "engine/index/cursor.h"
 #include "engine/index/index_file.h"
 #include "engine/index/table_indexes.h"
@@ -49,7 +51,9 @@ void WriteInt32(char* at, std::int32_t value) { std::memcpy(at, &value, sizeof v
 
 }  // namespace
 
-TDbfDataSet::TDbfDataSet() {
+TDbfDataSet::TDbfDataSet() : FMasterLink(std::make_unique<TDbfMasterLink>(this)) {
+  FMasterLink->OnMasterChange = [this] { MasterChanged(); };
+  FMasterLink->OnMasterDisable = [this] { MasterDisabled(); };
   DbfGlobals();
   SetBookmarkSize(4);
   SetFilePath("");
@@ -57,6 +61,7 @@ TDbfDataSet::TDbfDataSet() {
 
 TDbfDataSet::~TDbfDataSet() {
   try {
+    FMasterLink->SetDataSource(nullptr);
     Close();
   } catch (...) {
   }
@@ -224,8 +229,10 @@ void TDbfDataSet::InternalOpen() {
   OpenIndexDefinitions();
   try {
     CompileFilterText();
-  } catch (const EDbfError&) {
+  } catch (const std::exception&) {
+    // A stored filter text that does not compile is dropped; the table opens.
     FFilterText.clear();
+    FParser.reset();
   }
   ApplyIndexName();
   ApplyMasterRange();
@@ -246,10 +253,6 @@ void TDbfDataSet::UpdateTranslationMode() {
   FTranslationMode = result.Mode;
 }
 
-// The compiled filter text and the master range come with the expression layer; until then a
-// filter text has no effect.
-void TDbfDataSet::CompileFilterText() {}
-void TDbfDataSet::ApplyMasterRange() {}
 
 void TDbfDataSet::InternalClose() {
   DropReadAhead();
@@ -259,6 +262,7 @@ void TDbfDataSet::InternalClose() {
   BindFields(false);
   if (DefaultFields()) DestroyFields();
   FEditingRecNo = -1;
+  FParser.reset();
   FCursor.reset();
   FIndexFile = nullptr;
   FDbfFile.reset();
@@ -331,6 +335,8 @@ std::int32_t TDbfDataSet::BufferSequential(TRecordBuffer buffer) const {
 
 std::int32_t TDbfDataSet::BufferBookmark(TRecordBuffer buffer) const { return ReadInt32(buffer + kBookmarkOffset); }
 
+void TDbfDataSet::WriteBookmark(TRecordBuffer Buffer, std::int32_t RecNo) { WriteInt32(Buffer + kBookmarkOffset, RecNo); }
+
 TBookmarkFlag TDbfDataSet::GetBookmarkFlag(TRecordBuffer buffer) const {
   return static_cast<TBookmarkFlag>(buffer[kBookmarkFlagOffset]);
 }
@@ -367,7 +373,8 @@ bool TDbfDataSet::AcceptRecord(TRecordBuffer buffer) {
     const TDataSetState prior = SetTempState(dsFilter);
     FFilterBuffer = buffer;
     try {
-      // A compiled filter expression decides first (with the expression layer); then the event.
+      // The filter expression decides first; the event sees only what it accepted.
+      accept = FilterExpressionAccepts(buffer);
       if (accept && OnFilterRecord) OnFilterRecord(*this, accept);
     } catch (...) {
       RestoreState(prior);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ namespace os {
 class TStream;
 }
 class TDbfBlobStream;
+class TDbfMasterLink;
+class TDbfParser;
+class TDataSource;
 class TDbfFieldDefs;
 class TDbfFile;
 class TIndexFile;
@@ -130,6 +134,29 @@ class TDbfDataSet : public TDataSet {
   std::int32_t KeySize() const;
   TIndexFile* IndexFile() const { return FIndexFile; }
 
+  // Locating. KeyFields names fields separated by ";", one value each. A single key field is
+  // searched through an index on exactly that field when there is one, else the records are
+  // walked in the order in force.
+  bool Locate(const std::string& KeyFields, const std::vector<TKeyValue>& KeyValues, TLocateOptions Options);
+  // The ResultFields' values (as text) of the record Locate would find, without moving; none
+  // when there is no such record.
+  std::optional<std::vector<std::string>> Lookup(const std::string& KeyFields, const std::vector<TKeyValue>& KeyValues,
+                                                 const std::string& ResultFields);
+  // The next (previous) record that the filter accepts, even with filtering off; from the first
+  // (last) when restarting.
+  bool FindRecord(bool Restart, bool GoForward);
+  // The physical number of the record the last Locate found; -1 before any.
+  std::int32_t LocateRecNo() const { return FLocateRecNo; }
+
+  // Master and detail: the index order in force is restricted to the key that MasterFields (an
+  // expression over the master's fields) gives on the master's current record.
+  TDataSource* MasterSource() const;
+  void SetMasterSource(TDataSource* Value);
+  const std::string& MasterFields() const;
+  void SetMasterFields(const std::string& Value);
+  // The record bytes of the current buffer (deletion flag first), or none.
+  const char* CurrentRecord() const;
+
   // The open table.
   TDbfFile* DbfFile() const { return FDbfFile.get(); }
   // The table file's field definitions; none when closed.
@@ -206,6 +233,8 @@ class TDbfDataSet : public TDataSet {
   std::int32_t GetRecordCount() const override;
   bool GetCanModify() const override;
   void SetFilteredValue(bool Value) override;
+  void SetFilterText(const std::string& Text) override;
+  void SetFilterOptionsValue(TFilterOptions Options) override;
   void ClearCalcFields(TRecordBuffer buffer) override;
 
  private:
@@ -223,6 +252,19 @@ class TDbfDataSet : public TDataSet {
   // Adds a definition for every production index tag that has none (read back, temporary).
   void AddProductionIndexDefs(TDbfFile& File);
   void ApplyRange(const char* Low, const char* High);
+  std::unique_ptr<TDbfParser> MakeFilterParser(const std::string& Text) const;
+  bool FilterExpressionAccepts(TRecordBuffer Buffer);
+  bool KeyFieldsMatch(TRecordBuffer Buffer, const std::vector<TField*>& Fields, const std::vector<TKeyValue>& Values,
+                      TLocateOptions Options);
+  // The physical number of the record a locate finds, 0 when none; moves the cursor.
+  std::int32_t LocateRecord(const std::string& KeyFields, const std::vector<TKeyValue>& KeyValues, TLocateOptions Options);
+  std::int32_t LocateByIndex(TIndexFile& File, const std::string& TagName, TField& Field, const TKeyValue& Value,
+                             TLocateOptions Options);
+  // Whether record RecNo read into Buffer is one that fetching would show.
+  bool RecordAcceptable(TRecordBuffer Buffer, std::int32_t RecNo);
+  void WriteBookmark(TRecordBuffer Buffer, std::int32_t RecNo);
+  void MasterChanged();
+  void MasterDisabled();
   bool SearchPreparedKey(const char* Key, TSearchKeyType SearchType);
   // A key value as key bytes of the order in force in Buffer (text translated when ANSI).
   void KeyValueToBuffer(const TKeyValue& Key, bool KeyIsANSI, char* Buffer);
@@ -265,6 +307,8 @@ class TDbfDataSet : public TDataSet {
   std::string FIndexName;
   TIndexFile* FIndexFile = nullptr;
   TDbfIndexDefs FIndexDefs{this};
+  std::unique_ptr<TDbfParser> FParser;
+  std::unique_ptr<TDbfMasterLink> FMasterLink;
   bool FReadOnly = false;
   TRecordBuffer FFilterBuffer = nullptr;
   std::unique_ptr<char[]> FTempBuffer;

@@ -20,4 +20,5 @@ int RunDumpCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
 int RunCreateCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunIndexCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunCheckCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+int RunLocateCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunAppendCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);

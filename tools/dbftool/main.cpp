@@ -11,10 +11,16 @@ namespace {
 // Every subcommand; a new one is a source file plus one line here.
 constexpr TDbfToolCommand kCommands[] = {
     {"info", "FILE", "show the header and the fields of a table", RunInfoCommand},
-    {"dump", "FILE [--deleted] [--order NAME [--from KEY] [--to KEY]]",
+    {"dump", "FILE [--deleted] [--order NAME [--from KEY] [--to KEY]] [--filter EXPRESSION]",
      "write the records as CSV in UTF-8 (--deleted: deleted ones too); --order NAME: in the order of a\n"
-     "      tag or NDX file, --from/--to: only the records whose keys lie in that range",
+     "      tag or NDX file, --from/--to: only the records whose keys lie in that range; --filter: only\n"
+     "      the records for which the dBase expression is true",
      RunDumpCommand},
+    {"locate", "TABLE FIELD=VALUE[;FIELD=VALUE...] [--partial] [--case-insensitive]",
+     "the first record with those values: its number and the record as CSV, found through an index\n"
+     "      on the one key field when there is one, else by walking (--partial: the last value begins\n"
+     "      the field's text)",
+     RunLocateCommand},
     {"eval", "FILE EXPRESSION [--translated] [--case-sensitive] [--partial]",
      "print the value of a dBase expression for every live record", RunEvalCommand},
     {"create", "FILE [--level 3|4|7|25] NAME:TYPE[:SIZE[:DECIMALS]] ...",

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/engine/table/process_runner.h"
 #include "tests/platform/os/temp_folder.h"
@@ -116,4 +118,46 @@ TEST(DbftoolIndex, DumpFollowsAnOrderWithinAKeyRange) {
   EXPECT_EQ(unknown.Status, 1);
   EXPECT_NE(unknown.Out.find("no index order \"NOSUCH\""), std::string::npos) << unknown.Out;
   EXPECT_EQ(t.Run("dump " + table + " --from A").Status, 2);
+}
+
+// The same keys find the same record through an index and by walking a copy without one.
+TEST(DbftoolIndex, LocateFindsTheSameRecordWithAndWithoutAnIndex) {
+  TCustomerTable indexed, plain;
+  ASSERT_EQ(indexed.Run("index create " + ShellQuoted(indexed.Table) + " byname NAME").Status, 0);
+  ASSERT_EQ(indexed.Run("index create " + ShellQuoted(indexed.Table) + " byplz PLZ").Status, 0);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"NAME=Müller", "_recno,NAME,PLZ,BETRAG\r\n1,Müller,10115,12.50\r\n"},
+      {"NAME=Mü --partial", "_recno,NAME,PLZ,BETRAG\r\n1,Müller,10115,12.50\r\n"},
+      {"NAME=Za --partial", "_recno,NAME,PLZ,BETRAG\r\n3,Zander,20095,100.00\r\n"},
+      {"NAME=zander --case-insensitive", "_recno,NAME,PLZ,BETRAG\r\n3,Zander,20095,100.00\r\n"},
+      {"PLZ=50667", "_recno,NAME,PLZ,BETRAG\r\n4,Müller,50667,0.00\r\n"},
+      {"NAME=Müller;PLZ=50667", "_recno,NAME,PLZ,BETRAG\r\n4,Müller,50667,0.00\r\n"},
+      {"NAME=Zz --partial", "not found\n"},
+      {"NAME=müller", "not found\n"},
+  };
+  for (const auto& [keys, expected] : cases) {
+    const std::size_t space = keys.find(' ');
+    const std::string arguments =
+        ShellQuoted(keys.substr(0, space)) + (space == std::string::npos ? "" : keys.substr(space));
+    const TProcessResult viaIndex = indexed.Run("locate " + ShellQuoted(indexed.Table) + " " + arguments);
+    const TProcessResult walking = plain.Run("locate " + ShellQuoted(plain.Table) + " " + arguments);
+    EXPECT_EQ(expected, viaIndex.Out) << keys;
+    EXPECT_EQ(viaIndex.Out, walking.Out) << keys;
+    EXPECT_EQ(expected == "not found\n" ? 1 : 0, viaIndex.Status) << keys;
+  }
+  EXPECT_EQ(indexed.Run("locate " + ShellQuoted(indexed.Table) + " NAME").Status, 2);
+}
+
+TEST(DbftoolIndex, DumpFilterKeepsTheRecordsTheExpressionAccepts) {
+  TCustomerTable t;
+  const std::string table = ShellQuoted(t.Table);
+  EXPECT_EQ(t.Run("dump " + table + " --filter \"BETRAG > 0 AND NAME = 'M*'\"").Out,
+            "NAME,PLZ,BETRAG\r\nMüller,10115,12.50\r\n");
+  ASSERT_EQ(t.Run("index create " + table + " byname NAME").Status, 0);
+  EXPECT_EQ(t.Run("dump " + table + " --order BYNAME --filter \"PLZ <> '20095'\"").Out,
+            "NAME,PLZ,BETRAG\r\nAdler,80331,-3.00\r\nMüller,10115,12.50\r\nMüller,50667,0.00\r\n");
+  const TProcessResult notLogical = t.Run("dump " + table + " --filter \"BETRAG + 1\"");
+  EXPECT_EQ(notLogical.Status, 1);
+  EXPECT_NE(notLogical.Out.find("not a logical expression"), std::string::npos) << notLogical.Out;
+  EXPECT_EQ(t.Run("dump " + table + " --filter \"NOSUCH = 1\"").Status, 1);
 }
