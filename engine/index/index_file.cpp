@@ -522,17 +522,24 @@ int TIndexFile::CompareKeys(const std::uint8_t* Key1, const std::uint8_t* Key2) 
 
 // ---------------------------------------------------------------- pages
 
+void TIndexFile::CheckFreePageNo(std::int32_t PageNo) const {
+  // New blocks are added at the end: a free page beyond it would make the next write grow the
+  // file by whatever a damaged header says.
+  const std::int64_t offset = static_cast<std::int64_t>(PageNo) * FGeometry->PageSize;
+  if (PageNo < FGeometry->FirstPage() || offset > Stream()->Size()) Damaged("next free page");
+}
+
 std::int32_t TIndexFile::AllocatePage() {
   TTagHeaderView header = HeaderView();
   std::int32_t page;
   if (FGeometry->Mdx) {
     page = static_cast<std::int32_t>(ReadLE32(Header() + mdx_header::kNextFreePage));
-    if (page < FGeometry->FirstPage() || page > (1 << 30)) Damaged("next free page");
+    CheckFreePageNo(page);
     WriteLE32(Header() + mdx_header::kNextFreePage, static_cast<std::uint32_t>(page + FGeometry->PagesPerBlock()));
     WriteFileHeader();
   } else {
     page = header.PageCounter();
-    if (page < FGeometry->FirstPage() || page > (1 << 30)) Damaged("next free page");
+    CheckFreePageNo(page);
   }
   header.SetPageCounter(header.PageCounter() + FGeometry->PagesPerBlock());
   Current().HeaderModified = true;
@@ -898,8 +905,15 @@ void TIndexFile::Last() {
 }
 
 bool TIndexFile::Next() {
-  if (Current().Chain.empty()) First();
-  const std::int32_t from = PhysicalRecNo();
+  std::int32_t from = PhysicalRecNo();
+  if (Current().Chain.empty()) {
+    First();
+  } else if (!RefreshIfShared(true)) {
+    // Another program removed the entry the walk stood on: the one after it is the next.
+    if (CurrentKey() != nullptr && InsideRange()) return true;
+    Last();
+    return false;
+  }
   for (;;) {
     if (!StepForward()) return false;
     if (!InsideRange()) {
@@ -911,8 +925,9 @@ bool TIndexFile::Next() {
 }
 
 bool TIndexFile::Prev() {
-  if (Current().Chain.empty()) Last();
   const std::int32_t from = PhysicalRecNo();
+  if (Current().Chain.empty()) Last();
+  else RefreshIfShared(true);  // a removed entry leaves the walk on the one after it: one step back
   for (;;) {
     if (!StepBack()) {
       Current().Chain.back().EntryNo = -1;
@@ -951,6 +966,7 @@ bool TIndexFile::SetPhysicalRecNo(std::int32_t RecNo) {
 }
 
 bool TIndexFile::SearchKey(const std::uint8_t* Key, TSearchKeyType SearchType) {
+  const TWalkMark mark = MarkPosition();
   RefreshIfShared();
   std::memcpy(FPrevKeyBuffer.data(), Key, static_cast<std::size_t>(KeyLen()));
   const int rc = Seek(FPrevKeyBuffer.data(), kSeekFirstNotBelow, false);
@@ -973,7 +989,9 @@ bool TIndexFile::SearchKey(const std::uint8_t* Key, TSearchKeyType SearchType) {
         }
       }
   }
-  return found && InsideRange();
+  if (found && InsideRange()) return true;
+  ReturnToPosition(mark);
+  return false;
 }
 
 std::int32_t TIndexFile::SequentialRecordCount() {
@@ -1046,12 +1064,35 @@ void TIndexFile::ReloadHeaders() {
   }
 }
 
-void TIndexFile::RefreshIfShared(bool KeepPosition) {
-  if (!NeedLocks() || FLockDepth > 0 || !HasCurrent()) return;
-  const std::int32_t recNo = KeepPosition ? PhysicalRecNo() : -1;
-  if (recNo > 0) std::memcpy(FOldKeyBuffer.data(), CurrentKey(), static_cast<std::size_t>(KeyLen()));
+TIndexFile::TWalkMark TIndexFile::MarkPosition() {
+  if (!HasCurrent() || Current().Chain.empty()) return TWalkMark::None;
+  const TIndexPage& leaf = Current().Chain.back();
+  if (leaf.EntryNo < 0) return TWalkMark::BeforeFirst;
+  const std::uint8_t* key = CurrentKey();
+  if (key == nullptr) return TWalkMark::AfterLast;
+  FMarkRecNo = PhysicalRecNo();
+  std::memcpy(FMarkKey.data(), key, static_cast<std::size_t>(KeyLen()));
+  return TWalkMark::Entry;
+}
+
+bool TIndexFile::ReturnToPosition(TWalkMark Mark) {
+  switch (Mark) {
+    case TWalkMark::None: Current().Chain.clear(); return true;
+    case TWalkMark::BeforeFirst: First(); return true;
+    case TWalkMark::AfterLast: Last(); return true;
+    case TWalkMark::Entry: break;
+  }
+  if (FindRecordEntry(FMarkKey.data(), FMarkRecNo)) return true;
+  // Entries with the marked key that stand before the gone one are passed over as well.
+  if (Seek(FMarkKey.data(), kSeekAfterEqual, false) > 0) StepForward();
+  return false;
+}
+
+bool TIndexFile::RefreshIfShared(bool KeepPosition) {
+  if (!NeedLocks() || FLockDepth > 0 || !HasCurrent()) return true;
+  const TWalkMark mark = KeepPosition ? MarkPosition() : TWalkMark::None;
   ReloadHeaders();
-  if (recNo > 0) FindRecordEntry(FOldKeyBuffer.data(), recNo);
+  return !KeepPosition || ReturnToPosition(mark);
 }
 
 void TIndexFile::RestorePosition() {

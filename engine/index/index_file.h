@@ -177,6 +177,7 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void StampUpdateDate();
   void ReadBlock(std::int32_t PageNo, std::uint8_t* Buffer);
   void CheckPageNo(std::int32_t PageNo) const;
+  void CheckFreePageNo(std::int32_t PageNo) const;
   [[noreturn]] void Damaged(const std::string& What) const;
 
   // Tree steps on the current tag.
@@ -215,8 +216,16 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // A numeric key of the current tag for Value; Date: Value is a date-time.
   void EncodeNumericKey(const char* Result, TExpressionType Type, std::uint8_t* Key) const;
   void RecordKeyViolation(std::int32_t ExistingRecNo, const std::uint8_t* Key);
-  // Shared files: header and tag headers read again, cached nodes dropped.
-  void RefreshIfShared(bool KeepPosition = false);
+  // Where a walk of the current tag stands; the entry's record and key are kept in FMarkRecNo
+  // and FMarkKey, so the position survives dropping the cached nodes.
+  enum class TWalkMark { None, BeforeFirst, AfterLast, Entry };
+  TWalkMark MarkPosition();
+  // Back to the marked position. False when the marked entry is gone: the walk then stands on
+  // the first entry after where it was (or after the last).
+  bool ReturnToPosition(TWalkMark Mark);
+  // Shared files: header and tag headers read again, cached nodes dropped; with KeepPosition
+  // the walk returns to where it stood (the answer of ReturnToPosition, else true).
+  bool RefreshIfShared(bool KeepPosition = false);
   void ReloadHeaders();
   void LockIndex();
   void UnlockIndex();
@@ -244,6 +253,8 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   std::array<std::uint8_t, kKeyBufferSize> FPrevKeyBuffer{};
   std::array<std::uint8_t, kKeyBufferSize> FSeparator{};
   std::array<std::uint8_t, kKeyBufferSize> FOldKeyBuffer{};
+  std::array<std::uint8_t, kKeyBufferSize> FMarkKey{};
+  std::int32_t FMarkRecNo = -1;
   bool FOpened = false;
   bool FForceClose = false;
   bool FForceReadOnly = false;

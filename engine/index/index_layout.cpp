@@ -81,7 +81,7 @@ bool TTagHeaderView::CheckKeyLayout(const TIndexGeometry& Geometry) {
   const std::int32_t keyLen = KeyLen();
   const bool consistent = EntrySize() == EntrySizeFor(keyLen, Geometry.EntryHeaderSize) &&
                           MaxKeys() == MaxKeysFor(Geometry, EntrySize());
-  if (MaxKeys() * EntrySize() > Geometry.BlockSize - Geometry.PageHeaderSize || !consistent)
+  if (static_cast<std::int64_t>(MaxKeys()) * EntrySize() > Geometry.BlockSize - Geometry.PageHeaderSize || !consistent)
     StoreSizes(Geometry, std::min(keyLen, kMaxKeyLen));
   // A tree needs room for a separator and a child slot in every branch.
   return KeyLen() > 0 && KeyLen() <= kMaxKeyLen && MaxKeys() >= 3;

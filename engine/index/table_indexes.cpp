@@ -104,11 +104,8 @@ void PackIndex(TDbfFile& Table, TIndexFile& IndexFile, const std::string& AIndex
     if (IndexFile.Next()) IndexFile.ClearIndex();
     IndexFile.SetUpdateMode(umCurrent);
   }
-  std::vector<std::uint8_t> record(static_cast<std::size_t>(std::max(Table.RecordSize(), 1)));
-  const std::int32_t count = Table.RecordCount();
   try {
-    for (std::int32_t recNo = 1; recNo <= count; ++recNo)
-      if (Table.ReadRecord(recNo, record.data()) == Table.RecordSize()) IndexFile.Insert(recNo, record.data());
+    Table.FillIndex(IndexFile);
   } catch (const EDbfError&) {
     if (!AIndexName.empty()) IndexFile.DeleteIndex(AIndexName);
     throw;

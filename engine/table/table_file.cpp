@@ -723,15 +723,18 @@ void TDbfFile::Zap() {
 }
 
 void TDbfFile::RegenerateIndexes() {
-  if (FIndexFiles.empty()) return;
-  std::vector<std::uint8_t> record(static_cast<std::size_t>(std::max(RecordSize(), 1)));
-  const std::int32_t count = RecordCount();
   for (const auto& index : FIndexFiles) {
     index->Clear();
-    for (std::int32_t recNo = 1; recNo <= count; ++recNo)
-      if (ReadRecord(recNo, record.data()) == RecordSize()) index->Insert(recNo, record.data());
+    FillIndex(*index);
     index->Flush();
   }
+}
+
+void TDbfFile::FillIndex(TTableIndexFile& Index) {
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(std::max(RecordSize(), 1)));
+  const std::int32_t count = RecordCount();
+  for (std::int32_t recNo = 1; recNo <= count; ++recNo)
+    if (ReadRecord(recNo, record.data()) == RecordSize()) Index.Insert(recNo, record.data());
 }
 
 // ---- Steps that belong to the language drivers, the memo files and the index engine ----

@@ -75,6 +75,8 @@ class TDbfFile : public TPagedFile {
   void Zap();
   // Refills every index file from the table's records.
   void RegenerateIndexes();
+  // Hands every record to the index's Insert, one record at a time through one buffer.
+  void FillIndex(TTableIndexFile& Index);
   // The index file registered under that name (case-insensitive), or null.
   TTableIndexFile* GetIndexByName(const std::string& AIndexName) const;
 

@@ -1,6 +1,7 @@
 // MDX and NDX files from arbitrary bytes over a small table: opening, walking every order both
-// ways, checking the trees and changing keys must end normally or in EDbfError, never outside a
-// buffer. The first byte picks the format; the rest is the index file.
+// ways, checking the trees and changing keys must end normally, in EDbfError or in the expression
+// compiler's errors for a key expression it refuses, never outside a buffer and never growing a
+// file beyond reason. The first byte picks the format; the rest is the index file.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "engine/index/index_file.h"
+#include "engine/expr/convert_error.h"
+#include "engine/expr/parser_exception.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/table/table_file.h"
 #include "platform/os/memory_stream.h"
@@ -76,6 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     index.Close();
   } catch (const EDbfError&) {
+  } catch (const EParserException&) {
+    // A key expression the compiler refuses: reported as such, as for any expression.
+  } catch (const EConvertError&) {
+    // A number in a key expression out of range, likewise.
   }
   return 0;
 }

@@ -119,6 +119,11 @@ TEST(IndexLayout, DamagedTagHeaderSizesAreRepairedOrRefused) {
   WriteLE16(header.data() + tag_header::kMaxKeys, 500);
   EXPECT_TRUE(view.CheckKeyLayout(kMdxGeometry));
   EXPECT_EQ(view.MaxKeys(), 28);
+  // Sizes whose product leaves 32 bits.
+  WriteLE16(header.data() + tag_header::kMaxKeys, 62915);
+  WriteLE16(header.data() + tag_header::kEntrySize, 49807);
+  EXPECT_TRUE(view.CheckKeyLayout(kMdxGeometry));
+  EXPECT_EQ(view.EntrySize(), 36);
   WriteLE16(header.data() + tag_header::kKeyLen, 0);
   EXPECT_FALSE(view.CheckKeyLayout(kMdxGeometry));
 }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <sstream>
 
+#include "engine/index/index_check.h"
 #include "engine/index/index_file.h"
+#include "engine/index/table_indexes.h"
+#include "engine/table/table_file.h"
 #include "tests/engine/table/process_runner.h"
 
 std::string FixtureFolder() { return PELMARIN_SHARED_DIR "/fixtures/xbase64/"; }
@@ -41,4 +44,40 @@ std::vector<std::int32_t> PerlWalk(const std::string& IndexFileName, const std::
   while (std::getline(lines, line))
     if (!line.empty()) records.push_back(std::stoi(line));
   return records;
+}
+
+void EditRecord(TDbfFile& Table, std::int32_t RecNo, std::vector<std::uint8_t> Image) {
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
+  Table.LockRecord(RecNo, record.data());
+  Image[0] = record[0];
+  Table.UnlockRecord(RecNo, Image.data());
+}
+
+void SetRecordDeleted(TDbfFile& Table, std::int32_t RecNo, bool Deleted) {
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
+  Table.LockRecord(RecNo, record.data());
+  record[0] = Deleted ? '*' : ' ';
+  // As the dataset does: a deletion is posted, a recall written as it is.
+  if (Deleted) {
+    Table.RecordDeleted(RecNo, record.data());
+    Table.UnlockRecord(RecNo, record.data());
+    return;
+  }
+  try {
+    Table.RecordRecalled(RecNo, record.data());
+  } catch (...) {
+    Table.UnlockPage(RecNo);
+    throw;
+  }
+  Table.WriteRecord(RecNo, record.data());
+  Table.UnlockPage(RecNo);
+}
+
+std::vector<std::string> CheckIndexes(TDbfFile& Table) {
+  std::vector<std::string> problems;
+  for (TIndexFile* file : OpenIndexFiles(Table)) {
+    const std::vector<std::string> found = CheckIndexFile(Table, *file);
+    problems.insert(problems.end(), found.begin(), found.end());
+  }
+  return problems;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+class TDbfFile;
 class TIndexFile;
 
 // The folder of the index files written by an independent library (with a slash at the end).
@@ -16,3 +17,10 @@ std::vector<std::int32_t> Reversed(std::vector<std::int32_t> Values);
 
 // Record numbers of a tag (or of an NDX file, Tag empty) as Perl's XBase::Index walks them.
 std::vector<std::int32_t> PerlWalk(const std::string& IndexFileName, const std::string& Tag);
+
+// Record changes as the dataset makes them, every index kept current by the table: an edit of
+// record RecNo to Image (its deletion flag kept), and a deletion or recall.
+void EditRecord(TDbfFile& Table, std::int32_t RecNo, std::vector<std::uint8_t> Image);
+void SetRecordDeleted(TDbfFile& Table, std::int32_t RecNo, bool Deleted);
+// Every fault that the index check finds in the table's open index files.
+std::vector<std::string> CheckIndexes(TDbfFile& Table);

@@ -7,15 +7,25 @@
 #include <fstream>
 #include <random>
 
-#include "engine/index/index_check.h"
 #include "engine/index/index_file.h"
 #include "engine/index/table_indexes.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/table/table_file.h"
 #include "tests/engine/index/index_test_support.h"
 #include "tests/engine/table/table_test_support.h"
+#include "tests/platform/os/fault_file_layer.h"
 
 namespace {
+
+// The record image NAME = Text, NUM = Number of the table below.
+std::vector<std::uint8_t> KeyedRecord(const TDbfFile& Table, const std::string& Text, int Number) {
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()), ' ');
+  std::memcpy(record.data() + 1, Text.data(), std::min<std::size_t>(Text.size(), 12));
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%8d", Number);
+  std::memcpy(record.data() + 13, digits, 8);
+  return record;
+}
 
 // A dBase IV table NAME C12, NUM N8 (binary collation) with its production index opener.
 struct TKeyedTable {
@@ -31,54 +41,14 @@ struct TKeyedTable {
     Table.SetProductionIndexOpener(IndexEngineOpener());
     OpenTable(Table, Name, pfExclusiveOpen);
   }
-  std::vector<std::uint8_t> Record(const std::string& Text, int Number) {
-    std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()), ' ');
-    std::memcpy(record.data() + 1, Text.data(), std::min<std::size_t>(Text.size(), 12));
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%8d", Number);
-    std::memcpy(record.data() + 13, digits, 8);
-    return record;
-  }
+  std::vector<std::uint8_t> Record(const std::string& Text, int Number) { return KeyedRecord(Table, Text, Number); }
   std::int32_t Append(const std::string& Text, int Number) {
     std::vector<std::uint8_t> record = Record(Text, Number);
     return Table.Insert(record.data());
   }
-  void Edit(std::int32_t RecNo, const std::string& Text, int Number) {
-    std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
-    Table.LockRecord(RecNo, record.data());
-    const char flag = static_cast<char>(record[0]);
-    record = Record(Text, Number);
-    record[0] = static_cast<std::uint8_t>(flag);
-    Table.UnlockRecord(RecNo, record.data());
-  }
-  void SetDeleted(std::int32_t RecNo, bool Deleted) {
-    std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
-    Table.LockRecord(RecNo, record.data());
-    record[0] = Deleted ? '*' : ' ';
-    // As the dataset does: a deletion is posted, a recall written as it is.
-    if (Deleted) {
-      Table.RecordDeleted(RecNo, record.data());
-      Table.UnlockRecord(RecNo, record.data());
-      return;
-    }
-    try {
-      Table.RecordRecalled(RecNo, record.data());
-    } catch (...) {
-      Table.UnlockPage(RecNo);
-      throw;
-    }
-    record[0] = ' ';
-    Table.WriteRecord(RecNo, record.data());
-    Table.UnlockPage(RecNo);
-  }
-  std::vector<std::string> Check() {
-    std::vector<std::string> problems;
-    for (TIndexFile* file : OpenIndexFiles(Table)) {
-      const std::vector<std::string> found = CheckIndexFile(Table, *file);
-      problems.insert(problems.end(), found.begin(), found.end());
-    }
-    return problems;
-  }
+  void Edit(std::int32_t RecNo, const std::string& Text, int Number) { EditRecord(Table, RecNo, Record(Text, Number)); }
+  void SetDeleted(std::int32_t RecNo, bool Deleted) { SetRecordDeleted(Table, RecNo, Deleted); }
+  std::vector<std::string> Check() { return CheckIndexes(Table); }
 };
 
 std::string Key(int n) {
@@ -226,8 +196,24 @@ TEST(IndexTree, SearchAndRangesFollowTheKeys) {
   EXPECT_EQ(mdx->PhysicalRecNo(), 2);
   ASSERT_TRUE(mdx->SearchKey(key, stGreater));
   EXPECT_EQ(mdx->PhysicalRecNo(), 4);
+  // A search that finds nothing leaves the walk where it stood.
   key[0] = 'E';
   EXPECT_FALSE(mdx->SearchKey(key, stGreater));
+  EXPECT_EQ(mdx->PhysicalRecNo(), 4);
+  key[0] = 'F';
+  EXPECT_FALSE(mdx->SearchKey(key, stGreaterEqual));
+  key[0] = 'B';
+  key[1] = 'B';
+  EXPECT_FALSE(mdx->SearchKey(key, stEqual));
+  ASSERT_EQ(mdx->PhysicalRecNo(), 4);
+  ASSERT_TRUE(mdx->Next());
+  EXPECT_EQ(mdx->PhysicalRecNo(), 1);
+  mdx->Last();
+  EXPECT_FALSE(mdx->SearchKey(key, stEqual));
+  EXPECT_FALSE(mdx->Next());
+  ASSERT_TRUE(mdx->Prev());
+  EXPECT_EQ(mdx->PhysicalRecNo(), 6);
+  key[1] = ' ';
   std::uint8_t high[13];
   std::memset(high, ' ', 12);
   key[0] = 'B';
@@ -300,4 +286,84 @@ TEST(IndexTree, KeyExpressionsAreCheckedWhenATagIsCreated) {
   } catch (const EDbfError& error) {
     EXPECT_EQ(std::string(error.what()), "Can not create index: too many indexes in file.");
   }
+}
+
+TEST(IndexTree, SharedWalkGoesOnWhereItStoodAfterAnotherProgramChangedTheTree) {
+  TKeyedTable t;
+  for (int i = 0; i < 400; ++i) t.Append(Key(2 * i), i);
+  OpenIndex(t.Table, "NAME", "NAME", {}, true);
+  t.Table.Close();
+  TDbfFile writer;
+  TDbfFile reader;
+  for (TDbfFile* table : {&writer, &reader}) {
+    table->SetProductionIndexOpener(IndexEngineOpener());
+    OpenTable(*table, t.Name, pfReadWriteOpen);
+  }
+  TIndexFile* walk = GetIndexFile(reader, "NAME");
+  TIndexFile* other = GetIndexFile(writer, "NAME");
+  walk->SetIndexName("NAME");
+  other->SetIndexName("NAME");
+  walk->First();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(walk->Next());
+  ASSERT_EQ(walk->PhysicalRecNo(), 20);
+  // Keys right after the reader's entry split its leaf several times.
+  for (int i = 0; i < 300; ++i) {
+    std::vector<std::uint8_t> record = KeyedRecord(writer, Key(38) + "x" + std::to_string(1000 + i), i);
+    writer.Insert(record.data());
+  }
+  std::vector<std::int32_t> order = WalkTag(*other);
+  std::vector<std::int32_t> rest(std::find(order.begin(), order.end(), 20) + 1, order.begin() + 330);
+  std::vector<std::int32_t> walked;
+  for (std::size_t i = 0; i < rest.size() && walk->Next(); ++i) walked.push_back(walk->PhysicalRecNo());
+  EXPECT_EQ(walked, rest);
+  // The entry the reader stands on moves away: Next goes on with the one after where it stood,
+  // Prev with the one before.
+  const auto at = std::find(order.begin(), order.end(), walk->PhysicalRecNo());
+  ASSERT_TRUE(at > order.begin() + 1 && at + 1 < order.end());
+  const std::int32_t standing = *at;
+  const std::int32_t after = *(at + 1);
+  EditRecord(writer, standing, KeyedRecord(writer, "ZZZ", 0));
+  ASSERT_TRUE(walk->Next());
+  EXPECT_EQ(walk->PhysicalRecNo(), after);
+  const std::int32_t before = *(at - 1);
+  EditRecord(writer, after, KeyedRecord(writer, "ZZZ", 1));
+  ASSERT_TRUE(walk->Prev());
+  EXPECT_EQ(walk->PhysicalRecNo(), before);
+  EXPECT_EQ(CheckIndexes(writer), std::vector<std::string>{});
+}
+
+TEST(IndexTree, RegeneratingReadsTheTableOneRecordAtATime) {
+  TFaultFileLayer layer;  // outlives the table's streams
+  TKeyedTable t;
+  for (int i = 0; i < 3000; ++i) t.Append(Key((i * 7919) % 3000), i);
+  OpenIndex(t.Table, "NAME", "NAME", {}, true);
+  OpenIndex(t.Table, "keys.ndx", "NUM", {ixDescending}, true);
+  t.Table.Close();
+  os::TFileLayerScope scope(layer);
+  t.Reopen();
+  OpenIndex(t.Table, "keys.ndx", "", {}, false);
+  layer.Reset();
+  t.Table.RegenerateIndexes();
+  EXPECT_LE(layer.LargestRead(), 2048u);
+  EXPECT_EQ(t.Check(), std::vector<std::string>{});
+  TIndexFile* mdx = GetIndexFile(t.Table, "NAME");
+  mdx->SetIndexName("NAME");
+  const std::vector<std::int32_t> byName = WalkTag(*mdx);
+  ASSERT_EQ(byName.size(), 3000u);
+  EXPECT_EQ(byName.front(), 1);
+  EXPECT_EQ(byName[1], 1 + 1679);  // 1679 * 7919 = 1 (mod 3000)
+}
+
+TEST(IndexTree, AFreePageBeyondTheFileIsDamageNotAGrowth) {
+  TKeyedTable t;
+  t.Append("A", 1);
+  OpenIndex(t.Table, "NAME", "NAME", {}, true);
+  t.Table.Close();
+  std::vector<std::uint8_t> mdx = ReadFileBytes(t.Folder.File("keys.mdx"));
+  WriteLE32(mdx.data() + 32, 0x3FFFFFFF);  // next free page
+  WriteFileBytes(t.Folder.File("keys.mdx"), mdx);
+  t.Reopen();
+  EXPECT_THROW(OpenIndex(t.Table, "NUM", "NUM", {}, true), EDbfError);
+  t.Table.Close();
+  EXPECT_EQ(ReadFileBytes(t.Folder.File("keys.mdx")).size(), mdx.size());
 }

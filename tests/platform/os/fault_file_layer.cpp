@@ -10,7 +10,10 @@ class TFaultStream final : public os::TStream {
   TFaultStream(TFaultFileLayer& Layer, std::unique_ptr<os::TStream> Inner)
       : FLayer(Layer), FInner(std::move(Inner)) {}
 
-  std::size_t Read(void* buffer, std::size_t count) override { return Pass(FInner->Read(buffer, count)); }
+  std::size_t Read(void* buffer, std::size_t count) override {
+    FLayer.NoteRead(count);
+    return Pass(FInner->Read(buffer, count));
+  }
   std::size_t Write(const void* buffer, std::size_t count) override {
     const std::size_t allowed = FLayer.AllowWrite(count, FInner->Position(), FInner->Size());
     if (allowed == 0 && count > 0) {
@@ -72,6 +75,7 @@ void TFaultFileLayer::Reset() {
   LockAnswer = os::lrLocked;
   FailRenames = false;
   FailDeletes = false;
+  FLargestRead = 0;
   FWrites = 0;
   FStruck = false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,6 +29,10 @@ class TFaultFileLayer final : public os::TFileLayer {
   std::int64_t Writes() const { return FWrites; }
   // True once the planned write fault took effect.
   bool Struck() const { return FStruck; }
+  // The most bytes one read asked for since the layer was made or Reset (how much of a file a
+  // routine holds at once).
+  std::size_t LargestRead() const { return FLargestRead; }
+  void NoteRead(std::size_t count) { FLargestRead = std::max(FLargestRead, count); }
   // Called by the layer's streams: counts a write of count bytes at position in a file of size
   // bytes and answers how many of them may be written.
   std::size_t AllowWrite(std::size_t count, std::int64_t position, std::int64_t size);
@@ -42,5 +47,6 @@ class TFaultFileLayer final : public os::TFileLayer {
 
  private:
   std::int64_t FWrites = 0;
+  std::size_t FLargestRead = 0;
   bool FStruck = false;
 };
