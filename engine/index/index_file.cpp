@@ -523,10 +523,11 @@ int TIndexFile::CompareKeys(const std::uint8_t* Key1, const std::uint8_t* Key2) 
 // ---------------------------------------------------------------- pages
 
 void TIndexFile::CheckFreePageNo(std::int32_t PageNo) const {
-  // New blocks are added at the end: a free page beyond it would make the next write grow the
-  // file by whatever a damaged header says.
+  // New blocks are added at the end (a new file's header may not be written yet): a free page
+  // beyond it would make the next write grow the file by whatever a damaged header says.
   const std::int64_t offset = static_cast<std::int64_t>(PageNo) * FGeometry->PageSize;
-  if (PageNo < FGeometry->FirstPage() || offset > Stream()->Size()) Damaged("next free page");
+  const std::int64_t end = std::max<std::int64_t>(Stream()->Size(), FGeometry->HeaderSize);
+  if (PageNo < FGeometry->FirstPage() || offset > end) Damaged("next free page");
 }
 
 std::int32_t TIndexFile::AllocatePage() {

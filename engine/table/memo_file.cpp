@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <vector>
 
 #include "engine/messages/dbf_error.h"
@@ -179,7 +178,7 @@ std::int32_t TMemoFile::AllocateChain(std::int32_t BlocksNeeded) {
   return static_cast<std::int32_t>(next);
 }
 
-void TMemoFile::WriteMemo(std::int32_t& BlockNo, std::int32_t ReadSize, os::TStream& Src) {
+void TMemoFile::WriteMemo(std::int32_t& BlockNo, std::int32_t /*ReadSize*/, os::TStream& Src) {
   const std::int64_t length = std::max<std::int64_t>(Src.Size(), 0);
   if (length == 0) {
     BlockNo = 0;
@@ -193,17 +192,12 @@ void TMemoFile::WriteMemo(std::int32_t& BlockNo, std::int32_t ReadSize, os::TStr
   const std::int64_t total = prefixSize + length + suffixSize;
   if (total > kMaxFileSize) throw EDbfError(kMsgMemoFileTooLarge);
   const auto blocksNeeded = static_cast<std::int32_t>(CeilDiv(total, FBlockSize));
-  const std::int64_t blocksHeld = ReadSize > 0 ? CeilDiv(ReadSize, FBlockSize) : 0;
-
-  // In place only over blocks the old memo held, and never over the header.
-  const bool inPlace = blocksHeld >= blocksNeeded && BlockNo >= FirstDataBlock() &&
-                       (static_cast<std::int64_t>(BlockNo) + blocksNeeded) * FBlockSize <= kMaxFileSize;
-  std::optional<TPageLock> headerLock;
-  std::int32_t first = BlockNo;
-  if (!inPlace) {
-    headerLock.emplace(*this, 0, true);
-    first = AllocateChain(blocksNeeded);
-  }
+  // Every memo goes to a new chain, also one that would fit into the blocks the old one holds:
+  // until the record points to the new chain the old memo stays whole, whether a block write
+  // or the record write fails, and other programs reading it never see half of each. The old
+  // blocks are reclaimed when the table is packed.
+  const TPageLock headerLock(*this, 0, true);
+  const std::int32_t first = AllocateChain(blocksNeeded);
 
   std::vector<std::uint8_t> prefix(static_cast<std::size_t>(prefixSize));
   if (prefixSize > 0) WriteFirstBlockHeader(prefix.data(), static_cast<std::int32_t>(length));
@@ -238,13 +232,11 @@ void TMemoFile::WriteMemo(std::int32_t& BlockNo, std::int32_t ReadSize, os::TStr
     ResetError();
     throw EDbfWriteError(kMsgWriteError);
   }
-  if (headerLock) {
-    SetNextFreeBlock(first + blocksNeeded);
-    WriteHeader();
-    if (WriteError()) {
-      ResetError();
-      throw EDbfWriteError(kMsgWriteError);
-    }
+  SetNextFreeBlock(first + blocksNeeded);
+  WriteHeader();
+  if (WriteError()) {
+    ResetError();
+    throw EDbfWriteError(kMsgWriteError);
   }
   BlockNo = first;
 }

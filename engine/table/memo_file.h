@@ -31,9 +31,9 @@ class TMemoFile : public TPagedFile {
   // read whole (a damaged memo file: cut short, a block number or length past its end, no end
   // mark), so that a caller can report it; no memo (BlockNo 0) is whole.
   bool ReadMemo(std::int32_t BlockNo, os::TStream& DestStream);
-  // Writes the whole of Src as a memo and sets BlockNo to its first block: in place when the
-  // ReadSize bytes of the memo stored at BlockNo held enough blocks, otherwise at the end of the
-  // chain space. An empty Src sets BlockNo to 0. Raises EDbfError when there is no usable memo
+  // Writes the whole of Src as a memo at the end of the chain space and sets BlockNo to its first
+  // block; the memo stored at BlockNo (ReadSize bytes) is left as it is, so that it stays whole
+  // until the record points elsewhere. An empty Src sets BlockNo to 0. Raises EDbfError when there is no usable memo
   // file, EDbfWriteError when the file could not be written.
   void WriteMemo(std::int32_t& BlockNo, std::int32_t ReadSize, os::TStream& Src);
 

@@ -85,6 +85,13 @@ const std::vector<TWritePath> kWritePaths = {
        Ds.FieldByName("NOTE").SetAsString(std::string(1300, 'b'));
        Ds.Post();
      }, With(1, {false, "Bert", std::string(1300, 'b')})},
+    // 900 bytes fit into the two blocks the 600 held: an edit that could be written in place.
+    {"memo edit", [](TDbfDataSet& Ds) {
+       GoTo(Ds, 1);
+       Ds.Edit();
+       Ds.FieldByName("NOTE").SetAsString(std::string(900, 'e'));
+       Ds.Post();
+     }, With(0, {false, "Anna", std::string(900, 'e')})},
     {"delete", [](TDbfDataSet& Ds) {
        GoTo(Ds, 1);
        Ds.Delete();

@@ -85,7 +85,7 @@ TEST(DbaseMemoFile, FirstMemoOfANewLevel4File) {
   EXPECT_EQ(file.Read(1), "Hallo");
 }
 
-TEST(DbaseMemoFile, GrowingMemoMovesToTheEndAndShrinkingOneStaysInPlace) {
+TEST(DbaseMemoFile, EveryWriteGoesToANewChainAndLeavesTheOldOneWhole) {
   TMemoInMemory<TDbaseMemoFile> file(xBaseIV, 512);
   const std::int32_t first = file.Write("Hallo");
   const std::string long600(600, 'x');
@@ -93,10 +93,13 @@ TEST(DbaseMemoFile, GrowingMemoMovesToTheEndAndShrinkingOneStaysInPlace) {
   EXPECT_EQ(ReadLE32(file.FileBytes().data()), 4u);
   EXPECT_EQ(file.Read(2), long600);
 
-  EXPECT_EQ(file.Write("Hi", first, 5), first);  // one block needed, one held
-  EXPECT_EQ(file.Read(first), "Hi");
-  EXPECT_EQ(ReadLE32(file.FileBytes().data()), 4u);
-  EXPECT_EQ(file.Read(2), long600);  // the neighbour is untouched
+  // One block needed and one held: still a new chain, the old memo readable until the record
+  // points to the new one.
+  EXPECT_EQ(file.Write("Hi", first, 5), 4);
+  EXPECT_EQ(file.Read(4), "Hi");
+  EXPECT_EQ(file.Read(first), "Hallo");
+  EXPECT_EQ(ReadLE32(file.FileBytes().data()), 5u);
+  EXPECT_EQ(file.Read(2), long600);
 
   EXPECT_EQ(file.Write("", first, 2), 0);
   EXPECT_EQ(file.Read(0), "");

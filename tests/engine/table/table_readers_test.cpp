@@ -139,3 +139,45 @@ TEST(TableReaders, ForeignAndEngineRecordsReadAlike) {
   }
   EXPECT_EQ(Ogr2ogr(name, folder.File("mixed.csv")), withoutMemo);
 }
+
+// A Clipper-style table (a 300-character field whose size's high byte sits in the decimals byte)
+// with a record of the writing program and records the engine appended and edited: every
+// independent reader sees the same fields.
+TEST(TableReaders, ClipperLongFieldReadsAlike) {
+  if (OraclePython().empty()) GTEST_SKIP() << "no system Python";
+  TTempFolder folder;
+  const std::string name = folder.File("clipper.dbf");
+  const std::string theirs = std::string(290, 'c') + "ende";
+  WriteFileBytes(name, TableBytes(0x03, 0x57, {{"NAME", 'C', 10}, {"LONG", 'C', 300, 1}, {"TAIL", 'C', 3}},
+                                  {Left("Clipper", 10) + Left(theirs, 300) + "abc"}));
+  const std::string ours = std::string(299, 'o') + "!";
+  {
+    TDbfFile table;
+    OpenTable(table, name, pfReadWriteOpen);
+    ASSERT_EQ(table.RecordSize(), 1 + 10 + 300 + 3);
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
+    table.InitRecord(record.data());
+    table.SetFieldData(0, ftString, "Neu", record.data(), true);
+    table.SetFieldData(1, ftString, ours.c_str(), record.data(), true);
+    table.SetFieldData(2, ftString, "xyz", record.data(), true);
+    table.Insert(record.data());
+    table.LockRecord(1, record.data());
+    table.SetFieldData(2, ftString, "def", record.data(), true);
+    table.UnlockRecord(1, record.data());
+  }
+  const std::string expected = "Clipper|" + theirs + "|def\nNeu|" + ours + "|xyz\n";
+  const std::string python = "import sys\n"
+                             "def fmt(name,long,tail): print('%s|%s|%s'%(name.strip(),long.rstrip(),tail.strip()))\n";
+  const std::string dbfread = python + "import dbfread\n"
+                              "for r in dbfread.DBF(sys.argv[1],encoding='cp1252'): fmt(r['NAME'],r['LONG'],r['TAIL'])\n";
+  EXPECT_EQ(RunProcess(OraclePython() + " -c " + ShellQuoted(dbfread) + " " + name + " 2>&1").Out, expected);
+  const std::string pythonDbf = python + "import dbf\n"
+                                "t=dbf.Table(sys.argv[1],codepage='cp1252')\nt.open(dbf.READ_ONLY)\n"
+                                "for r in t: fmt(r.name,r.long,r.tail)\n";
+  EXPECT_EQ(RunProcess(OraclePython() + " -c " + ShellQuoted(pythonDbf) + " " + name + " 2>&1").Out, expected);
+  const std::string perl =
+      "use XBase; my $t = XBase->new($ARGV[0]) or die XBase->errstr;"
+      "for my $i (0 .. $t->last_record) { my ($d, @f) = $t->get_record($i, qw(NAME LONG TAIL));"
+      " s/\\s+$// for @f; print join('|', @f), \"\\n\"; }";
+  EXPECT_EQ(RunProcess("perl -e " + ShellQuoted(perl) + " " + name + " 2>&1").Out, expected);
+}

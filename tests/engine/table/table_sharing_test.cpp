@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -15,19 +16,56 @@
 #include "engine/table/table_file.h"
 #include "platform/os/memory_stream.h"
 #include "platform/os/sleep.h"
+#include "tests/engine/table/process_runner.h"
 #include "tests/engine/table/table_test_support.h"
 
 namespace {
 
 // WHO C(1), SEQ I, VER N(4), ID '+', NOTE M: a level-7 table whose every record carries who
 // wrote it, its number in that writer's sequence, how often it was edited, an auto-increment
-// value and a memo that repeats WHO, SEQ and VER.
+// value and a memo that repeats WHO, SEQ and VER. At level 3 (which the independent readers
+// read) ID is a plain number that stays empty.
 enum TColumnNo { kWho, kSeq, kVer, kId, kNote };
 
-void CreateSharedTable(const std::string& Name) {
-  CreateTable(Name, xBaseVII,
-              {{"WHO", {ftString, 1}}, {"SEQ", {ftInteger, 0}}, {"VER", {ftSmallint, 4}}, {"ID", {ftAutoInc, 0}},
-               {"NOTE", {ftMemo, 0}}});
+void CreateSharedTable(const std::string& Name, TXBaseVersion Level) {
+  CreateTable(Name, Level,
+              {{"WHO", {ftString, 1}}, {"SEQ", {ftInteger, 0}}, {"VER", {ftSmallint, 4}},
+               {"ID", {Level == xBaseVII ? ftAutoInc : ftInteger, 0}}, {"NOTE", {ftMemo, 0}}});
+}
+
+// Every record as "deleted|WHO|SEQ|VER|NOTE", sorted.
+std::string SortedLines(const std::string& Text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < Text.size();) {
+    const std::size_t end = std::min(Text.find('\n', at), Text.size());
+    lines.push_back(Text.substr(at, end - at));
+    at = end + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string sorted;
+  for (const std::string& line : lines) sorted += line + "\n";
+  return sorted;
+}
+
+// The records of the table as dbfread, python-dbf and Perl XBase read them.
+std::vector<std::string> IndependentReadings(const std::string& Name) {
+  const std::string line = "print('%s|%s|%d|%d|%s'%('*' if d else ' ',who,seq,ver,note))\n";
+  const std::string dbfread = "import dbfread,sys\nt=dbfread.DBF(sys.argv[1],encoding='cp1252',load=True)\n"
+                              "for d,rs in ((False,t.records),(True,t.deleted)):\n"
+                              "  for r in rs:\n"
+                              "    who,seq,ver,note=r['WHO'],r['SEQ'],r['VER'],r['NOTE']\n"
+                              "    " + line;
+  const std::string pythonDbf = "import dbf,sys\nt=dbf.Table(sys.argv[1],codepage='cp1252')\nt.open(dbf.READ_ONLY)\n"
+                                "for r in t:\n"
+                                "  d,who,seq,ver,note=dbf.is_deleted(r),r.who,r.seq,r.ver,r.note\n"
+                                "  " + line;
+  const std::string perl =
+      "use XBase; my $t = XBase->new($ARGV[0]) or die XBase->errstr;"
+      "for my $i (0 .. $t->last_record) { my ($d, $who, $seq, $ver, $note) = $t->get_record($i, qw(WHO SEQ VER NOTE));"
+      " printf(\"%s|%s|%d|%d|%s\\n\", $d ? '*' : ' ', $who, $seq, $ver, $note); }";
+  return {SortedLines(RunProcess(OraclePython() + " -c " + ShellQuoted(dbfread) + " " + Name + " 2>&1").Out),
+          SortedLines(RunProcess(OraclePython() + " -c " + ShellQuoted(pythonDbf) + " " + Name + " 2>&1").Out),
+          SortedLines(RunProcess("perl -e " + ShellQuoted(perl) + " " + Name + " 2>&1").Out)};
 }
 
 std::string MemoText(char Who, std::int32_t Seq, std::int32_t Ver) {
@@ -100,50 +138,63 @@ int StressCount() {
 
 }  // namespace
 
-// Four processes append, edit, delete and recall records with memos on one shared table.
+// Four processes append, edit, delete and recall records with memos on one shared table: a
+// level-7 one with an auto-increment field, and a level-3 one that the independent readers then
+// read as the engine does.
 TEST(TableSharing, FourWritersLoseNothing) {
-  TTempFolder folder;
-  const std::string name = folder.File("shared.dbf");
-  CreateSharedTable(name);
-  constexpr int kWriters = 4;
-  const int count = StressCount();
-  std::vector<pid_t> children;
-  for (int w = 0; w < kWriters; ++w) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) _exit(RunWriter(name, static_cast<char>('A' + w), count));
-    children.push_back(pid);
-  }
-  for (const pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (const TXBaseVersion level : {xBaseVII, xBaseIII}) {
+    SCOPED_TRACE(level == xBaseVII ? "level 7" : "level 3");
+    TTempFolder folder;
+    const std::string name = folder.File("shared.dbf");
+    CreateSharedTable(name, level);
+    constexpr int kWriters = 4;
+    const int count = StressCount();
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) _exit(RunWriter(name, static_cast<char>('A' + w), count));
+      children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
 
-  std::vector<std::string> damage;
-  CheckTableFiles(name, damage);
-  EXPECT_TRUE(damage.empty()) << damage.front();
+    std::vector<std::string> damage;
+    CheckTableFiles(name, damage);
+    EXPECT_TRUE(damage.empty()) << damage.front();
 
-  TDbfFile table;
-  OpenTable(table, name, pfReadOnly);
-  ASSERT_EQ(table.RecordCount(), kWriters * count);
-  const std::vector<std::uint8_t> file = ReadFileBytes(name);
-  EXPECT_EQ(file[4] | (file[5] << 8) | (file[6] << 16), kWriters * count);
-  std::set<std::int32_t> ids;
-  std::map<char, std::set<std::int32_t>> seen;
-  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
-  for (std::int32_t recNo = 1; recNo <= table.RecordCount(); ++recNo) {
-    ASSERT_EQ(table.ReadRecord(recNo, record.data()), table.RecordSize());
-    ASSERT_TRUE(record[0] == ' ' || record[0] == '*') << recNo;
-    char who[2] = {};
-    table.GetFieldData(kWho, ftString, record.data(), who, true);
-    const std::int32_t seq = IntField(table, kSeq, record);
-    const std::int32_t ver = IntField(table, kVer, record);
-    EXPECT_TRUE(seen[who[0]].insert(seq).second) << "record " << recNo << " repeats " << who << seq;
-    EXPECT_TRUE(ids.insert(IntField(table, kId, record)).second) << "record " << recNo << " repeats its ID";
-    EXPECT_EQ(ReadMemo(table, record), MemoText(who[0], seq, ver)) << "record " << recNo;
+    TDbfFile table;
+    OpenTable(table, name, pfReadOnly);
+    ASSERT_EQ(table.RecordCount(), kWriters * count);
+    const std::vector<std::uint8_t> file = ReadFileBytes(name);
+    EXPECT_EQ(file[4] | (file[5] << 8) | (file[6] << 16), kWriters * count);
+    std::set<std::int32_t> ids;
+    std::map<char, std::set<std::int32_t>> seen;
+    std::string lines;
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
+    for (std::int32_t recNo = 1; recNo <= table.RecordCount(); ++recNo) {
+      ASSERT_EQ(table.ReadRecord(recNo, record.data()), table.RecordSize());
+      ASSERT_TRUE(record[0] == ' ' || record[0] == '*') << recNo;
+      char who[2] = {};
+      table.GetFieldData(kWho, ftString, record.data(), who, true);
+      const std::int32_t seq = IntField(table, kSeq, record);
+      const std::int32_t ver = IntField(table, kVer, record);
+      EXPECT_TRUE(seen[who[0]].insert(seq).second) << "record " << recNo << " repeats " << who << seq;
+      if (level == xBaseVII)
+        EXPECT_TRUE(ids.insert(IntField(table, kId, record)).second) << "record " << recNo << " repeats its ID";
+      EXPECT_EQ(ReadMemo(table, record), MemoText(who[0], seq, ver)) << "record " << recNo;
+      lines += std::string(record[0] == '*' ? "*" : " ") + "|" + who + "|" + std::to_string(seq) + "|" +
+               std::to_string(ver) + "|" + MemoText(who[0], seq, ver) + "\n";
+    }
+    for (int w = 0; w < kWriters; ++w) EXPECT_EQ(seen[static_cast<char>('A' + w)].size(), static_cast<std::size_t>(count));
+    // None of the independent readers reads level 7 (dbfread and python-dbf refuse the header,
+    // Perl XBase and GDAL misread the 48-byte field descriptors).
+    if (level == xBaseIII && !OraclePython().empty())
+      for (const std::string& reading : IndependentReadings(name)) EXPECT_EQ(reading, SortedLines(lines));
   }
-  for (int w = 0; w < kWriters; ++w) EXPECT_EQ(seen[static_cast<char>('A' + w)].size(), static_cast<std::size_t>(count));
 }
 
 // A process killed in the middle of its appends leaves every earlier record as it was.
