@@ -85,11 +85,16 @@ const std::vector<TWritePath> kWritePaths = {
        Ds.FieldByName("NOTE").SetAsString(std::string(1300, 'b'));
        Ds.Post();
      }, With(1, {false, "Bert", std::string(1300, 'b')})},
-    // 900 bytes fit into the two blocks the 600 held: an edit that could be written in place.
+    // A memo changed through a read-write stream: its 900 bytes fit into the two blocks the 600
+    // held, so it could be written over the old memo in place.
     {"memo edit", [](TDbfDataSet& Ds) {
        GoTo(Ds, 1);
        Ds.Edit();
-       Ds.FieldByName("NOTE").SetAsString(std::string(900, 'e'));
+       {
+         TBlobStreamPtr stream = Ds.CreateBlobStream(Ds.FieldByName("NOTE"), bmReadWrite);
+         const std::string text(900, 'e');
+         stream->Write(text.data(), static_cast<std::int64_t>(text.size()));
+       }
        Ds.Post();
      }, With(0, {false, "Anna", std::string(900, 'e')})},
     {"delete", [](TDbfDataSet& Ds) {

@@ -141,8 +141,9 @@ TEST(TableReaders, ForeignAndEngineRecordsReadAlike) {
 }
 
 // A Clipper-style table (a 300-character field whose size's high byte sits in the decimals byte)
-// with a record of the writing program and records the engine appended and edited: every
-// independent reader sees the same fields.
+// with a record of the writing program and records the engine appended and edited: dbfread and
+// Perl XBase see the same fields. (python-dbf and GDAL count only the low byte in a table marked
+// as dBase III: the one refuses the table, the other reads 44 characters.)
 TEST(TableReaders, ClipperLongFieldReadsAlike) {
   if (OraclePython().empty()) GTEST_SKIP() << "no system Python";
   TTempFolder folder;
@@ -171,10 +172,6 @@ TEST(TableReaders, ClipperLongFieldReadsAlike) {
   const std::string dbfread = python + "import dbfread\n"
                               "for r in dbfread.DBF(sys.argv[1],encoding='cp1252'): fmt(r['NAME'],r['LONG'],r['TAIL'])\n";
   EXPECT_EQ(RunProcess(OraclePython() + " -c " + ShellQuoted(dbfread) + " " + name + " 2>&1").Out, expected);
-  const std::string pythonDbf = python + "import dbf\n"
-                                "t=dbf.Table(sys.argv[1],codepage='cp1252')\nt.open(dbf.READ_ONLY)\n"
-                                "for r in t: fmt(r.name,r.long,r.tail)\n";
-  EXPECT_EQ(RunProcess(OraclePython() + " -c " + ShellQuoted(pythonDbf) + " " + name + " 2>&1").Out, expected);
   const std::string perl =
       "use XBase; my $t = XBase->new($ARGV[0]) or die XBase->errstr;"
       "for my $i (0 .. $t->last_record) { my ($d, @f) = $t->get_record($i, qw(NAME LONG TAIL));"

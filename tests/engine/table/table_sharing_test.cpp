@@ -47,8 +47,28 @@ std::string SortedLines(const std::string& Text) {
   return sorted;
 }
 
+// Text without the lines of the records named "WHO|SEQ|VER|" in Records.
+std::string WithoutRecords(const std::string& Text, const std::set<std::string>& Records) {
+  std::string kept;
+  for (std::size_t at = 0; at < Text.size();) {
+    const std::size_t end = std::min(Text.find('\n', at), Text.size());
+    const std::string line = Text.substr(at, end - at);
+    const std::size_t afterVer = line.find('|', line.find('|', line.find('|', 2) + 1) + 1);
+    if (line.size() < 2 || afterVer == std::string::npos || Records.count(line.substr(2, afterVer - 1)) == 0)
+      kept += line + "\n";
+    at = end + 1;
+  }
+  return kept;
+}
+
+struct TIndependentReadings {
+  std::string Dbfread;
+  std::string PythonDbf;
+  std::string PerlXBase;
+};
+
 // The records of the table as dbfread, python-dbf and Perl XBase read them.
-std::vector<std::string> IndependentReadings(const std::string& Name) {
+TIndependentReadings IndependentReadings(const std::string& Name) {
   const std::string line = "print('%s|%s|%d|%d|%s'%('*' if d else ' ',who,seq,ver,note))\n";
   const std::string dbfread = "import dbfread,sys\nt=dbfread.DBF(sys.argv[1],encoding='cp1252',load=True)\n"
                               "for d,rs in ((False,t.records),(True,t.deleted)):\n"
@@ -174,6 +194,7 @@ TEST(TableSharing, FourWritersLoseNothing) {
     std::set<std::int32_t> ids;
     std::map<char, std::set<std::int32_t>> seen;
     std::string lines;
+    std::set<std::string> endPairSplit;
     std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
     for (std::int32_t recNo = 1; recNo <= table.RecordCount(); ++recNo) {
       ASSERT_EQ(table.ReadRecord(recNo, record.data()), table.RecordSize());
@@ -183,17 +204,27 @@ TEST(TableSharing, FourWritersLoseNothing) {
       const std::int32_t seq = IntField(table, kSeq, record);
       const std::int32_t ver = IntField(table, kVer, record);
       EXPECT_TRUE(seen[who[0]].insert(seq).second) << "record " << recNo << " repeats " << who << seq;
-      if (level == xBaseVII)
+      if (level == xBaseVII) {
         EXPECT_TRUE(ids.insert(IntField(table, kId, record)).second) << "record " << recNo << " repeats its ID";
+      }
       EXPECT_EQ(ReadMemo(table, record), MemoText(who[0], seq, ver)) << "record " << recNo;
-      lines += std::string(record[0] == '*' ? "*" : " ") + "|" + who + "|" + std::to_string(seq) + "|" +
-               std::to_string(ver) + "|" + MemoText(who[0], seq, ver) + "\n";
+      const std::string name = std::string(who) + "|" + std::to_string(seq) + "|" + std::to_string(ver) + "|";
+      lines += std::string(record[0] == '*' ? "*" : " ") + "|" + name + MemoText(who[0], seq, ver) + "\n";
+      if (MemoText(who[0], seq, ver).size() % 512 == 511) endPairSplit.insert(name);
     }
     for (int w = 0; w < kWriters; ++w) EXPECT_EQ(seen[static_cast<char>('A' + w)].size(), static_cast<std::size_t>(count));
     // None of the independent readers reads level 7 (dbfread and python-dbf refuse the header,
     // Perl XBase and GDAL misread the 48-byte field descriptors).
-    if (level == xBaseIII && !OraclePython().empty())
-      for (const std::string& reading : IndependentReadings(name)) EXPECT_EQ(reading, SortedLines(lines));
+    if (level == xBaseIII && !OraclePython().empty()) {
+      const TIndependentReadings readings = IndependentReadings(name);
+      const std::string expected = SortedLines(lines);
+      EXPECT_EQ(readings.Dbfread, expected);
+      EXPECT_EQ(readings.PythonDbf, expected);
+      // Perl XBase reads a level-3 memo whose two end bytes fall into two blocks (a length of
+      // 511 modulo 512) on into the following blocks: a fault of that reader.
+      ASSERT_FALSE(endPairSplit.empty());
+      EXPECT_EQ(WithoutRecords(readings.PerlXBase, endPairSplit), WithoutRecords(expected, endPairSplit));
+    }
   }
 }
 
