@@ -12,6 +12,7 @@
 
 #include "platform/os/code_page_converter.h"
 #include "platform/os/locale_ids.h"
+#include "platform/os/recent_lookups.h"
 #include "platform/os/user_locale.h"
 
 namespace os {
@@ -61,9 +62,7 @@ std::unique_ptr<TCaseTables> BuildTables(const TCodePageConverter& converter, co
   return tables;
 }
 
-// The tables of a code page under an ICU locale name ("" for the rules of no language);
-// nullptr when the code page is not installed.
-const TCaseTables* TablesFor(const std::string& localeName, std::uint32_t codePage) {
+const TCaseTables* BuiltTables(const std::string& localeName, std::uint32_t codePage) {
   const TCodePageConverter* converter = ConverterFor(codePage);
   if (converter == nullptr) return nullptr;
   static std::mutex mutex;
@@ -72,6 +71,13 @@ const TCaseTables* TablesFor(const std::string& localeName, std::uint32_t codePa
   auto& slot = cache[{localeName, converter->CodePage()}];
   if (!slot) slot = BuildTables(*converter, localeName);
   return slot.get();
+}
+
+// The tables of a code page under an ICU locale name ("" for the rules of no language);
+// nullptr when the code page is not installed.
+const TCaseTables* TablesFor(const std::string& localeName, std::uint32_t codePage) {
+  thread_local TRecentLookups<std::pair<std::string, std::uint32_t>, const TCaseTables*> recent;
+  return recent.Get({localeName, codePage}, [&] { return BuiltTables(localeName, codePage); });
 }
 
 const std::string& LanguageNeutral() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/os/recent_lookups.h"
 #include "platform/os/user_locale.h"
 
 namespace os {
@@ -83,6 +84,22 @@ struct TConverterRegistry {
 TConverterRegistry& Registry() {
   static TConverterRegistry registry;
   return registry;
+}
+
+// The converter of a code page from the process-wide registry, made on first use.
+const TCodePageConverter* RegisteredConverter(std::uint32_t codePage) {
+  auto& registry = Registry();
+  std::lock_guard<std::mutex> lock(registry.FMutex);
+  auto found = registry.FConverters.find(codePage);
+  if (found != registry.FConverters.end()) return found->second.get();
+  std::unique_ptr<TCodePageConverter> converter;
+  if (const char* name = IcuConverterName(codePage)) {
+    auto lenient = OpenConverter(name, false);
+    auto strict = OpenConverter(name, true);
+    if (lenient && strict)
+      converter = std::make_unique<TCodePageConverter>(codePage, std::move(lenient), std::move(strict));
+  }
+  return registry.FConverters.emplace(codePage, std::move(converter)).first->second.get();
 }
 
 }  // namespace
@@ -191,18 +208,8 @@ const char* IcuConverterName(std::uint32_t codePage) {
 
 const TCodePageConverter* ConverterFor(std::uint32_t codePage) {
   if (codePage == 0) codePage = AnsiCodePage();
-  auto& registry = Registry();
-  std::lock_guard<std::mutex> lock(registry.FMutex);
-  auto found = registry.FConverters.find(codePage);
-  if (found != registry.FConverters.end()) return found->second.get();
-  std::unique_ptr<TCodePageConverter> converter;
-  if (const char* name = IcuConverterName(codePage)) {
-    auto lenient = OpenConverter(name, false);
-    auto strict = OpenConverter(name, true);
-    if (lenient && strict)
-      converter = std::make_unique<TCodePageConverter>(codePage, std::move(lenient), std::move(strict));
-  }
-  return registry.FConverters.emplace(codePage, std::move(converter)).first->second.get();
+  thread_local TRecentLookups<std::uint32_t, const TCodePageConverter*> recent;
+  return recent.Get(codePage, [codePage] { return RegisteredConverter(codePage); });
 }
 
 }  // namespace os

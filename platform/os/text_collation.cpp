@@ -13,6 +13,7 @@
 
 #include "platform/os/code_page_converter.h"
 #include "platform/os/locale_ids.h"
+#include "platform/os/recent_lookups.h"
 #include "platform/os/user_locale.h"
 
 namespace os {
@@ -21,7 +22,7 @@ namespace {
 
 // Collators are costly to build and compare is const, so one per locale and strength is
 // built on first use and kept for the process.
-const icu::Collator* CollatorFor(std::uint32_t lcid, bool ignoreCase) {
+const icu::Collator* BuiltCollator(std::uint32_t lcid, bool ignoreCase) {
   static std::mutex mutex;
   static std::map<std::pair<std::uint32_t, bool>, std::unique_ptr<icu::Collator>> collators;
   std::lock_guard<std::mutex> lock(mutex);
@@ -45,6 +46,11 @@ const icu::Collator* CollatorFor(std::uint32_t lcid, bool ignoreCase) {
   return slot.get();
 }
 
+const icu::Collator* CollatorFor(std::uint32_t lcid, bool ignoreCase) {
+  thread_local TRecentLookups<std::pair<std::uint32_t, bool>, const icu::Collator*> recent;
+  return recent.Get({lcid, ignoreCase}, [=] { return BuiltCollator(lcid, ignoreCase); });
+}
+
 int CompareBytes(std::string_view left, std::string_view right) {
   const int result = left.compare(right);
   return result < 0 ? -1 : result > 0 ? 1 : 0;
@@ -54,6 +60,8 @@ int CompareBytes(std::string_view left, std::string_view right) {
 
 int CompareText(std::uint32_t lcid, std::uint32_t codePage, std::string_view left, std::string_view right,
                 bool ignoreCase) {
+  // The same bytes are the same text under every collation.
+  if (left == right) return 0;
   const TCodePageConverter* converter = ConverterFor(codePage);
   const icu::Collator* collator = CollatorFor(lcid, ignoreCase);
   if (converter == nullptr || collator == nullptr || left.size() > kMaxConvertibleLength ||

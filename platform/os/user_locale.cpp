@@ -3,6 +3,7 @@
 #include <unicode/locid.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <mutex>
@@ -16,7 +17,9 @@ namespace {
 
 struct TLocaleState {
   std::mutex FMutex;
-  bool FLoaded = false;
+  // Set once the locale is loaded; asked without the lock, as the code pages are asked for
+  // every text that is converted or compared.
+  std::atomic<bool> FLoaded = false;
   TUserLocale FLocale;
 };
 
@@ -67,6 +70,7 @@ TUserLocale UserLocaleFromName(const std::string& posixName) {
 
 const TUserLocale& UserLocale() {
   auto& state = State();
+  if (state.FLoaded.load(std::memory_order_acquire)) return state.FLocale;
   std::lock_guard<std::mutex> lock(state.FMutex);
   if (!state.FLoaded) Load(state, EnvironmentLocaleName());
   return state.FLocale;
