@@ -1,19 +1,39 @@
 // Walking a million customer records through the dataset (first, next to the end, every field
-// read as text) next to SQLite scanning the same rows.
+// read as text into the caller's string) next to SQLite scanning the same rows the same way.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "app/default_customer_columns.h"
 #include "engine/dataset/dbf_dataset.h"
+#include "engine/table/blank_padding.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
+#include "platform/os/code_pages.h"
+#include "platform/os/user_locale.h"
+
+// Every allocation through operator new counts, so that a walk shows what it allocates. The
+// replacements pair malloc with free, which the compiler cannot see through the inlined calls.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+std::atomic<std::uint64_t> Allocations{0};
+
+void* operator new(std::size_t Size) {
+  Allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* block = std::malloc(Size == 0 ? 1 : Size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* Block) noexcept { std::free(Block); }
+void operator delete(void* Block, std::size_t) noexcept { std::free(Block); }
 
 namespace {
 
@@ -93,9 +113,17 @@ sqlite3* MakeSqliteTable() {
   return db;
 }
 
+// Allocations per record of the walks; a flat walk makes a handful per walk, none per record.
+void ReportAllocations(benchmark::State& State, std::uint64_t Allocations) {
+  const double records = static_cast<double>(State.iterations()) * kRecords;
+  State.counters["allocs_per_walk"] = static_cast<double>(Allocations) / static_cast<double>(State.iterations());
+  if (static_cast<double>(Allocations) >= records / 1000) State.SkipWithError("the walk allocates per record");
+}
+
 void DataSetWalk(benchmark::State& State, bool Exclusive) {
   static const bool made = (MakeDbfTable(), true);
   benchmark::DoNotOptimize(made);
+  std::uint64_t allocations = 0;
   for (auto _ : State) {
     TDbfDataSet dataSet;
     dataSet.SetTableName(Folder() + "customers.dbf");
@@ -103,16 +131,23 @@ void DataSetWalk(benchmark::State& State, bool Exclusive) {
     dataSet.Open();
     std::vector<TField*> fields;
     for (std::int32_t i = 0; i < dataSet.FieldCount(); ++i) fields.push_back(&dataSet.Fields(i));
+    std::vector<std::string> texts(fields.size());
     std::uint64_t bytes = 0;
     std::int32_t records = 0;
+    const std::uint64_t allocationsBefore = Allocations.load();
     for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
-      for (TField* field : fields) bytes += field->AsString().size();
+      for (std::size_t c = 0; c < fields.size(); ++c) {
+        fields[c]->AsStringTo(texts[c]);
+        bytes += texts[c].size();
+      }
       ++records;
     }
+    allocations += Allocations.load() - allocationsBefore;
     if (records != kRecords) State.SkipWithError("the walk missed records");
     benchmark::DoNotOptimize(bytes);
   }
   State.SetItemsProcessed(State.iterations() * kRecords);
+  ReportAllocations(State, allocations);
 }
 
 // Shared use, as the application opens its table: every record is read from the file.
@@ -122,27 +157,91 @@ void BM_DataSetWalkExclusive(benchmark::State& State) { DataSetWalk(State, true)
 
 void BM_SqliteScan(benchmark::State& State) {
   static sqlite3* const db = MakeSqliteTable();
+  std::uint64_t allocations = 0;
   for (auto _ : State) {
     sqlite3_stmt* select = nullptr;
     Check(sqlite3_prepare_v2(db, "SELECT * FROM customers", -1, &select, nullptr), db);
+    std::vector<std::string> texts(kColumnCount);
     std::uint64_t bytes = 0;
     std::int32_t records = 0;
+    const std::uint64_t allocationsBefore = Allocations.load();
     while (sqlite3_step(select) == SQLITE_ROW) {
       for (int c = 0; c < kColumnCount; ++c) {
         const unsigned char* text = sqlite3_column_text(select, c);
-        bytes += std::string(text != nullptr ? reinterpret_cast<const char*>(text) : "").size();
+        std::string& into = texts[static_cast<std::size_t>(c)];
+        into.assign(text != nullptr ? reinterpret_cast<const char*>(text) : "",
+                    static_cast<std::size_t>(sqlite3_column_bytes(select, c)));
+        bytes += into.size();
       }
       ++records;
     }
+    allocations += Allocations.load() - allocationsBefore;
     sqlite3_finalize(select);
     if (records != kRecords) State.SkipWithError("the scan missed rows");
     benchmark::DoNotOptimize(bytes);
   }
   State.SetItemsProcessed(State.iterations() * kRecords);
+  ReportAllocations(State, allocations);
 }
+
+// The floors of a walk, for comparison: reading the file in the pieces the walk reads, and that
+// plus the least decoding every field needs (blanks cut, translated into the caller's string).
+void ReadFloor(benchmark::State& State, bool Decode) {
+  static const bool made = (MakeDbfTable(), true);
+  benchmark::DoNotOptimize(made);
+  TDbfFile table;
+  table.SetFileName(Folder() + "customers.dbf");
+  table.SetMode(pfReadOnly);
+  table.Open();
+  const auto recordSize = static_cast<std::size_t>(table.RecordSize());
+  const std::int64_t first = table.CalcPageOffset(1);
+  const os::TByteTable* translation = os::SingleByteTable(static_cast<std::uint32_t>(table.UseCodePage()), os::AnsiCodePage());
+  std::vector<const TDbfFieldDef*> textFields;
+  for (int c = 0; c < kColumnCount; ++c)
+    if (!table.FieldDefs().Items(c)->IsBlob()) textFields.push_back(table.FieldDefs().Items(c));
+  const int file = open((Folder() + "customers.dbf").c_str(), O_RDONLY);
+  std::vector<char> block(64 * 1024 / recordSize * recordSize);
+  std::vector<std::string> texts(textFields.size());
+  for (auto _ : State) {
+    std::uint64_t bytes = 0;
+    std::int64_t records = 0;
+    for (std::int64_t at = first; records < kRecords;) {
+      const ssize_t read = pread(file, block.data(), block.size(), at);
+      if (read < static_cast<ssize_t>(recordSize)) break;
+      const std::size_t count = static_cast<std::size_t>(read) / recordSize;
+      for (std::size_t r = 0; r < count; ++r) {
+        const char* record = block.data() + r * recordSize;
+        if (!Decode) {
+          bytes += static_cast<unsigned char>(record[1]);
+          continue;
+        }
+        for (std::size_t c = 0; c < textFields.size(); ++c) {
+          const char* field = record + textFields[c]->Offset();
+          const int length = LengthWithoutTrailingBlanks(field, textFields[c]->Size());
+          std::string& text = texts[c];
+          text.assign(field, static_cast<std::size_t>(length));
+          if (translation != nullptr)
+            for (char& ch : text) ch = (*translation)[static_cast<unsigned char>(ch)];
+          bytes += text.size();
+        }
+      }
+      records += static_cast<std::int64_t>(count);
+      at += static_cast<std::int64_t>(count * recordSize);
+    }
+    if (records != kRecords) State.SkipWithError("the read missed records");
+    benchmark::DoNotOptimize(bytes);
+  }
+  close(file);
+  State.SetItemsProcessed(State.iterations() * kRecords);
+}
+
+void BM_FloorReadFile(benchmark::State& State) { ReadFloor(State, false); }
+void BM_FloorReadAndDecode(benchmark::State& State) { ReadFloor(State, true); }
 
 }  // namespace
 
+BENCHMARK(BM_FloorReadFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FloorReadAndDecode)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DataSetWalkShared)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DataSetWalkExclusive)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqliteScan)->Unit(benchmark::kMillisecond)->Iterations(3);

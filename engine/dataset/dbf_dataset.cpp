@@ -21,7 +21,9 @@
 #include "engine/table/table_file.h"
 #include "platform/db/database_error_raise.h"
 #include "platform/db/db_messages.h"
+#include "platform/os/coarse_clock.h"
 #include "platform/os/file_system.h"
+#include "platform/os/user_locale.h"
 
 namespace {
 
@@ -244,13 +246,22 @@ void TDbfDataSet::InternalOpen() {
 void TDbfDataSet::UpdateTranslationMode() {
   const TDbfGlobals& globals = DbfGlobals();
   FTranslationMode = TranslationModeFor(FDbfFile->UseCodePage(), globals);
-  if (FTranslationMode != tmNoneAvailable) return;
-  TDbfLanguageAction action = laReadOnly;
-  if (OnLanguageWarning) OnLanguageWarning(*this, action);
-  const TLanguageActionResult result =
-      ApplyLanguageAction(action, FDbfFile->UseCodePage(), FTranslationMode, globals);
-  FDbfFile->SetUseCodePage(result.UseCodePage);
-  FTranslationMode = result.Mode;
+  if (FTranslationMode == tmNoneAvailable) {
+    TDbfLanguageAction action = laReadOnly;
+    if (OnLanguageWarning) OnLanguageWarning(*this, action);
+    const TLanguageActionResult result =
+        ApplyLanguageAction(action, FDbfFile->UseCodePage(), FTranslationMode, globals);
+    FDbfFile->SetUseCodePage(result.UseCodePage);
+    FTranslationMode = result.Mode;
+  }
+  // Every text field read translates: single-byte pairs look each byte up instead of asking
+  // the converters.
+  FToAnsiTable = FToTableTable = nullptr;
+  if (FTranslationMode == tmSimple || FTranslationMode == tmAdvanced) {
+    const auto tableCodePage = static_cast<std::uint32_t>(FDbfFile->UseCodePage());
+    FToAnsiTable = os::SingleByteTable(tableCodePage, os::AnsiCodePage());
+    FToTableTable = os::SingleByteTable(os::AnsiCodePage(), tableCodePage);
+  }
 }
 
 
@@ -432,11 +443,13 @@ bool TDbfDataSet::ReadRecordAt(std::int32_t RecNo, char* Dest, bool Forward) {
   // The table file's own buffer also holds writes back: the dataset leaves it to bulk loads.
   if (!Forward || FDbfFile->BufferAhead() || !FDbfFile->Stream() || recordSize <= 0)
     return FDbfFile->ReadRecord(RecNo, Dest) >= recordSize;
-  // Fresh enough to count as read now; anything older is read again.
+  // Fresh enough to count as read now; anything older is read again. The clock is read for every
+  // record, so it is the cheap one; it lags by up to a tick, which the life allows for.
   constexpr auto kReadAheadLife = std::chrono::milliseconds(50);
   constexpr std::int32_t kReadAheadBytes = 64 * 1024;
-  const auto now = std::chrono::steady_clock::now();
-  if (RecNo < FReadAheadFirst || RecNo >= FReadAheadFirst + FReadAheadCount || now - FReadAheadTime > kReadAheadLife) {
+  static const auto life = kReadAheadLife - os::TCoarseClock::resolution();
+  const auto now = os::TCoarseClock::now();
+  if (RecNo < FReadAheadFirst || RecNo >= FReadAheadFirst + FReadAheadCount || now - FReadAheadTime > life) {
     const std::int32_t known = std::max(FDbfFile->CachedRecordCount() - RecNo + 1, 1);
     const std::int32_t wanted = std::min(std::max(kReadAheadBytes / recordSize, 1), known);
     FReadAhead.resize(static_cast<std::size_t>(wanted) * static_cast<std::size_t>(recordSize));
@@ -560,6 +573,13 @@ std::int32_t TDbfDataSet::Translate(const char* Src, char* Dest, bool ToOem) con
   if (OnTranslate) {
     const std::int32_t result = OnTranslate(const_cast<TDbfDataSet&>(*this), Src, Dest, ToOem);
     return result == -1 ? static_cast<std::int32_t>(std::strlen(Dest)) : result;
+  }
+  if (const os::TByteTable* table = ToOem ? FToTableTable : FToAnsiTable) {
+    // One pass that finds the end as it translates.
+    std::int32_t length = 0;
+    for (; Src[length] != '\0'; ++length) Dest[length] = (*table)[static_cast<std::uint8_t>(Src[length])];
+    Dest[length] = '\0';
+    return length;
   }
   const auto sourceLength = static_cast<std::int32_t>(std::strlen(Src));
   // Same code page on both sides: a copy, without asking the converter.

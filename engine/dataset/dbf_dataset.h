@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +16,8 @@
 #include "engine/table/locale_error_event.h"
 #include "engine/table/translation_mode.h"
 #include "platform/db/dataset.h"
+#include "platform/os/code_pages.h"
+#include "platform/os/coarse_clock.h"
 
 namespace os {
 class TStream;
@@ -326,8 +327,12 @@ class TDbfDataSet : public TDataSet {
   bool FFindRecordFilter = false;
   TDateTimeHandling FDateTimeHandling = dtBDETimeStamp;
   TDbfTranslationMode FTranslationMode = tmNoneNeeded;
+  // Byte tables of the translation in force, towards the ANSI code page and towards the table's;
+  // none when a converter is needed (multi-byte code pages) or nothing is translated.
+  const os::TByteTable* FToAnsiTable = nullptr;
+  const os::TByteTable* FToTableTable = nullptr;
   std::vector<char> FReadAhead;
   std::int32_t FReadAheadFirst = 0;
   std::int32_t FReadAheadCount = 0;
-  std::chrono::steady_clock::time_point FReadAheadTime;
+  os::TCoarseClock::time_point FReadAheadTime;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/expr/expr_words.h"
+#include "engine/table/blank_padding.h"
 #include "engine/table/code_page_conversion.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
@@ -43,8 +44,7 @@ void TStringFieldVar::Refresh(const std::uint8_t* Buffer) {
     FFieldVal = field;
     return;
   }
-  int length = FFieldDef->Size();
-  while (length > 0 && field[length - 1] == ' ') --length;
+  const int length = LengthWithoutTrailingBlanks(field, FFieldDef->Size());
   int written = length > 0 ? ConvertCodePage(FDbfFile->UseCodePage(), 0, field, length, FOwnBuffer.data()) : 0;
   if (written <= 0 && length > 0) {
     // Without a converter for the table's code page its bytes are the best there is.

@@ -10,6 +10,7 @@
 
 #include "engine/messages/dbf_error.h"
 #include "engine/messages/table_messages.h"
+#include "engine/table/blank_padding.h"
 #include "engine/table/byte_order.h"
 #include "engine/table/digits.h"
 #include "engine/table/field_text_numbers.h"
@@ -190,8 +191,7 @@ bool MeansNoValue(char letter, const char* text, int length) {
 bool ReadTextField(const TDbfFieldDef& def, TFieldType type, const char* field, void* dst,
                    bool native) {
   const char letter = def.NativeFieldType();
-  int end = def.StoredSize();
-  while (end > 0 && field[end - 1] == ' ') --end;
+  const int end = LengthWithoutTrailingBlanks(field, def.StoredSize());
   int start = 0;
   // A number wider than the engine's own fields is given as text from its first digit on.
   if (type != ftString || end - start > def.Size())

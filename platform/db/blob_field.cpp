@@ -1,5 +1,7 @@
 #include "platform/db/blob_field.h"
 
+#include <algorithm>
+
 #include "platform/db/dataset.h"
 
 TBlobField::TBlobField(TFieldType dataType) : TField(dataType, 0) {}
@@ -19,14 +21,20 @@ void TBlobField::Clear() {
 }
 
 std::string TBlobField::GetAsString() const {
-  if (DataSet() == nullptr || !DataSet()->Active()) return {};
+  std::string text;
+  GetAsStringTo(text);
+  return text;
+}
+
+void TBlobField::GetAsStringTo(std::string& text) const {
+  text.clear();
+  if (DataSet() == nullptr || !DataSet()->Active()) return;
   TBlobStreamPtr stream = DataSet()->CreateBlobStream(const_cast<TBlobField&>(*this), bmRead);
-  if (!stream) return {};
-  std::string text(static_cast<std::size_t>(stream->Size()), '\0');
+  if (!stream) return;
+  text.resize(static_cast<std::size_t>(stream->Size()));
   stream->SetPosition(0);
   const std::int64_t read = stream->Read(text.data(), static_cast<std::int64_t>(text.size()));
-  text.resize(static_cast<std::size_t>(read));
-  return text;
+  text.resize(static_cast<std::size_t>(std::max<std::int64_t>(read, 0)));
 }
 
 void TBlobField::SetAsStringValue(const std::string& value) {

@@ -17,6 +17,7 @@ class TBlobField : public TField {
 
  protected:
   std::string GetAsString() const override;
+  void GetAsStringTo(std::string& text) const override;
   void SetAsStringValue(const std::string& value) override;
 };
 

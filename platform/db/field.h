@@ -70,6 +70,9 @@ class TField {
   virtual void Clear();
 
   std::string AsString() const { return GetAsString(); }
+  // The value as text into the caller's string, whose storage is reused: a walk that reads
+  // every record through one string per column allocates nothing for text and memo columns.
+  void AsStringTo(std::string& text) const { GetAsStringTo(text); }
   void SetAsString(const std::string& value) { SetAsStringValue(value); }
   std::int32_t AsInteger() const { return GetAsInteger(); }
   void SetAsInteger(std::int32_t value) { SetAsIntegerValue(value); }
@@ -93,6 +96,7 @@ class TField {
 
  protected:
   virtual std::string GetAsString() const;
+  virtual void GetAsStringTo(std::string& text) const { text = GetAsString(); }
   virtual void SetAsStringValue(const std::string& value);
   virtual std::int32_t GetAsInteger() const;
   virtual void SetAsIntegerValue(std::int32_t value);

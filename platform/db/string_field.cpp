@@ -14,23 +14,27 @@ TStringField::TStringField(std::int32_t size, TFieldType dataType) : TField(data
 }
 
 std::string TStringField::GetAsString() const {
-  // Most columns are short: read them without a heap buffer.
-  char small[256];
-  std::vector<char> large;
-  char* buffer = small;
+  std::string text;
+  GetAsStringTo(text);
+  return text;
+}
+
+void TStringField::GetAsStringTo(std::string& text) const {
+  // Read straight into the caller's string, with room for the terminator the dataset writes.
   const auto size = static_cast<std::size_t>(DataSize()) + 1;
-  if (size > sizeof small) {
-    large.resize(size);
-    buffer = large.data();
+  text.resize(size);
+  text[0] = '\0';
+  if (!GetData(text.data())) {
+    text.clear();
+    return;
   }
-  buffer[0] = '\0';
-  if (!GetData(buffer)) return {};
-  buffer[size - 1] = '\0';
+  text[size - 1] = '\0';
   if (Transliterate()) {
-    const std::int32_t length = DataSet()->Translate(buffer, buffer, false);
-    return std::string(buffer, static_cast<std::size_t>(std::max(length, 0)));
+    const std::int32_t length = DataSet()->Translate(text.data(), text.data(), false);
+    text.resize(static_cast<std::size_t>(std::max(length, 0)));
+    return;
   }
-  return std::string(buffer);
+  text.resize(std::strlen(text.c_str()));
 }
 
 void TStringField::SetAsStringValue(const std::string& value) {

@@ -11,6 +11,7 @@ class TStringField : public TField {
 
  protected:
   std::string GetAsString() const override;
+  void GetAsStringTo(std::string& text) const override;
   void SetAsStringValue(const std::string& value) override;
   std::int32_t GetAsInteger() const override;
   void SetAsIntegerValue(std::int32_t value) override;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/os/code_page_converter.h"
+#include "platform/os/recent_lookups.h"
 #include "platform/os/user_locale.h"
 
 namespace os {
@@ -24,10 +25,8 @@ constexpr std::uint32_t kKnownCodePages[] = {
     866,  867,  868,  869,  874,  895,  932,  936,  949,  950,  1250, 1251,  1252,  1253,  1254, 1255,
     1256, 1257, 1258, 10000, 10006, 10007, 10029};
 
-using TByteTable = std::array<char, 256>;
-
 // Byte-to-byte tables between two single-byte code pages, built once per pair.
-const TByteTable& PairTable(const TCodePageConverter& from, const TCodePageConverter& to) {
+const TByteTable& BuiltPairTable(const TCodePageConverter& from, const TCodePageConverter& to) {
   static std::mutex mutex;
   static std::map<std::pair<std::uint32_t, std::uint32_t>, std::unique_ptr<TByteTable>> tables;
   std::lock_guard<std::mutex> lock(mutex);
@@ -46,6 +45,11 @@ const TByteTable& PairTable(const TCodePageConverter& from, const TCodePageConve
     slot = std::move(table);
   }
   return *slot;
+}
+
+const TByteTable& PairTable(const TCodePageConverter& from, const TCodePageConverter& to) {
+  thread_local TRecentLookups<std::pair<const TCodePageConverter*, const TCodePageConverter*>, const TByteTable*> recent;
+  return *recent.Get({&from, &to}, [&] { return &BuiltPairTable(from, to); });
 }
 
 std::u16string& ScratchUtf16() {
@@ -88,6 +92,14 @@ std::vector<std::uint32_t> InstalledCodePages() {
 bool IsSingleByteCodePage(std::uint32_t codePage) {
   const auto* converter = ConverterFor(codePage);
   return converter != nullptr && converter->IsSingleByte();
+}
+
+const TByteTable* SingleByteTable(std::uint32_t fromCodePage, std::uint32_t toCodePage) {
+  const auto* source = ConverterFor(fromCodePage);
+  const auto* target = ConverterFor(toCodePage);
+  if (source == nullptr || target == nullptr || source == target) return nullptr;
+  if (!source->IsSingleByte() || !target->IsSingleByte()) return nullptr;
+  return &PairTable(*source, *target);
 }
 
 std::optional<std::size_t> ConvertBuffer(std::uint32_t fromCodePage, std::uint32_t toCodePage,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,12 @@ bool CodePageInstalled(std::uint32_t codePage);
 std::vector<std::uint32_t> InstalledCodePages();
 // True when every character of the code page is one byte.
 bool IsSingleByteCodePage(std::uint32_t codePage);
+
+// Byte for byte conversion between two single-byte code pages: entry b is what byte b becomes.
+using TByteTable = std::array<char, 256>;
+// The table between two different installed single-byte code pages, built once and kept for
+// the life of the process; nullptr for other pairs.
+const TByteTable* SingleByteTable(std::uint32_t fromCodePage, std::uint32_t toCodePage);
 
 // Converts length bytes from one code page to another into dest (room for destCapacity bytes).
 // Characters the target lacks become its best fit or '?'. Answers the bytes written, or

@@ -245,6 +245,43 @@ TEST(DbfDataSetTest, TextIsTranslatedToTheTablesCodePage) {
   EXPECT_EQ("\xC4\xD6\xDC", ds.FieldByName("NOTE").AsString().substr(510, 3));
 }
 
+// Reading into the caller's string gives what AsString gives, whatever the string held before:
+// text translated from the table's code page, empty fields and memos, in both orders.
+TEST(DbfDataSetTest, TextReadIntoTheCallersStringMatchesAsString) {
+  TTempFolder folder;
+  for (const std::uint8_t languageId : {std::uint8_t{0}, std::uint8_t{0x10}}) {  // ANSI, code page 850
+    const std::string name = "t" + std::to_string(languageId) + ".dbf";
+    TDbfDataSet ds;
+    PointAt(ds, folder, name);
+    ds.SetLanguageID(languageId);
+    ds.FieldDefs().Add("NAME", ftString, 20);
+    ds.FieldDefs().Add("NOTE", ftMemo);
+    ds.CreateTable();
+    ds.Open();
+    ds.AppendRecord({"\xC4pfel und Birnen 20"});
+    ds.Edit();
+    ds.FieldByName("NOTE").SetAsString("M\xFCller");
+    ds.Post();
+    ds.AppendRecord({""});
+    ds.AppendRecord({"Zo\xEB"});
+    ds.Close();
+    ds.Open();
+    const std::vector<std::vector<std::string>> expected = {
+        {"\xC4pfel und Birnen 20", "M\xFCller"}, {"", ""}, {"Zo\xEB", ""}};
+    std::string text = "left over from before", note = "left over from before";
+    std::size_t record = 0;
+    for (ds.First(); !ds.Eof(); ds.Next(), ++record) {
+      ASSERT_LT(record, expected.size());
+      ds.FieldByName("NAME").AsStringTo(text);
+      ds.FieldByName("NOTE").AsStringTo(note);
+      EXPECT_EQ(text, expected[record][0]) << name << " record " << record;
+      EXPECT_EQ(note, expected[record][1]) << name << " record " << record;
+      EXPECT_EQ(text, ds.FieldByName("NAME").AsString());
+    }
+    EXPECT_EQ(record, expected.size());
+  }
+}
+
 TEST(DbfDataSetTest, InsertPostsAndMakesTheNewRecordCurrent) {
   TTempFolder folder;
   MakeTable(folder, {"a", "b"});
@@ -571,6 +608,26 @@ TEST(DbfDataSetTest, ChangesOfAnotherUserShowAfterRefresh) {
   reader.Next();
   EXPECT_EQ("B2", reader.FieldByName("NAME").AsString());
   EXPECT_EQ((std::vector<std::string>{"a", "B2", "c", "d"}), Names(reader));
+}
+
+// Records read ahead count as read for a moment only: after a pause, a change another user made
+// meanwhile shows without a refresh.
+TEST(DbfDataSetTest, RecordsReadAheadAreReadAgainAfterAPause) {
+  TTempFolder folder;
+  MakeTable(folder, {"a", "b", "c"});
+  TDbfDataSet reader, writer;
+  PointAt(reader, folder, "t.dbf");
+  PointAt(writer, folder, "t.dbf");
+  reader.Open();
+  writer.Open();
+  EXPECT_EQ("a", reader.FieldByName("NAME").AsString());
+  writer.Next();
+  writer.Edit();
+  writer.FieldByName("NAME").SetAsString("B2");
+  writer.Post();
+  usleep(100'000);
+  reader.Next();
+  EXPECT_EQ("B2", reader.FieldByName("NAME").AsString());
 }
 
 TEST(DbfDataSetTest, MemoryStorageKeepsTheTableInAStream) {

@@ -136,6 +136,29 @@ TEST(FieldValues, TextFieldsRead) {
   EXPECT_EQ(day, 730120);
 }
 
+// Trailing blanks are dropped whole words at a time: every length of text in fields shorter
+// and longer than a word, with blanks and other bytes on either side of the word boundaries.
+TEST(FieldValues, TextOfEveryLengthLosesItsPaddingOnly) {
+  for (const int size : {1, 7, 8, 9, 16, 17, 45}) {
+    TFieldTable t(xBaseIV, {{"NAME", 'C', size}});
+    for (int length = 0; length <= size; ++length) {
+      for (const char last : {'x', ' '}) {
+        if (length == 0 && last == 'x') continue;
+        // Text of `length` bytes whose first byte is never a blank, ending in `last`.
+        std::string text(static_cast<std::size_t>(length), 'a');
+        if (length > 1) text.back() = last;
+        if (length > 2) text[static_cast<std::size_t>(length) / 2] = ' ';
+        t.SetFieldText(0, text + std::string(static_cast<std::size_t>(size - length), ' '));
+        std::string expected = text;
+        expected.erase(expected.find_last_not_of(' ') + 1);
+        bool present = false;
+        EXPECT_EQ(t.GetString(0, &present), expected) << size << " " << length << " '" << last << "'";
+        EXPECT_EQ(present, !expected.empty()) << size << " " << length;
+      }
+    }
+  }
+}
+
 TEST(FieldValues, TextFieldsWritten) {
   TFieldTable t(xBaseIV, {{"NAME", 'C', 5}, {"AMOUNT", 'N', 10, 2}, {"COUNT", 'N', 4}, {"OK", 'L', 1},
                           {"BORN", 'D', 8}, {"NOTE", 'M', 10}, {"BIG", 'N', 12}});

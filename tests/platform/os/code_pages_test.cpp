@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/os/user_locale.h"
 #include "tests/platform/os/locale_environment.h"
@@ -69,6 +70,25 @@ TEST(CodePages, ConvertsBuffersInPlaceAndRespectsTheCapacity) {
   char wide[4];
   EXPECT_FALSE(os::ConvertBuffer(1252, 932, "abc\xC4", 4, wide, 3).has_value());
   EXPECT_EQ(os::ConvertBuffer(1252, 850, "", 0, small, 0), std::optional<std::size_t>(0));
+}
+
+// The byte table of a pair converts as the converters do, byte for byte; pairs that are not
+// two different single-byte pages have none.
+TEST(CodePages, SingleByteTablesAgreeWithTheConverters) {
+  for (const auto& [from, to] : {std::pair{850u, 1252u}, {1252u, 850u}, {1251u, 866u}, {437u, 1252u}}) {
+    const os::TByteTable* table = os::SingleByteTable(from, to);
+    ASSERT_NE(table, nullptr) << from << " " << to;
+    for (int byte = 0; byte < 256; ++byte) {
+      const std::string source(1, static_cast<char>(byte));
+      EXPECT_EQ(std::string(1, (*table)[static_cast<std::size_t>(byte)]), Convert(from, to, source))
+          << from << " " << to << " byte " << byte;
+    }
+    EXPECT_EQ(table, os::SingleByteTable(from, to));  // built once
+  }
+  EXPECT_EQ(os::SingleByteTable(1252, 1252), nullptr);
+  EXPECT_EQ(os::SingleByteTable(1252, 932), nullptr);
+  EXPECT_EQ(os::SingleByteTable(950, 1252), nullptr);
+  EXPECT_EQ(os::SingleByteTable(1252, 895), nullptr);
 }
 
 TEST(CodePages, CodePageZeroAndOemAnsiFollowTheUserLocale) {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// Length of a field's text without the blanks that pad it on the right. Text fields are mostly
+// padding, so whole words of blanks go first, then single bytes.
+inline int LengthWithoutTrailingBlanks(const char* Text, int Length) {
+  constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
+  while (Length >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, Text + Length - 8, sizeof word);
+    if (word != kEightBlanks) break;
+    Length -= 8;
+  }
+  while (Length > 0 && Text[Length - 1] == ' ') --Length;
+  return Length;
+}
