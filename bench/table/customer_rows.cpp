@@ -72,8 +72,8 @@ sqlite3* CreateSqliteTable(const std::string& Name) {
   return db;
 }
 
-void SqliteFill(sqlite3* Db, std::int64_t Count) {
-  Check(sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr), Db);
+void SqliteFill(sqlite3* Db, std::int64_t Count, bool OneTransaction) {
+  if (OneTransaction) Check(sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr), Db);
   sqlite3_stmt* insert = nullptr;
   Check(sqlite3_prepare_v2(Db, "INSERT INTO customers VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr), Db);
   for (std::int64_t i = 1; i <= Count; ++i) {
@@ -85,6 +85,6 @@ void SqliteFill(sqlite3* Db, std::int64_t Count) {
     sqlite3_reset(insert);
   }
   sqlite3_finalize(insert);
-  Check(sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr), Db);
+  if (OneTransaction) Check(sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr), Db);
 }
 

@@ -22,5 +22,5 @@ std::string CreateCustomerTable(const std::string& Name);
 void Check(int Result, sqlite3* Db);
 // A new SQLite table "customers" with the fourteen columns as TEXT.
 sqlite3* CreateSqliteTable(const std::string& Name);
-// Inserts customers 1..Count in one transaction.
-void SqliteFill(sqlite3* Db, std::int64_t Count);
+// Inserts customers 1..Count, in one transaction or each row in its own.
+void SqliteFill(sqlite3* Db, std::int64_t Count, bool OneTransaction = true);

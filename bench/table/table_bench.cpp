@@ -1,5 +1,7 @@
 // Appending and reading back customer records: a level-4 table with the fourteen default
-// columns next to SQLite holding the same rows in one transaction.
+// columns next to SQLite holding the same rows, each row written as it is inserted (as the
+// engine's default append writes each record) or all in one transaction (as the buffered
+// append gathers them).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -76,11 +78,33 @@ void DbfRead(benchmark::State& State, bool BufferAhead) {
 void BM_DbfReadByRecordNumber(benchmark::State& State) { DbfRead(State, false); }
 void BM_DbfReadByRecordNumberBuffered(benchmark::State& State) { DbfRead(State, true); }
 
+// Neither side forces its writes to the disk: the table file never syncs, so SQLite does not
+// either.
+sqlite3* CreateUnsyncedSqliteTable(const std::string& Name) {
+  sqlite3* db = CreateSqliteTable(Name);
+  Check(sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr), db);
+  return db;
+}
+
+// All rows in one transaction: written together at the commit, as the buffered append does.
 void BM_SqliteAppend(benchmark::State& State) {
   const std::int64_t count = State.range(0);
   for (auto _ : State) {
-    sqlite3* db = CreateSqliteTable("append.sqlite");
-    SqliteFill(db, count);
+    sqlite3* db = CreateUnsyncedSqliteTable("append.sqlite");
+    SqliteFill(db, count, true);
+    sqlite3_close(db);
+  }
+  State.SetItemsProcessed(State.iterations() * count);
+}
+
+// Every row in the file when its insert returns, as the engine's default append has every
+// record: exclusive use and no journal, the cheapest way SQLite has to do that.
+void BM_SqliteAppendEachRowWritten(benchmark::State& State) {
+  const std::int64_t count = State.range(0);
+  for (auto _ : State) {
+    sqlite3* db = CreateUnsyncedSqliteTable("append.sqlite");
+    Check(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr), db);
+    SqliteFill(db, count, false);
     sqlite3_close(db);
   }
   State.SetItemsProcessed(State.iterations() * count);
@@ -89,7 +113,7 @@ void BM_SqliteAppend(benchmark::State& State) {
 void BM_SqliteReadByRowid(benchmark::State& State) {
   const std::int64_t count = State.range(0);
   sqlite3* db = CreateSqliteTable("read.sqlite");
-  SqliteFill(db, count);
+  SqliteFill(db, count, true);
   for (auto _ : State) {
     sqlite3_stmt* select = nullptr;
     Check(sqlite3_prepare_v2(db, "SELECT * FROM customers WHERE rowid = ?", -1, &select, nullptr), db);
@@ -117,6 +141,7 @@ constexpr std::int64_t kRecords = 1000000;
 BENCHMARK(BM_DbfAppendExclusive)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DbfAppendExclusiveBuffered)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteAppend)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqliteAppendEachRowWritten)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DbfReadByRecordNumber)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DbfReadByRecordNumberBuffered)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteReadByRowid)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
