@@ -114,8 +114,13 @@ std::string_view TextArg(const TExpressionRec* Rec, int Index) { return std::str
 
 template <bool IgnoreCase, TRelation Relation>
 void StringComparison(TExpressionRec* Rec) {
-  const int order = os::CompareAnsi(TextArg(Rec, 0), TextArg(Rec, 1), IgnoreCase);
-  WriteBoolean(Rec, Holds<int>(Relation, order, 0));
+  if constexpr (Relation == TRelation::Equal || Relation == TRelation::NotEqual) {
+    const bool equal = os::EqualAnsi(TextArg(Rec, 0), TextArg(Rec, 1), IgnoreCase);
+    WriteBoolean(Rec, equal == (Relation == TRelation::Equal));
+  } else {
+    const int order = os::CompareAnsi(TextArg(Rec, 0), TextArg(Rec, 1), IgnoreCase);
+    WriteBoolean(Rec, Holds<int>(Relation, order, 0));
+  }
 }
 
 // Whether Text contains Part; without case, both are upper-cased into scratch space behind the
@@ -149,11 +154,11 @@ void PartialEqual(TExpressionRec* Rec) {
   if (leadingStar && trailingStar) {
     result = n > 2 && ContainsText<IgnoreCase>(Rec, text, pattern.substr(1, n - 2));
   } else if (leadingStar) {
-    result = text.size() >= n - 1 && os::CompareAnsi(text.substr(text.size() - (n - 1)), pattern.substr(1), IgnoreCase) == 0;
+    result = text.size() >= n - 1 && os::EqualAnsi(text.substr(text.size() - (n - 1)), pattern.substr(1), IgnoreCase);
   } else if (trailingStar) {
-    result = text.size() >= n - 1 && os::CompareAnsi(text.substr(0, n - 1), pattern.substr(0, n - 1), IgnoreCase) == 0;
+    result = text.size() >= n - 1 && os::EqualAnsi(text.substr(0, n - 1), pattern.substr(0, n - 1), IgnoreCase);
   } else {
-    result = os::CompareAnsi(text, pattern, IgnoreCase) == 0;
+    result = os::EqualAnsi(text, pattern, IgnoreCase);
   }
   WriteBoolean(Rec, result);
 }

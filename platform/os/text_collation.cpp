@@ -1,6 +1,7 @@
 #include "platform/os/text_collation.h"
 
 #include <unicode/coll.h>
+#include <unicode/tblcoll.h>
 #include <unicode/locid.h>
 
 #include <algorithm>
@@ -20,13 +21,32 @@ namespace os {
 
 namespace {
 
+// A collator of one locale and strength, and whether it decides texts of plain ASCII (letters,
+// digits and blanks) by their bytes alone: so it does when the locale tailors nothing (no
+// contractions or expansions such as Hungarian "ccs" = "cscs"), blanks are not ignored and digits
+// count as characters. Such texts are then equal exactly when their bytes are, ignoring the case
+// of the letters at secondary strength.
+struct TCollation {
+  std::unique_ptr<icu::Collator> FCollator;
+  bool FPlainAsciiByBytes = false;
+};
+
+bool DecidesPlainAsciiByBytes(const icu::Collator& collator) {
+  const auto* rules = dynamic_cast<const icu::RuleBasedCollator*>(&collator);
+  UErrorCode status = U_ZERO_ERROR;
+  const bool plain = rules != nullptr && rules->getRules().isEmpty() &&
+                     collator.getAttribute(UCOL_ALTERNATE_HANDLING, status) == UCOL_NON_IGNORABLE &&
+                     collator.getAttribute(UCOL_NUMERIC_COLLATION, status) == UCOL_OFF;
+  return plain && U_SUCCESS(status);
+}
+
 // Collators are costly to build and compare is const, so one per locale and strength is
 // built on first use and kept for the process.
-const icu::Collator* BuiltCollator(std::uint32_t lcid, bool ignoreCase) {
+const TCollation* BuiltCollation(std::uint32_t lcid, bool ignoreCase) {
   static std::mutex mutex;
-  static std::map<std::pair<std::uint32_t, bool>, std::unique_ptr<icu::Collator>> collators;
+  static std::map<std::pair<std::uint32_t, bool>, std::unique_ptr<TCollation>> collations;
   std::lock_guard<std::mutex> lock(mutex);
-  auto& slot = collators[{lcid, ignoreCase}];
+  auto& slot = collations[{lcid, ignoreCase}];
   if (!slot) {
     const std::string name = LocaleNameFromLcid(lcid);
     UErrorCode status = U_ZERO_ERROR;
@@ -41,15 +61,27 @@ const icu::Collator* BuiltCollator(std::uint32_t lcid, bool ignoreCase) {
     // Secondary strength ignores letter case and keeps accents, as a case-insensitive
     // comparison of names must.
     collator->setStrength(ignoreCase ? icu::Collator::SECONDARY : icu::Collator::TERTIARY);
-    slot = std::move(collator);
+    slot = std::make_unique<TCollation>();
+    slot->FPlainAsciiByBytes = DecidesPlainAsciiByBytes(*collator);
+    slot->FCollator = std::move(collator);
   }
   return slot.get();
 }
 
-const icu::Collator* CollatorFor(std::uint32_t lcid, bool ignoreCase) {
-  thread_local TRecentLookups<std::pair<std::uint32_t, bool>, const icu::Collator*> recent;
-  return recent.Get({lcid, ignoreCase}, [=] { return BuiltCollator(lcid, ignoreCase); });
+const TCollation* CollationFor(std::uint32_t lcid, bool ignoreCase) {
+  thread_local TRecentLookups<std::pair<std::uint32_t, bool>, const TCollation*> recent;
+  return recent.Get({lcid, ignoreCase}, [=] { return BuiltCollation(lcid, ignoreCase); });
 }
+
+bool IsPlainAscii(std::string_view text) {
+  for (const char c : text) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 int CompareBytes(std::string_view left, std::string_view right) {
   const int result = left.compare(right);
@@ -63,7 +95,8 @@ int CompareText(std::uint32_t lcid, std::uint32_t codePage, std::string_view lef
   // The same bytes are the same text under every collation.
   if (left == right) return 0;
   const TCodePageConverter* converter = ConverterFor(codePage);
-  const icu::Collator* collator = CollatorFor(lcid, ignoreCase);
+  const TCollation* collation = CollationFor(lcid, ignoreCase);
+  const icu::Collator* collator = collation != nullptr ? collation->FCollator.get() : nullptr;
   if (converter == nullptr || collator == nullptr || left.size() > kMaxConvertibleLength ||
       right.size() > kMaxConvertibleLength)
     return CompareBytes(left, right);
@@ -81,6 +114,24 @@ int CompareText(std::uint32_t lcid, std::uint32_t codePage, std::string_view lef
 int CompareAnsi(std::string_view left, std::string_view right, bool ignoreCase) {
   const TUserLocale& locale = UserLocale();
   return CompareText(locale.FLcid, locale.FAnsiCodePage, left, right, ignoreCase);
+}
+
+bool EqualText(std::uint32_t lcid, std::uint32_t codePage, std::string_view left, std::string_view right,
+               bool ignoreCase) {
+  if (left == right) return true;
+  const TCollation* collation = CollationFor(lcid, ignoreCase);
+  if (collation != nullptr && collation->FPlainAsciiByBytes && IsPlainAscii(left) && IsPlainAscii(right)) {
+    if (!ignoreCase || left.size() != right.size()) return false;
+    for (std::size_t i = 0; i < left.size(); ++i)
+      if (AsciiUpper(left[i]) != AsciiUpper(right[i])) return false;
+    return true;
+  }
+  return CompareText(lcid, codePage, left, right, ignoreCase) == 0;
+}
+
+bool EqualAnsi(std::string_view left, std::string_view right, bool ignoreCase) {
+  const TUserLocale& locale = UserLocale();
+  return EqualText(locale.FLcid, locale.FAnsiCodePage, left, right, ignoreCase);
 }
 
 }  // namespace os

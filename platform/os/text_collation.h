@@ -12,4 +12,10 @@ int CompareAnsi(std::string_view left, std::string_view right, bool ignoreCase);
 int CompareText(std::uint32_t lcid, std::uint32_t codePage, std::string_view left,
                 std::string_view right, bool ignoreCase);
 
+// Whether CompareAnsi / CompareText would answer 0, found faster: texts of plain ASCII letters,
+// digits and blanks are told apart by their bytes where the locale's collation allows it.
+bool EqualAnsi(std::string_view left, std::string_view right, bool ignoreCase);
+bool EqualText(std::uint32_t lcid, std::uint32_t codePage, std::string_view left, std::string_view right,
+               bool ignoreCase);
+
 }  // namespace os

@@ -71,4 +71,27 @@ TEST_F(TextCollationTest, OtherLocalesAndCodePagesOnRequest) {
   EXPECT_LT(os::CompareText(0x0405, 895, "a", "b", false), 0);
 }
 
+// Equality is decided faster for plain ASCII, but never differently from the full comparison:
+// locales that tailor ASCII letters (Hungarian "ccs" sorts as "cscs", Danish "aa" as "å"),
+// digits, blanks and the case of letters in both strengths.
+TEST_F(TextCollationTest, EqualityAgreesWithTheComparison) {
+  const std::uint32_t locales[] = {0x0409, 0x0407, 0x040E, 0x0406, 0x041F, 0x0405};  // en, de, hu, da, tr, cs
+  const char* const texts[] = {"Smith", "SMITH", "smith", "Smith ", "ccs", "cscs", "CCS", "aa", "AA", "å",
+                               "01", "1", "a b", "ab", "ch", "CH", "h", "i", "I", "", "M\xFCller", "MULLER"};
+  for (const std::uint32_t lcid : locales) {
+    for (const char* left : texts) {
+      for (const char* right : texts) {
+        for (const bool ignoreCase : {false, true}) {
+          EXPECT_EQ(os::EqualText(lcid, 1252, left, right, ignoreCase),
+                    os::CompareText(lcid, 1252, left, right, ignoreCase) == 0)
+              << std::hex << lcid << " '" << left << "' '" << right << "'" << (ignoreCase ? " ignoring case" : "");
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(os::EqualAnsi("Smith", "SMITH", true));
+  EXPECT_FALSE(os::EqualAnsi("Smith", "SMITH", false));
+  EXPECT_TRUE(os::EqualAnsi("m\xFCller", "M\xDCLLER", true));
+}
+
 }  // namespace
