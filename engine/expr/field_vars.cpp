@@ -7,6 +7,7 @@
 #include "engine/table/code_page_conversion.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
+#include "platform/os/user_locale.h"
 
 TFieldVar::TFieldVar(const TDbfFieldDef* UseFieldDef, const TDbfFile* ADbfFile)
     : FFieldDef(UseFieldDef), FDbfFile(ADbfFile), FFieldName(UseFieldDef->FieldName()) {}
@@ -45,7 +46,22 @@ void TStringFieldVar::Refresh(const std::uint8_t* Buffer) {
     return;
   }
   const int length = LengthWithoutTrailingBlanks(field, FFieldDef->Size());
-  int written = length > 0 ? ConvertCodePage(FDbfFile->UseCodePage(), 0, field, length, FOwnBuffer.data()) : 0;
+  // Single-byte code pages translate through a byte table, looked up again only when a code
+  // page changes.
+  const auto tableCodePage = static_cast<std::uint32_t>(FDbfFile->UseCodePage());
+  const std::uint32_t ansiCodePage = os::AnsiCodePage();
+  if (tableCodePage != FTranslationFrom || ansiCodePage != FTranslationTo) {
+    FTranslation = os::SingleByteTable(tableCodePage, ansiCodePage);
+    FTranslationFrom = tableCodePage;
+    FTranslationTo = ansiCodePage;
+  }
+  int written = 0;
+  if (FTranslation != nullptr) {
+    for (int i = 0; i < length; ++i) FOwnBuffer[static_cast<std::size_t>(i)] = (*FTranslation)[static_cast<std::uint8_t>(field[i])];
+    written = length;
+  } else if (length > 0) {
+    written = ConvertCodePage(FDbfFile->UseCodePage(), 0, field, length, FOwnBuffer.data());
+  }
   if (written <= 0 && length > 0) {
     // Without a converter for the table's code page its bytes are the best there is.
     std::memcpy(FOwnBuffer.data(), field, static_cast<std::size_t>(length));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/expr/expression_type.h"
+#include "platform/os/code_pages.h"
 
 class TDbfFieldDef;
 class TDbfFile;
@@ -59,6 +60,10 @@ class TStringFieldVar : public TFieldVar {
   char* FFieldVal = nullptr;
   bool FRawStringField = true;
   std::vector<char> FOwnBuffer;
+  // The byte table from the table's code page to the ANSI code page, for the pair noted.
+  const os::TByteTable* FTranslation = nullptr;
+  std::uint32_t FTranslationFrom = 0;
+  std::uint32_t FTranslationTo = 0;
 };
 
 class TIntegerFieldVar : public TFieldVar {
