@@ -1,31 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/dataset/dbf_dataset.h"
 #include "tests/engine/dataset/dataset_test_support.h"
-
-namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-}  // namespace
-
-// Counts the allocations made while counting is on. The compiler cannot see that the replaced
-// operator new takes its memory from malloc, so it would warn about the matching free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t Size) {
-  if (gCounting) ++gAllocations;
-  if (void* p = std::malloc(Size == 0 ? 1 : Size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+#include "tests/engine/expr/allocation_counter.h"
 
 namespace {
 
