@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/expr/logical_routines.h"
 #include "engine/expr/number_conversion.h"
 #include "engine/expr/parser_exception.h"
 #include "engine/messages/expr_messages.h"
@@ -48,11 +49,15 @@ std::int32_t OperPrecOf(const TExprWord* Word) {
 
 // Runs from the first record along Next.
 void RunList(TExpressionRec* First) {
-  for (TExpressionRec* rec = First; rec != nullptr; rec = rec->Next) {
+  for (TExpressionRec* rec = First; rec != nullptr;) {
     if (rec->ResetDest) rec->Res->Rewind();
     rec->Oper(rec);
+    TExpressionRec* skipTo = rec->SkipTo;
+    rec = skipTo != nullptr && (skipTo->Args[0][0] != 0) == rec->SkipWhen ? skipTo : rec->Next;
   }
 }
+
+bool DecidesAlone(const TExpressionRec* Rec) { return Rec->Oper == LogicalAnd || Rec->Oper == LogicalOr; }
 
 }  // namespace
 
@@ -583,6 +588,10 @@ void TCustomExpressionParser::LinkEvaluationList(TExpressionRec* Root, TBufferRe
       }
     }
     const std::int32_t i = step.NextArg;
+    if (i == 1 && DecidesAlone(rec) && List.Last == rec->ArgList[0].get()) {
+      List.Last->SkipTo = rec;
+      List.Last->SkipWhen = rec->Oper == LogicalOr;
+    }
     if (i < MaxArg && rec->ArgList[i]) {
       ++step.NextArg;
       TBufferRef argumentBuffer = step.Buffer;

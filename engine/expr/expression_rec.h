@@ -31,6 +31,10 @@ struct TExpressionRec {
   TExprWord* ExprWord = nullptr;
   void* AuxData = nullptr;
   bool ResetDest = false;
+  // Set on the first operand of AND and OR: when its value equals SkipWhen, the list goes on at
+  // SkipTo (the AND or OR record), past the second operand.
+  TExpressionRec* SkipTo = nullptr;
+  bool SkipWhen = false;
   bool WantsFunction = false;
   // Code page of the texts the record handles (0 = ANSI), owned by its parser; case mapping
   // follows it.

@@ -7,6 +7,7 @@
 
 #include "engine/expr/built_in_registration.h"
 #include "engine/expr/expr_words.h"
+#include "engine/expr/logical_routines.h"
 #include "engine/expr/math_error.h"
 #include "engine/messages/expr_messages.h"
 #include "platform/os/case_mapping.h"
@@ -107,8 +108,6 @@ void NumericComparison(TExpressionRec* Rec) {
 }
 
 void LogicalNot(TExpressionRec* Rec) { WriteBoolean(Rec, Rec->Args[0][0] == 0); }
-void LogicalAnd(TExpressionRec* Rec) { WriteBoolean(Rec, Rec->Args[0][0] != 0 && Rec->Args[1][0] != 0); }
-void LogicalOr(TExpressionRec* Rec) { WriteBoolean(Rec, Rec->Args[0][0] != 0 || Rec->Args[1][0] != 0); }
 
 std::string_view TextArg(const TExpressionRec* Rec, int Index) { return std::string_view(Rec->Args[Index]); }
 
@@ -224,6 +223,11 @@ void AddStringOrderings(TExpressList& Words) {
 }
 
 }  // namespace
+
+// The second operand is read only when the first leaves the value open: the evaluation list
+// skips it otherwise, so its buffer may hold an older record's value.
+void LogicalAnd(TExpressionRec* Rec) { WriteBoolean(Rec, Rec->Args[0][0] != 0 && Rec->Args[1][0] != 0); }
+void LogicalOr(TExpressionRec* Rec) { WriteBoolean(Rec, Rec->Args[0][0] != 0 || Rec->Args[1][0] != 0); }
 
 void RegisterPunctuationWords(TExpressList& Words) {
   Words.Add(std::make_unique<TLeftBracket>());

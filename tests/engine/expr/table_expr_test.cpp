@@ -263,4 +263,40 @@ TEST_F(TableExpressionTest, CaseMappingDoesNotDependOnTheUsersLanguage) {
   os::SetUserLocale("de_DE");
 }
 
+// AND and OR skip their second operand when the first decides; the skipped operand's buffers
+// then hold an older record's values, which must never leak into a result. Every combination
+// of operand values is evaluated in a sequence that flips them from record to record.
+TEST_F(TableExpressionTest, AndOrGiveTheirValueWhetherOrNotTheSecondOperandRuns) {
+  struct TCase {
+    const char* Text;
+    bool (*Expected)(bool Big, bool Smith, bool Ok);
+  };
+  const TCase cases[] = {
+      {"NUM > 5 AND NAME = 'Smith'", [](bool b, bool s, bool) { return b && s; }},
+      {"NUM > 5 OR NAME = 'Smith'", [](bool b, bool s, bool) { return b || s; }},
+      {"(NUM > 5 OR NAME = 'Smith') AND OK", [](bool b, bool s, bool o) { return (b || s) && o; }},
+      {"NUM > 5 AND (NAME + 'x' = 'Smithx' OR OK)", [](bool b, bool s, bool o) { return b && (s || o); }},
+      {"NUM > 5 AND NAME = 'Smith' AND OK", [](bool b, bool s, bool o) { return b && s && o; }},
+      {"NUM > 5 OR NAME = 'Smith' OR OK", [](bool b, bool s, bool o) { return b || s || o; }},
+      {"NUM > 5 AND NAME = 'Smith' OR OK", [](bool b, bool s, bool o) { return (b && s) || o; }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TDbfParser parser(&Table);
+    parser.SetRawStringFields(false);  // texts trimmed, as filters read them
+    parser.ParseExpression(c.Text);
+    for (int round = 0; round < 2; ++round) {
+      for (int step = 0; step < 8; ++step) {
+        const int bits = round == 0 ? step : 7 - step;
+        const bool big = (bits & 1) != 0, smith = (bits & 2) != 0, ok = (bits & 4) != 0;
+        SetValue<std::int32_t>("NUM", ftInteger, big ? 9 : 1);
+        SetText("NAME", smith ? "Smith" : "Jones");
+        SetValue<std::int16_t>("OK", ftBoolean, ok ? 1 : 0);
+        const char* result = parser.ExtractFromBuffer(Record.data());
+        EXPECT_EQ(result[0] != 0, c.Expected(big, smith, ok)) << "NUM>5=" << big << " Smith=" << smith << " OK=" << ok;
+      }
+    }
+  }
+}
+
 }  // namespace
