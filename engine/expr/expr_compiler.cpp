@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/expr/deferred_value.h"
 #include "engine/expr/logical_routines.h"
 #include "engine/expr/number_conversion.h"
 #include "engine/expr/parser_exception.h"
@@ -51,6 +52,7 @@ std::int32_t OperPrecOf(const TExprWord* Word) {
 void RunList(TExpressionRec* First) {
   for (TExpressionRec* rec = First; rec != nullptr;) {
     if (rec->ResetDest) rec->Res->Rewind();
+    if (rec->Source != nullptr) rec->Source->Settle();
     rec->Oper(rec);
     TExpressionRec* skipTo = rec->SkipTo;
     rec = skipTo != nullptr && (skipTo->Args[0][0] != 0) == rec->SkipWhen ? skipTo : rec->Next;
@@ -496,6 +498,7 @@ void TCustomExpressionParser::BindValuePointers(TExpressionRec* Root) {
     if (Rec->ExprWord->IsVariable()) {
       Rec->Args[0] = static_cast<char*>(Rec->ExprWord->AsPointer());
       Rec->Args[1] = reinterpret_cast<char*>(Rec->ExprWord->LenAsPointer());
+      if (const auto* variable = dynamic_cast<const TVariable*>(Rec->ExprWord)) Rec->Source = variable->Source();
     }
   });
 }

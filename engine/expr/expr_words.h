@@ -108,10 +108,14 @@ class TVariable : public TExprWord {
   bool CanVary() const override { return true; }
   TExpressionType ResultType() const override { return FResultType; }
   void* AsPointer() override { return FValue; }
+  TDeferredValue* Source() const { return FSource; }
+  // The value is filled by Source only when a record is about to push it.
+  void SetSource(TDeferredValue* Value) { FSource = Value; }
 
  protected:
   TExpressionType FResultType;
   void* FValue;
+  TDeferredValue* FSource = nullptr;
 };
 
 class TFloatVariable : public TVariable {

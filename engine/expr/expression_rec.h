@@ -9,6 +9,7 @@
 #include "engine/expr/dynamic_type.h"
 #include "engine/expr/expression_type.h"
 
+class TDeferredValue;
 class TExprWord;
 struct TExpressionRec;
 
@@ -35,6 +36,8 @@ struct TExpressionRec {
   // SkipTo (the AND or OR record), past the second operand.
   TExpressionRec* SkipTo = nullptr;
   bool SkipWhen = false;
+  // The owner of a variable's value, settled before the record pushes it.
+  TDeferredValue* Source = nullptr;
   bool WantsFunction = false;
   // Code page of the texts the record handles (0 = ANSI), owned by its parser; case mapping
   // follows it.

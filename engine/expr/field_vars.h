@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/expr/deferred_value.h"
 #include "engine/expr/expression_type.h"
 #include "platform/os/code_pages.h"
 
@@ -12,8 +13,9 @@ class TDbfFile;
 class TExprWord;
 
 // Holds the value of one table field for an expression: refreshed from a record image, read by
-// the expression through the address of its value holder.
-class TFieldVar {
+// the expression through the address of its value holder. An expression defers the refresh to
+// the moment it reads the value.
+class TFieldVar : public TDeferredValue {
  public:
   TFieldVar(const TDbfFieldDef* UseFieldDef, const TDbfFile* ADbfFile);
   virtual ~TFieldVar() = default;
@@ -31,12 +33,21 @@ class TFieldVar {
   virtual void SetExprWord(TExprWord* AExprWord) { FExprWord = AExprWord; }
   // Takes the field's value from a record image as stored in the table file.
   virtual void Refresh(const std::uint8_t* Buffer) = 0;
+  // Notes the record image to refresh from when the value is read; the image must stay until then.
+  void Defer(const std::uint8_t* Buffer) { FPendingRecord = Buffer; }
+  void Settle() override {
+    if (FPendingRecord == nullptr) return;
+    const std::uint8_t* record = FPendingRecord;
+    FPendingRecord = nullptr;
+    Refresh(record);
+  }
 
  protected:
   const TDbfFieldDef* FFieldDef;
   const TDbfFile* FDbfFile;
   std::string FFieldName;
   TExprWord* FExprWord = nullptr;
+  const std::uint8_t* FPendingRecord = nullptr;
 };
 
 // A character field. Raw: the value points straight at the field's bytes in the record (fixed

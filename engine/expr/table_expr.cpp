@@ -63,6 +63,7 @@ TExprWord* TDbfParser::DefineUnknownIdentifier(const std::string& AName) {
       throw EDbfError(FormatExprMessage(kMsgIndexInvalidFieldType, AName));
   }
   if (variable->ExprWord() == nullptr) variable->SetExprWord(word);
+  static_cast<TVariable*>(word)->SetSource(variable.get());
   FFieldVarList.emplace_back(AName, std::move(variable));
   return word;
 }
@@ -112,12 +113,13 @@ void TDbfParser::ParseExpression(const std::string& AExpression) {
 }
 
 char* TDbfParser::ExtractFromBuffer(const std::uint8_t* Buffer) {
-  for (auto& [name, variable] : FFieldVarList) variable->Refresh(Buffer);
   if (FIsExpression) {
+    for (auto& [name, variable] : FFieldVarList) variable->Defer(Buffer);
     RunEvaluationList();
     return const_cast<char*>(ExpResult());
   }
   TFieldVar* variable = FFieldVarList.back().second.get();
+  variable->Refresh(Buffer);
   if (auto* text = dynamic_cast<TStringFieldVar*>(variable)) return text->Text();
   return static_cast<char*>(variable->FieldVal());
 }

@@ -85,8 +85,14 @@ const std::string& LanguageNeutral() {
   return name;
 }
 
-void MapInPlace(const std::string& localeName, std::uint32_t codePage, char* text, std::size_t length, bool upper) {
-  const TCaseTables* tables = TablesFor(localeName, codePage);
+// The language-neutral tables, asked for once per value while expressions run: found by the
+// code page alone.
+const TCaseTables* NeutralTablesFor(std::uint32_t codePage) {
+  thread_local TRecentLookups<std::uint32_t, const TCaseTables*> recent;
+  return recent.Get(codePage, [&] { return BuiltTables(LanguageNeutral(), codePage); });
+}
+
+void MapInPlace(const TCaseTables* tables, char* text, std::size_t length, bool upper) {
   if (tables == nullptr) {
     // Without the code page only the ASCII letters are certain.
     for (std::size_t i = 0; i < length; ++i) {
@@ -105,6 +111,10 @@ void MapInPlace(const std::string& localeName, std::uint32_t codePage, char* tex
     }
     text[i] = static_cast<char>(map[byte]);
   }
+}
+
+void MapInPlace(const std::string& localeName, std::uint32_t codePage, char* text, std::size_t length, bool upper) {
+  MapInPlace(TablesFor(localeName, codePage), text, length, upper);
 }
 
 std::string Mapped(std::uint32_t lcid, std::uint32_t codePage, std::string_view text, bool upper) {
@@ -136,11 +146,11 @@ void AnsiLowerBuffer(char* text, std::size_t length) {
 }
 
 void CodePageUpperBuffer(std::uint32_t codePage, char* text, std::size_t length) {
-  MapInPlace(LanguageNeutral(), codePage, text, length, true);
+  MapInPlace(NeutralTablesFor(codePage), text, length, true);
 }
 
 void CodePageLowerBuffer(std::uint32_t codePage, char* text, std::size_t length) {
-  MapInPlace(LanguageNeutral(), codePage, text, length, false);
+  MapInPlace(NeutralTablesFor(codePage), text, length, false);
 }
 
 std::string UpperCase(std::uint32_t lcid, std::uint32_t codePage, std::string_view text) {
