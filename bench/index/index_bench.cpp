@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -18,7 +19,14 @@
 
 namespace {
 
-constexpr std::int64_t kRecords = 1000000;
+// PELMARIN_BENCH_RECORDS runs the benchmarks on fewer (or more) customers than 1,000,000.
+std::int64_t RecordsFromEnvironment() {
+  const char* value = std::getenv("PELMARIN_BENCH_RECORDS");
+  const long long count = value != nullptr ? std::atoll(value) : 0;
+  return count > 0 ? count : 1000000;
+}
+
+const std::int64_t kRecords = RecordsFromEnvironment();
 constexpr std::int64_t kSearches = 100000;
 
 std::string FilledTable(const std::string& Name, std::int64_t Count) {
