@@ -249,9 +249,11 @@ void TIndexFile::LoadTag(TIndexTagSlot& Slot) {
   Slot.Chain.clear();
 }
 
-void TIndexFile::CheckPageNo(std::int32_t PageNo) const {
+void TIndexFile::CheckPageNo(std::int32_t PageNo) const { CheckPageNo(PageNo, Stream()->Size()); }
+
+void TIndexFile::CheckPageNo(std::int32_t PageNo, std::int64_t FileSize) const {
   const std::int64_t end = static_cast<std::int64_t>(PageNo) * FGeometry->PageSize + FGeometry->BlockSize;
-  if (PageNo < FGeometry->FirstPage() || end > Stream()->Size()) Damaged("page outside the file");
+  if (PageNo < FGeometry->FirstPage() || end > FileSize) Damaged("page outside the file");
 }
 
 void TIndexFile::ReadBlock(std::int32_t PageNo, std::uint8_t* Buffer) {
@@ -591,7 +593,9 @@ void TIndexFile::LoadNode(std::size_t Level, std::int32_t PageNo) {
   const std::int32_t count = node.Count();
   if (node.IsBranch()) {
     if (count > node.MaxKeys() - 1) Damaged("branch count");
-    for (std::int32_t i = 0; i <= count; ++i) CheckPageNo(node.ChildPage(i));
+    // The file's size once per node: asking it per child costs a system call each.
+    const std::int64_t fileSize = Stream()->Size();
+    for (std::int32_t i = 0; i <= count; ++i) CheckPageNo(node.ChildPage(i), fileSize);
   } else if (count > node.MaxKeys()) {
     Damaged("leaf count");
   }

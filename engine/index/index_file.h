@@ -178,6 +178,7 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void ReadBlock(std::int32_t PageNo, std::uint8_t* Buffer);
   void CheckPageNo(std::int32_t PageNo) const;
   void CheckFreePageNo(std::int32_t PageNo) const;
+  void CheckPageNo(std::int32_t PageNo, std::int64_t FileSize) const;
   [[noreturn]] void Damaged(const std::string& What) const;
 
   // Tree steps on the current tag.
