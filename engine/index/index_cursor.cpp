@@ -9,9 +9,6 @@
 
 namespace {
 
-// Others' changes show within this time; the table's read-ahead lives as long.
-constexpr auto kRefreshInterval = std::chrono::milliseconds(50);
-
 std::string NumberText(double Value) {
   std::ostringstream text;
   text.precision(15);
@@ -23,48 +20,23 @@ std::string NumberText(double Value) {
 
 TIndexCursor::TIndexCursor(TIndexFile* DbfIndexFile) : TVirtualCursor(DbfIndexFile), FIndexFile(DbfIndexFile) {}
 
-void TIndexCursor::RefreshIfShared() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now - FLastRefresh < kRefreshInterval) return;
-  FIndexFile->RestorePosition();
-  FLastRefresh = now;
-}
+bool TIndexCursor::Next() { return FIndexFile->Next(); }
 
-bool TIndexCursor::Next() {
-  RefreshIfShared();
-  return FIndexFile->Next();
-}
+bool TIndexCursor::Prev() { return FIndexFile->Prev(); }
 
-bool TIndexCursor::Prev() {
-  RefreshIfShared();
-  return FIndexFile->Prev();
-}
+void TIndexCursor::First() { FIndexFile->First(); }
 
-void TIndexCursor::First() {
-  FIndexFile->First();
-  FLastRefresh = std::chrono::steady_clock::now();
-}
-
-void TIndexCursor::Last() {
-  FIndexFile->Last();
-  FLastRefresh = std::chrono::steady_clock::now();
-}
+void TIndexCursor::Last() { FIndexFile->Last(); }
 
 std::int32_t TIndexCursor::GetPhysicalRecno() { return FIndexFile->PhysicalRecNo(); }
 
-void TIndexCursor::SetPhysicalRecno(std::int32_t RecNo) {
-  FIndexFile->SetPhysicalRecNo(RecNo);
-  FLastRefresh = std::chrono::steady_clock::now();
-}
+void TIndexCursor::SetPhysicalRecno(std::int32_t RecNo) { FIndexFile->SetPhysicalRecNo(RecNo); }
 
 std::int32_t TIndexCursor::GetSequentialRecordCount() { return FIndexFile->SequentialRecordCount(); }
 
 std::int32_t TIndexCursor::GetSequentialRecno() { return FIndexFile->SequentialRecNo(); }
 
-void TIndexCursor::SetSequentialRecno(std::int32_t RecNo) {
-  FIndexFile->SetSequentialRecNo(RecNo);
-  FLastRefresh = std::chrono::steady_clock::now();
-}
+void TIndexCursor::SetSequentialRecno(std::int32_t RecNo) { FIndexFile->SetSequentialRecNo(RecNo); }
 
 bool TIndexCursor::Insert(std::int32_t RecNo, const std::uint8_t* Buffer) { return FIndexFile->Insert(RecNo, Buffer); }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 
 #include "engine/expr/expression_type.h"
@@ -43,11 +42,5 @@ class TIndexCursor : public TVirtualCursor {
   TIndexFile* IndexFile() const { return FIndexFile; }
 
  private:
-  // A shared file may have been changed by others: re-find the current entry in the file as it
-  // is now. Done at most once per kRefreshInterval, like the table's read-ahead, so that a walk
-  // does not re-read the tree at every step.
-  void RefreshIfShared();
-
   TIndexFile* FIndexFile;
-  std::chrono::steady_clock::time_point FLastRefresh{};
 };

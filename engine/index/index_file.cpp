@@ -1101,20 +1101,7 @@ bool TIndexFile::RefreshIfShared(bool KeepPosition) {
 }
 
 void TIndexFile::RestorePosition() {
-  if (!NeedLocks() || FLockDepth > 0 || !HasCurrent() || Current().Chain.empty()) return;
-  const TIndexPage& leaf = Current().Chain.back();
-  const bool before = leaf.EntryNo < 0;
-  const std::int32_t recNo = PhysicalRecNo();
-  if (recNo > 0) std::memcpy(FOldKeyBuffer.data(), CurrentKey(), static_cast<std::size_t>(KeyLen()));
-  ReloadHeaders();
-  if (recNo > 0) {
-    // The record's key may have changed meanwhile: then its entry is found by its record.
-    if (!FindRecordEntry(FOldKeyBuffer.data(), recNo)) SetPhysicalRecNo(recNo);
-  } else if (before) {
-    First();
-  } else {
-    Last();
-  }
+  if (HasCurrent() && !Current().Chain.empty()) RefreshIfShared(true);
 }
 
 void TIndexFile::LockIndex() {

@@ -135,8 +135,8 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   const std::uint8_t* CurrentKey() const;
   // Positions on the record's entry; false when the tag does not hold it.
   bool SetPhysicalRecNo(std::int32_t RecNo);
-  // A shared file: reads the tags again and re-finds the current entry (before the first, after
-  // the last, or the same record), since others may have changed the tree meanwhile.
+  // A shared file: reads the tags again and goes back to where the walk stood, since others may
+  // have changed the tree meanwhile (the walk steps do this themselves).
   void RestorePosition();
   // Positions by Key as SearchType asks; the position stays when nothing matches.
   bool SearchKey(const std::uint8_t* Key, TSearchKeyType SearchType);
