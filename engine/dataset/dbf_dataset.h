@@ -12,6 +12,7 @@
 #include "engine/expr/expression_type.h"
 #include "engine/index/key_value.h"
 #include "engine/index/search_key_type.h"
+#include "engine/index/table_restructure.h"
 #include "engine/table/date_time_handling.h"
 #include "engine/table/locale_error_event.h"
 #include "engine/table/translation_mode.h"
@@ -45,7 +46,9 @@ class TDbfDataSet : public TDataSet {
       std::function<std::int32_t(TDbfDataSet& Dbf, const char* Src, char* Dest, bool ToOem)>;
   using TLanguageWarningEvent = std::function<void(TDbfDataSet& Dbf, TDbfLanguageAction& Action)>;
   using TIndexMissingEvent = std::function<void(bool& DeleteLink)>;
-  using TCopyDateTimeAsStringEvent = std::function<void(TDbfDataSet& Dbf, bool& DoCopy)>;
+  // Raised for every date-time value CopyFrom stores as text, after the default text is in
+  // DstField: the handler may put a text of its own.
+  using TCopyDateTimeAsStringEvent = std::function<void(TDbfDataSet& Sender, TField& DstField, TField& SrcField)>;
 
   // Offsets inside a record buffer.
   static constexpr std::int32_t kBookmarkOffset = 0;
@@ -199,6 +202,18 @@ class TDbfDataSet : public TDataSet {
   void GetFileNames(std::vector<std::string>& Strings, TDbfFileNames Files) const;
   std::string GetFileNames(TDbfFileNames Files) const;
 
+  // Table maintenance.
+  // Rebuilds the closed dataset's table with new field definitions (null: its own), packing it
+  // when asked; answers what the rebuild did beyond copying.
+  TRestructureResult RestructureTable(TDbfFieldDefs* ADbfFieldDefs, bool Pack);
+  // Removes the deleted records (the table must be open exclusively); the order in force stays.
+  void PackTable();
+  // Removes every record (the table must be open exclusively).
+  void EmptyTable();
+  void Zap() { EmptyTable(); }
+  // Creates the table FileName at Level from DataSet's fields and copies its records.
+  void CopyFrom(TDataSet& DataSet, const std::string& FileName, bool DateTimeAsString, std::int32_t Level);
+
   TBeforeAutoCreateEvent BeforeAutoCreate;
   TTranslateEvent OnTranslate;
   TLanguageWarningEvent OnLanguageWarning;
@@ -274,6 +289,8 @@ class TDbfDataSet : public TDataSet {
   void RepositionOn(std::int32_t RecNo);
   // Makes the table file object for the folder and name (or the user stream) in Mode.
   std::unique_ptr<TDbfFile> MakeDbfFile(bool ForCreate) const;
+  // Copies the source's current record into this dataset's record being appended.
+  void CopyRecordFrom(TDataSet& Source);
   std::string TableFileName() const;
   // Whether a record buffer holds an acceptable record after the deletion flag and filters.
   bool AcceptRecord(TRecordBuffer buffer);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -112,5 +113,95 @@ void TDbfDataSet::CheckDbfFieldDefs(TDbfFieldDefs* ADbfFieldDefs) const {
     std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(letter));
     const std::string type = " " + DescribeTypeLetter(letter) + "(#" + hex + ") ";
     throw EDbfError(FormatMessageText(kMsgInvalidFieldType, {type, def.FieldName()}));
+  }
+}
+
+void TDbfDataSet::CopyFrom(TDataSet& DataSet, const std::string& FileName, bool DateTimeAsString, std::int32_t Level) {
+  // The copying mark goes whatever happens.
+  struct TCopying {
+    bool& Flag;
+    explicit TCopying(bool& AFlag) : Flag(AFlag) { Flag = true; }
+    ~TCopying() { Flag = false; }
+  } copying(FInCopyFrom);
+  TDbfFieldDefs newDefs;
+  TDbfFieldDefs sourceDefs;
+  if (Active()) Close();
+  const std::size_t slash = FileName.find_last_of('/');
+  SetFilePath(slash == std::string::npos ? std::string() : FileName.substr(0, slash + 1));
+  SetTableName(slash == std::string::npos ? FileName : FileName.substr(slash + 1));
+  FCopyDateTimeAsString = DateTimeAsString;
+  SetTableLevel(Level);
+
+  if (!DataSet.Active()) DataSet.Open();
+  DataSet.UpdateFieldDefs();
+  auto* dbfSource = dynamic_cast<TDbfDataSet*>(&DataSet);
+  if (dbfSource != nullptr && dbfSource->DbfFieldDefs() != nullptr) {
+    sourceDefs.Assign(*dbfSource->DbfFieldDefs());
+  } else {
+    for (std::int32_t i = 0; i < DataSet.FieldDefs().Count(); ++i) sourceDefs.AddFieldDef()->AssignDb(DataSet.FieldDefs()[i]);
+  }
+
+  newDefs.SetDbfVersion(VersionForTableLevel(FTableLevel));
+  for (std::int32_t i = 0; i < DataSet.FieldCount(); ++i) {
+    const TField& field = DataSet.Fields(i);
+    TDbfFieldDef* def = newDefs.AddFieldDef();
+    def->SetFieldName(field.FieldName());
+    def->SetFieldType(field.DataType());
+    def->SetRequired(field.Required());
+    const std::int32_t number = field.FieldNo();
+    if (number > 0 && number <= sourceDefs.Count() && sourceDefs.GetItem(number - 1)->FieldType() == field.DataType()) {
+      def->SetSize(sourceDefs.GetItem(number - 1)->Size());
+      def->SetPrecision(sourceDefs.GetItem(number - 1)->Precision());
+    }
+  }
+  CreateTableEx(&newDefs);
+  Open();
+  // Nobody else may have the new table yet: its appends go through the write-behind buffer.
+  const bool buffered = !FDbfFile->IsSharedAccess();
+  if (buffered) FDbfFile->SetBufferAhead(true);
+  try {
+    DataSet.First();
+    while (!DataSet.Eof()) {
+      Append();
+      CopyRecordFrom(DataSet);
+      Post();
+      DataSet.Next();
+    }
+  } catch (...) {
+    if (State() == dsInsert) Cancel();
+    Close();
+    throw;
+  }
+  if (buffered) FDbfFile->SetBufferAhead(false);
+  Close();
+}
+
+void TDbfDataSet::CopyRecordFrom(TDataSet& Source) {
+  const std::int32_t count = std::min(FieldCount(), Source.FieldCount());
+  for (std::int32_t i = 0; i < count; ++i) {
+    TField& source = Source.Fields(i);
+    TField& target = Fields(i);
+    if (source.IsNull()) continue;
+    switch (source.DataType()) {
+      case ftDateTime:
+      case ftDate:
+      case ftTime:
+        if (FCopyDateTimeAsString && source.DataType() == ftDateTime) {
+          target.SetAsString(source.AsString());
+          if (OnCopyDateTimeAsString) OnCopyDateTimeAsString(*this, target, source);
+        } else {
+          target.SetAsDateTime(source.AsDateTime());
+        }
+        break;
+      case ftLargeint: target.SetAsLargeInt(source.AsLargeInt()); break;
+      case ftInteger:
+      case ftSmallint:
+      case ftAutoInc: target.SetAsInteger(source.AsInteger()); break;
+      case ftFloat:
+      case ftCurrency:
+      case ftBCD: target.SetAsFloat(source.AsFloat()); break;
+      case ftBoolean: target.SetAsBoolean(source.AsBoolean()); break;
+      default: target.SetAsString(source.AsString()); break;
+    }
   }
 }

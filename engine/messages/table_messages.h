@@ -56,3 +56,14 @@ inline constexpr const char* kMsgKeyViolation = "Key violation.";
 // The header and record size fields of the format are 16 bits wide.
 inline constexpr const char* kMsgTableTooLarge =
     "Cannot create table: the fields exceed the size limits of the DBF format.";
+
+// A rebuilt table whose new files could not all be put in place.
+inline constexpr const char* kMsgTableSwapUnfinished =
+    "The new files of table \"%s\" could not all be put in place; this is finished when the table is opened again.";
+inline constexpr const char* kMsgTableSwapFailed =
+    "The new files of table \"%s\" could not be put in place; the table is unchanged.";
+inline constexpr const char* kMsgTableSwapListDamaged = "The list of new files to put in place for table \"%s\" is damaged.";
+
+inline std::string TableSwapMessage(const char* Format, const std::string& FileName) {
+  return FillPlaceholder(Format, "%s", FileName);
+}

@@ -93,8 +93,7 @@ void TPagedFile::OpenFile() {
 
 void TPagedFile::CloseFile() {
   if (!FActive) return;
-  FlushBuffer();
-  StoreHeader();
+  WriteBack();
   FBuffer.clear();
   FBuffer.shrink_to_fit();
   FBufferPage = -1;
@@ -105,6 +104,12 @@ void TPagedFile::CloseFile() {
   FMode = FUserMode;
   FActive = false;
   FCachedRecordCount = 0;
+}
+
+void TPagedFile::WriteBack() {
+  if (!FActive) return;
+  FlushBuffer();
+  StoreHeader();
 }
 
 void TPagedFile::DeleteFile() {

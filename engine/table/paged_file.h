@@ -47,6 +47,9 @@ class TPagedFile {
   // Marks the header modified; written at once in a shared mode, else when next flushed.
   virtual void WriteHeader();
   virtual void Flush();
+  // Writes a modified header and the write-behind buffer to the file now, as closing would;
+  // a failure sets WriteError.
+  void WriteBack();
 
   bool FileCreated() const { return ModeCreatesFile(FMode); }
   bool IsSharedAccess() const { return ModeIsShared(FMode); }

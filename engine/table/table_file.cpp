@@ -16,6 +16,7 @@
 #include "engine/table/production_index_opener.h"
 #include "engine/table/table_header_layout.h"
 #include "engine/table/table_language.h"
+#include "engine/table/table_swap.h"
 #include "platform/os/case_mapping.h"
 #include "platform/os/file_system.h"
 #include "platform/os/local_time.h"
@@ -104,6 +105,9 @@ std::string TDbfFile::LanguageStr() const {
 void TDbfFile::Open() {
   if (Active()) return;
   FForceClose = false;
+  // A rebuild of the table cut short is finished before anything of it is read.
+  if (!FileName().empty() && FMode != pfMemoryCreate && FMode != pfMemoryOpen && !ModeCreatesFile(FMode))
+    FinishTableSwap(FileName());
   OpenFile();
   if (FileCreated()) return;
   try {
@@ -721,6 +725,13 @@ void TDbfFile::Zap() {
   WriteHeader();
   RegenerateIndexes();
 }
+
+void TDbfFile::StoreRecordCount() {
+  WriteLE32(Header() + kRecordCountOffset, static_cast<std::uint32_t>(RecordCount()));
+  WriteHeader();
+}
+
+std::string TDbfFile::MemoFileName() const { return SiblingFileName(FDbfVersion == xFoxPro ? ".fpt" : ".dbt"); }
 
 void TDbfFile::RegenerateIndexes() {
   for (const auto& index : FIndexFiles) {

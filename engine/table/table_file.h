@@ -73,6 +73,10 @@ class TDbfFile : public TPagedFile {
   void ApplyAutoIncToBuffer(std::uint8_t* DestBuf);
   // Removes all records and empties every index.
   void Zap();
+  // Puts the record count that the file's size gives into the header and writes it.
+  void StoreRecordCount();
+  // The memo file's name at this table's level (an existing one in either case of extension).
+  std::string MemoFileName() const;
   // Refills every index file from the table's records.
   void RegenerateIndexes();
   // Hands every record to the index's Insert, one record at a time through one buffer.

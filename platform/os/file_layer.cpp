@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace os {
 
@@ -38,6 +39,14 @@ class TDiskFileLayer final : public TFileLayer {
     // File systems without RENAME_NOREPLACE: a hard link refuses an existing target just as well.
     if (::link(oldName.c_str(), newName.c_str()) != 0) return false;
     return ::unlink(oldName.c_str()) == 0;
+  }
+
+  bool ReplaceFile(const std::string& oldName, const std::string& newName) override {
+    return ::rename(oldName.c_str(), newName.c_str()) == 0;
+  }
+
+  bool LinkFile(const std::string& existingName, const std::string& newName) override {
+    return ::link(existingName.c_str(), newName.c_str()) == 0;
   }
 };
 

@@ -23,6 +23,11 @@ class TFileLayer {
   virtual bool DeleteFile(const std::string& fileName) = 0;
   // Renames without replacing: false when newName exists or on failure.
   virtual bool RenameFile(const std::string& oldName, const std::string& newName) = 0;
+  // Renames over newName in one step: whoever opens newName meanwhile finds the file it held
+  // before or the renamed one, never neither. False on failure (newName then is as it was).
+  virtual bool ReplaceFile(const std::string& oldName, const std::string& newName) = 0;
+  // Gives an existing file a second name; false when newName exists or on failure.
+  virtual bool LinkFile(const std::string& existingName, const std::string& newName) = 0;
 
  protected:
   TFileLayer() = default;

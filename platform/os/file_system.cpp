@@ -35,6 +35,14 @@ bool RenameFile(const std::string& oldName, const std::string& newName) {
   return CurrentFileLayer().RenameFile(oldName, newName);
 }
 
+bool ReplaceFile(const std::string& oldName, const std::string& newName) {
+  return CurrentFileLayer().ReplaceFile(oldName, newName);
+}
+
+bool LinkFile(const std::string& existingName, const std::string& newName) {
+  return CurrentFileLayer().LinkFile(existingName, newName);
+}
+
 bool ForceDirectories(const std::string& path) {
   if (path.empty()) return false;
   std::string current;

@@ -48,6 +48,7 @@ class TFaultStream final : public os::TStream {
 }  // namespace
 
 std::size_t TFaultFileLayer::AllowWrite(std::size_t count, std::int64_t position, std::int64_t size) {
+  Step();
   const std::int64_t number = ++FWrites;
   std::size_t allowed = count;
   if (FaultAt > 0) {
@@ -74,9 +75,13 @@ void TFaultFileLayer::Reset() {
   FaultAt = 0;
   LockAnswer = os::lrLocked;
   FailRenames = false;
+  RenameFaultAt = 0;
   FailDeletes = false;
   FLargestRead = 0;
+  OnStep = nullptr;
   FWrites = 0;
+  FRenames = 0;
+  FSteps = 0;
   FStruck = false;
 }
 
@@ -87,10 +92,30 @@ std::unique_ptr<os::TStream> TFaultFileLayer::OpenFile(const std::string& fileNa
 
 bool TFaultFileLayer::FileExists(const std::string& fileName) { return os::DiskFileLayer().FileExists(fileName); }
 
+void TFaultFileLayer::Step() {
+  ++FSteps;
+  if (OnStep) OnStep(FSteps);
+}
+
+bool TFaultFileLayer::AllowRename() {
+  Step();
+  const std::int64_t number = ++FRenames;
+  return !FailRenames && number != RenameFaultAt;
+}
+
 bool TFaultFileLayer::DeleteFile(const std::string& fileName) {
+  Step();
   return !FailDeletes && os::DiskFileLayer().DeleteFile(fileName);
 }
 
 bool TFaultFileLayer::RenameFile(const std::string& oldName, const std::string& newName) {
-  return !FailRenames && os::DiskFileLayer().RenameFile(oldName, newName);
+  return AllowRename() && os::DiskFileLayer().RenameFile(oldName, newName);
+}
+
+bool TFaultFileLayer::ReplaceFile(const std::string& oldName, const std::string& newName) {
+  return AllowRename() && os::DiskFileLayer().ReplaceFile(oldName, newName);
+}
+
+bool TFaultFileLayer::LinkFile(const std::string& existingName, const std::string& newName) {
+  return AllowRename() && os::DiskFileLayer().LinkFile(existingName, newName);
 }

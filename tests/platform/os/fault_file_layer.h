@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,10 +24,19 @@ class TFaultFileLayer final : public os::TFileLayer {
   // Lock attempts answer this instead of locking (lrLocked = no fault).
   os::TLockResult LockAnswer = os::lrLocked;
   bool FailRenames = false;
+  // Fails only rename (also replace and link) number RenameFaultAt (1 = the first); 0: none.
+  std::int64_t RenameFaultAt = 0;
   bool FailDeletes = false;
+  // Called before every write, rename, replace, link and delete with its running number
+  // (1 = the first): a child process can end itself at a chosen step.
+  std::function<void(std::int64_t Step)> OnStep;
 
   // Writes (calls of TStream::Write) seen since the layer was made or Reset.
   std::int64_t Writes() const { return FWrites; }
+  // Renames, replaces and links seen since the layer was made or Reset.
+  std::int64_t Renames() const { return FRenames; }
+  // Steps (see OnStep) seen since the layer was made or Reset.
+  std::int64_t Steps() const { return FSteps; }
   // True once the planned write fault took effect.
   bool Struck() const { return FStruck; }
   // The most bytes one read asked for since the layer was made or Reset (how much of a file a
@@ -44,9 +54,17 @@ class TFaultFileLayer final : public os::TFileLayer {
   bool FileExists(const std::string& fileName) override;
   bool DeleteFile(const std::string& fileName) override;
   bool RenameFile(const std::string& oldName, const std::string& newName) override;
+  bool ReplaceFile(const std::string& oldName, const std::string& newName) override;
+  bool LinkFile(const std::string& existingName, const std::string& newName) override;
 
  private:
+  void Step();
+  // Counts a rename; false when it is the one to fail.
+  bool AllowRename();
+
   std::int64_t FWrites = 0;
   std::size_t FLargestRead = 0;
+  std::int64_t FRenames = 0;
+  std::int64_t FSteps = 0;
   bool FStruck = false;
 };
