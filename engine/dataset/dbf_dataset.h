@@ -211,8 +211,10 @@ class TDbfDataSet : public TDataSet {
   // Removes every record (the table must be open exclusively).
   void EmptyTable();
   void Zap() { EmptyTable(); }
-  // Creates the table FileName at Level from DataSet's fields and copies its records.
-  void CopyFrom(TDataSet& DataSet, const std::string& FileName, bool DateTimeAsString, std::int32_t Level);
+  // Creates the table FileName at Level from DataSet's fields and copies its records; Progress
+  // is told the records copied and the source's record count.
+  void CopyFrom(TDataSet& DataSet, const std::string& FileName, bool DateTimeAsString, std::int32_t Level,
+                const TRestructureProgress& Progress = {});
 
   TBeforeAutoCreateEvent BeforeAutoCreate;
   TTranslateEvent OnTranslate;

@@ -116,7 +116,8 @@ void TDbfDataSet::CheckDbfFieldDefs(TDbfFieldDefs* ADbfFieldDefs) const {
   }
 }
 
-void TDbfDataSet::CopyFrom(TDataSet& DataSet, const std::string& FileName, bool DateTimeAsString, std::int32_t Level) {
+void TDbfDataSet::CopyFrom(TDataSet& DataSet, const std::string& FileName, bool DateTimeAsString, std::int32_t Level,
+                           const TRestructureProgress& Progress) {
   // The copying mark goes whatever happens.
   struct TCopying {
     bool& Flag;
@@ -160,11 +161,14 @@ void TDbfDataSet::CopyFrom(TDataSet& DataSet, const std::string& FileName, bool 
   const bool buffered = !FDbfFile->IsSharedAccess();
   if (buffered) FDbfFile->SetBufferAhead(true);
   try {
+    const std::int32_t total = DataSet.RecordCount();
+    std::int32_t copied = 0;
     DataSet.First();
     while (!DataSet.Eof()) {
       Append();
       CopyRecordFrom(DataSet);
       Post();
+      if (Progress) Progress(++copied, std::max(total, copied));
       DataSet.Next();
     }
   } catch (...) {

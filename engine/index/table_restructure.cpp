@@ -178,7 +178,7 @@ std::vector<std::string> DropOwnIndexFiles(TDbfFile& Table) {
 
 }  // namespace
 
-void Rename(TDbfFile& NewTable, const std::string& DestFileName, const TIndexFileNames& NewIndexFileNames,
+std::string Rename(TDbfFile& NewTable, const std::string& DestFileName, const TIndexFileNames& NewIndexFileNames,
             bool DeleteFiles) {
   for (TIndexFile* index : OpenIndexFiles(NewTable)) {
     for (const auto& [file, dest] : NewIndexFileNames)
@@ -195,11 +195,12 @@ void Rename(TDbfFile& NewTable, const std::string& DestFileName, const TIndexFil
 
   // The backup is a second name of the old files: the old table stays whole under its own.
   std::vector<std::string> backups;
+  std::string backup;
   const auto dropBackups = [&backups] {
     for (const std::string& name : backups) os::DeleteFile(name);
   };
   if (!DeleteFiles) {
-    const std::string backup = FreeNumberedFileName(DestFileName);
+    backup = FreeNumberedFileName(DestFileName);
     const std::string failed = TableSwapMessage(kMsgTableSwapFailed, DestFileName);
     if (!os::LinkFile(DestFileName, backup)) throw EDbfError(failed);
     backups.push_back(backup);
@@ -224,6 +225,7 @@ void Rename(TDbfFile& NewTable, const std::string& DestFileName, const TIndexFil
     if (!os::FileExists(TableSwapListName(DestFileName))) dropBackups();
     throw;
   }
+  return backup;
 }
 
 TRestructureResult RestructureTable(TDbfFile& Table, TDbfFieldDefs* DbfFieldDefs, bool Pack,
@@ -265,7 +267,7 @@ TRestructureResult RestructureTable(TDbfFile& Table, TDbfFieldDefs* DbfFieldDefs
     CopyRecords(Table, *newTable, DbfFieldDefs != nullptr, Pack, Progress, result);
     newTable->StoreRecordCount();
     if (!NewFilesWritten(*newTable)) throw EDbfWriteError(kMsgWriteError);
-    Rename(*newTable, tableName, indexNames, Pack);
+    result.BackupFileName = Rename(*newTable, tableName, indexNames, Pack);
   } catch (...) {
     newTable.reset();
     // Files that went in place are the table's now; the rest are removed.

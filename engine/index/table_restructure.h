@@ -17,6 +17,8 @@ struct TRestructureResult {
   std::int32_t NumbersNotFitting = 0;
   // Memos the old memo file held only in part (copied as far as they could be read).
   std::int32_t DamagedMemos = 0;
+  // The old table's name now (restructuring); empty after packing.
+  std::string BackupFileName;
 };
 
 // Told the records looked at so far and the records of the old table.
@@ -40,6 +42,7 @@ using TIndexFileNames = std::vector<std::pair<std::string, std::string>>;
 // Closes the new table and puts its table, memo and index files in place of DestFileName's:
 // each new index file goes to the name its pair names (old and new files pair by name, not by
 // their order in the table's list). With DeleteFiles the old table and memo file are gone
-// afterwards; without, they stay as the backup under the next free numbered name.
-void Rename(TDbfFile& NewTable, const std::string& DestFileName, const TIndexFileNames& NewIndexFileNames,
+// afterwards; without, they stay as the backup under the next free numbered name, which is
+// answered.
+std::string Rename(TDbfFile& NewTable, const std::string& DestFileName, const TIndexFileNames& NewIndexFileNames,
             bool DeleteFiles);

@@ -22,3 +22,7 @@ int RunIndexCommand(const std::vector<std::string>& Args, std::ostream& Out, std
 int RunCheckCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunLocateCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunAppendCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+int RunPackCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+int RunZapCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+int RunRestructureCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+int RunCopyCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);

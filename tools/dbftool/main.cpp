@@ -41,6 +41,16 @@ constexpr TDbfToolCommand kCommands[] = {
      "look for damage in a table's files and check every index order against its records and the soundness of its "
      "tree; prints \"ok\" and exits 0 when there is none",
      RunCheckCommand},
+    {"pack", "TABLE [--ndx NDXFILE]...",
+     "remove the deleted records; memos and every index are written anew (needs the table to itself)", RunPackCommand},
+    {"zap", "TABLE --yes [--ndx NDXFILE]...", "remove every record (needs the table to itself)", RunZapCommand},
+    {"restructure", "TABLE FIELD... [--ndx NDXFILE]...",
+     "rebuild the table with these fields in this order, each NAME (kept as it is) or\n"
+     "      NAME:TYPE[:SIZE[:DECIMALS]], with =OLDNAME to take another field's values (a field of an existing\n"
+     "      name takes its values); values are kept where they fit, the old table stays as TABLE_n.dbf",
+     RunRestructureCommand},
+    {"copy", "SOURCE DESTINATION [--level 3|4|7|25] [--datetime-as-text]",
+     "create DESTINATION with SOURCE's fields and records (date-times as text when asked)", RunCopyCommand},
 };
 
 void PrintHelp(std::ostream& Out) {

@@ -37,3 +37,10 @@ std::unique_ptr<TDbfFile> OpenTableWithIndexes(const std::string& FileName, TPag
   OpenNdxFiles(*table, NdxFiles);
   return table;
 }
+
+std::unique_ptr<TDbfFile> OpenTableForRebuild(const std::string& FileName, const std::vector<std::string>& NdxFiles) {
+  std::unique_ptr<TDbfFile> table = OpenTableWithIndexes(FileName, pfReadWriteOpen, NdxFiles);
+  table->TryExclusive();
+  table->CheckExclusiveAccess();
+  return table;
+}

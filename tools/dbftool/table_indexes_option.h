@@ -15,3 +15,6 @@ std::unique_ptr<TDbfFile> OpenTableWithIndexes(const std::string& FileName, TPag
                                                const std::vector<std::string>& NdxFiles);
 // Opens the NDX files on an open table.
 void OpenNdxFiles(TDbfFile& Table, const std::vector<std::string>& NdxFiles);
+// The table opened for a rebuild: shared at first, then switched to exclusive use, so that a
+// table another program has open is refused with the engine's own message.
+std::unique_ptr<TDbfFile> OpenTableForRebuild(const std::string& FileName, const std::vector<std::string>& NdxFiles);

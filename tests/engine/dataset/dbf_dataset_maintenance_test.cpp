@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/dataset/dbf_dataset.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/table/field_defs.h"
+#include "engine/table/table_file.h"
+#include "platform/db/date_time.h"
+#include "tests/engine/dataset/dataset_test_support.h"
+
+namespace {
+
+const bool kLocaleSet = (UseGermanLocale(), true);
+
+template <typename Action>
+std::string ErrorOf(Action action) {
+  try {
+    action();
+  } catch (const EDatabaseError& e) {
+    return e.what();
+  }
+  return {};
+}
+
+// A level-4 table with a name, a number and a memo per record; every name in `deleted` is
+// flagged deleted.
+void MakeTable(const TTempFolder& folder, const std::vector<std::string>& names, const std::vector<std::string>& deleted) {
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.FieldDefs().Add("NAME", ftString, 20);
+  ds.FieldDefs().Add("NUM", ftInteger);
+  ds.FieldDefs().Add("NOTE", ftMemo);
+  ds.CreateTable();
+  ds.Open();
+  for (const std::string& name : names) {
+    ds.AppendRecord({name, std::to_string(name.size()), "memo of " + name});
+    if (std::find(deleted.begin(), deleted.end(), name) != deleted.end()) ds.Delete();
+  }
+  ds.Close();
+}
+
+// NAME and NOTE of every record the dataset shows.
+std::vector<std::string> Rows(TDbfDataSet& ds) {
+  std::vector<std::string> rows;
+  for (ds.First(); !ds.Eof(); ds.Next())
+    rows.push_back(ds.FieldByName("NAME").AsString() + "|" + ds.FieldByName("NOTE").AsString());
+  return rows;
+}
+
+}  // namespace
+
+TEST(DbfDataSetMaintenance, PackTableRemovesTheDeletedRecordsOfTheOpenTable) {
+  TTempFolder folder;
+  MakeTable(folder, {"a", "b", "c", "d", "e"}, {"b", "d"});
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.SetShowDeleted(true);
+  ds.Open();
+  // Shared: other programs could be reading.
+  EXPECT_EQ(ErrorOf([&] { ds.PackTable(); }), "Exclusive access is required for this operation.");
+  ds.Close();
+  ds.SetExclusive(true);
+  ds.Open();
+  ds.PackTable();
+  EXPECT_TRUE(ds.Active());
+  EXPECT_EQ(Rows(ds), (std::vector<std::string>{"a|memo of a", "c|memo of c", "e|memo of e"}));
+  EXPECT_EQ(ds.PhysicalRecordCount(), 3);
+}
+
+TEST(DbfDataSetMaintenance, RestructureTableNeedsAClosedDatasetAndKeepsTheValues) {
+  TTempFolder folder;
+  MakeTable(folder, {"anna", "bert"}, {"bert"});
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.Open();
+  TDbfFieldDefs defs;
+  EXPECT_EQ(ErrorOf([&] { ds.RestructureTable(&defs, false); }), "Cannot perform this operation on an open dataset");
+  ds.Close();
+  defs.SetDbfVersion(xBaseIV);
+  TDbfFieldDef* note = defs.AddFieldDef();
+  note->SetFieldName("NOTE");
+  note->SetFieldType(ftMemo);
+  note->SetCopyFrom(2);
+  TDbfFieldDef* name = defs.AddFieldDef();
+  name->SetFieldName("NAME");
+  name->SetFieldType(ftString);
+  name->SetSize(2);
+  name->SetCopyFrom(0);
+  ds.RestructureTable(&defs, true);
+  ds.Open();
+  EXPECT_EQ(ds.FieldCount(), 2);
+  EXPECT_EQ(Rows(ds), (std::vector<std::string>{"an|memo of anna"}));
+}
+
+TEST(DbfDataSetMaintenance, EmptyTableNeedsTheTableOpenAndToItself) {
+  TTempFolder folder;
+  MakeTable(folder, {"a", "b"}, {});
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  EXPECT_EQ(ErrorOf([&] { ds.EmptyTable(); }), "Cannot perform this operation on a closed dataset");
+  ds.Open();
+  EXPECT_EQ(ErrorOf([&] { ds.Zap(); }), "Exclusive access is required for this operation.");
+  EXPECT_EQ(Rows(ds).size(), 2u);
+  ds.Close();
+  ds.SetExclusive(true);
+  ds.Open();
+  ds.Zap();
+  EXPECT_TRUE(ds.IsEmpty());
+  ds.Close();
+  ds.Open();
+  EXPECT_EQ(ds.PhysicalRecordCount(), 0);
+}
+
+TEST(DbfDataSetMaintenance, CopyFromMakesATableAtTheLevelAskedWithDateTimesAsText) {
+  TTempFolder folder;
+  TDbfDataSet source;
+  PointAt(source, folder, "src.dbf");
+  source.SetTableLevel(7);
+  source.FieldDefs().Add("NAME", ftString, 8);
+  source.FieldDefs().Add("SEEN", ftDateTime);
+  source.FieldDefs().Add("COUNT", ftLargeint);
+  source.FieldDefs().Add("NOTE", ftMemo);
+  source.CreateTable();
+  source.Open();
+  source.Append();
+  source.FieldByName("NAME").SetAsString("Anna");
+  source.FieldByName("SEEN").SetAsDateTime(*TryEncodeDate(2024, 2, 29) + 0.5);
+  source.FieldByName("COUNT").SetAsLargeInt(5000000000LL);
+  source.FieldByName("NOTE").SetAsString("hallo");
+  source.Post();
+  source.AppendRecord({"Bert"});
+
+  for (const bool asText : {false, true}) {
+    TDbfDataSet copy;
+    std::vector<std::string> seen;
+    copy.OnCopyDateTimeAsString = [&seen](TDbfDataSet&, TField& Dst, TField& Src) {
+      seen.push_back(Src.AsString());
+      Dst.SetAsString(Src.AsString().substr(0, 10));
+    };
+    const std::string name = asText ? "text.dbf" : "plain.dbf";
+    copy.CopyFrom(source, folder.File(name), asText, asText ? 4 : 7);
+    EXPECT_FALSE(copy.Active());
+    copy.Open();
+    EXPECT_EQ(copy.TableLevel(), asText ? 4 : 7);
+    EXPECT_EQ(copy.FieldByName("SEEN").DataType(), asText ? ftString : ftDateTime);
+    copy.First();
+    EXPECT_EQ(copy.FieldByName("NAME").AsString(), "Anna");
+    EXPECT_EQ(copy.FieldByName("NOTE").AsString(), "hallo");
+    EXPECT_EQ(copy.FieldByName("COUNT").AsString(), "5000000000");
+    source.First();
+    if (asText) {
+      EXPECT_EQ(seen, std::vector<std::string>{source.FieldByName("SEEN").AsString()});
+      EXPECT_EQ(copy.FieldByName("SEEN").AsString(), "2024-02-29");
+      // The record without a date-time raised none.
+    } else {
+      EXPECT_DOUBLE_EQ(copy.FieldByName("SEEN").AsDateTime(), source.FieldByName("SEEN").AsDateTime());
+      EXPECT_TRUE(seen.empty());
+    }
+    copy.Next();
+    EXPECT_EQ(copy.FieldByName("NAME").AsString(), "Bert");
+    EXPECT_TRUE(copy.FieldByName("SEEN").IsNull());
+  }
+}

@@ -1,0 +1,74 @@
+#include "tools/dbftool/field_spec.h"
+
+#include <cctype>
+#include <ostream>
+
+#include "engine/table/field_defs.h"
+
+namespace {
+
+struct TKindName {
+  const char* Name;
+  TFieldType Kind;
+};
+
+constexpr TKindName kKinds[] = {
+    {"string", ftString},   {"memo", ftMemo},   {"boolean", ftBoolean},   {"integer", ftInteger},
+    {"largeint", ftLargeint}, {"float", ftFloat}, {"date", ftDate}, {"datetime", ftDateTime},
+};
+
+constexpr const char* kLetters = "CNFLDMI";
+
+}  // namespace
+
+std::vector<std::string> SplitText(const std::string& Text, char Delimiter) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = Text.find(Delimiter, start);
+    parts.push_back(Text.substr(start, end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+bool ParseCount(const std::string& Text, std::int32_t& Value) {
+  if (Text.empty() || Text.size() > 6 || Text.find_first_not_of("0123456789") != std::string::npos) return false;
+  Value = std::stoi(Text);
+  return true;
+}
+
+bool AddFieldSpec(const std::string& Spec, TDbfFieldDefs& Defs, const char* Command, std::ostream& Err) {
+  const std::vector<std::string> parts = SplitText(Spec, ':');
+  if (parts.size() < 2 || parts.size() > 4 || parts[0].empty()) {
+    Err << "dbftool " << Command << ": field \"" << Spec << "\" is not NAME:TYPE[:SIZE[:DECIMALS]]\n";
+    return false;
+  }
+  std::int32_t size = 0, decimals = 0;
+  if ((parts.size() > 2 && !ParseCount(parts[2], size)) || (parts.size() > 3 && !ParseCount(parts[3], decimals))) {
+    Err << "dbftool " << Command << ": size and decimals of \"" << Spec << "\" must be numbers\n";
+    return false;
+  }
+  TDbfFieldDef* def = Defs.AddFieldDef();
+  def->SetFieldName(parts[0]);
+  const std::string& type = parts[1];
+  bool known = false;
+  for (const TKindName& kind : kKinds) {
+    if (type == kind.Name) {
+      def->SetFieldType(kind.Kind);
+      known = true;
+    }
+  }
+  if (!known && type.size() == 1 && std::string(kLetters).find(static_cast<char>(std::toupper(type[0]))) != std::string::npos) {
+    def->SetNativeFieldType(type[0]);
+    known = true;
+  }
+  if (!known) {
+    Err << "dbftool " << Command << ": unknown type \"" << type << "\" (use string, memo, boolean, integer, largeint, "
+        << "float, date, datetime or one of C N F L D M I)\n";
+    return false;
+  }
+  if (parts.size() > 2) def->SetSize(size);
+  if (parts.size() > 3) def->SetPrecision(decimals);
+  return true;
+}
