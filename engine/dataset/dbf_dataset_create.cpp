@@ -136,8 +136,15 @@ void TDbfDataSet::CopyFrom(TDataSet& DataSet, const std::string& FileName, bool 
   if (!DataSet.Active()) DataSet.Open();
   DataSet.UpdateFieldDefs();
   auto* dbfSource = dynamic_cast<TDbfDataSet*>(&DataSet);
+  FIndexDefs.Clear();
   if (dbfSource != nullptr && dbfSource->DbfFieldDefs() != nullptr) {
     sourceDefs.Assign(*dbfSource->DbfFieldDefs());
+    // The copy gets the source's tags. Index files of their own are left out: made beside the
+    // copy under the same names they could overwrite the source's own files.
+    for (int i = 0; i < dbfSource->IndexDefs().Count(); ++i) {
+      const TDbfIndexDef& def = dbfSource->IndexDefs().Items(i);
+      if (def.IndexFile().find('.') == std::string::npos) FIndexDefs.Add().Assign(def);
+    }
   } else {
     for (std::int32_t i = 0; i < DataSet.FieldDefs().Count(); ++i) sourceDefs.AddFieldDef()->AssignDb(DataSet.FieldDefs()[i]);
   }

@@ -17,9 +17,8 @@ void TDbfDataSet::PackTable() {
   CheckBrowseMode();
   CheckActive();
   const std::string remembered = FIndexName;
-  // Physical order while the records move; the index order in force comes back afterwards.
-  FIndexName.clear();
-  ApplyIndexName();
+  // Physical order while the records move; the order in force comes back on the new files.
+  SetIndexName(std::string());
   try {
     ::RestructureTable(*FDbfFile, nullptr, true);
   } catch (...) {
@@ -27,13 +26,13 @@ void TDbfDataSet::PackTable() {
     if (!FDbfFile->Active()) {
       Close();
     } else {
-      ApplyIndexName();
+      SetIndexName(remembered);
       First();
     }
     throw;
   }
-  FIndexName = remembered;
-  ApplyIndexName();
+  DropReadAhead();
+  SetIndexName(remembered);
   First();
 }
 

@@ -64,9 +64,12 @@ TEST(DbfDataSetMaintenance, PackTableRemovesTheDeletedRecordsOfTheOpenTable) {
   ds.Close();
   ds.SetExclusive(true);
   ds.Open();
+  ds.AddIndex("BYNAME", "NAME", TIndexOptions({ixDescending}));
+  ds.SetIndexName("BYNAME");
   ds.PackTable();
   EXPECT_TRUE(ds.Active());
-  EXPECT_EQ(Rows(ds), (std::vector<std::string>{"a|memo of a", "c|memo of c", "e|memo of e"}));
+  EXPECT_EQ(ds.IndexName(), "BYNAME");
+  EXPECT_EQ(Rows(ds), (std::vector<std::string>{"e|memo of e", "c|memo of c", "a|memo of a"}));
   EXPECT_EQ(ds.PhysicalRecordCount(), 3);
 }
 
@@ -132,6 +135,7 @@ TEST(DbfDataSetMaintenance, CopyFromMakesATableAtTheLevelAskedWithDateTimesAsTex
   source.FieldByName("NOTE").SetAsString("hallo");
   source.Post();
   source.AppendRecord({"Bert"});
+  source.AddIndex("BYNAME", "NAME", TIndexOptions({ixDescending}));
 
   for (const bool asText : {false, true}) {
     TDbfDataSet copy;
@@ -146,6 +150,9 @@ TEST(DbfDataSetMaintenance, CopyFromMakesATableAtTheLevelAskedWithDateTimesAsTex
     copy.Open();
     EXPECT_EQ(copy.TableLevel(), asText ? 4 : 7);
     EXPECT_EQ(copy.FieldByName("SEEN").DataType(), asText ? ftString : ftDateTime);
+    std::vector<std::string> orders;
+    copy.GetIndexNames(orders);
+    EXPECT_EQ(orders, std::vector<std::string>{"BYNAME"});
     copy.First();
     EXPECT_EQ(copy.FieldByName("NAME").AsString(), "Anna");
     EXPECT_EQ(copy.FieldByName("NOTE").AsString(), "hallo");
