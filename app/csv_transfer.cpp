@@ -8,6 +8,7 @@
 #include "app/controls_disabled.h"
 #include "app/current_record_kept.h"
 #include "app/csv_line.h"
+#include "engine/dataset/dbf_bulk_append.h"
 #include "platform/db/database_error.h"
 #include "platform/db/dataset.h"
 
@@ -17,6 +18,7 @@ std::int64_t ImportCsvRecords(TDataSet& table, TCsvFileReader& reader,
   table.CheckBrowseMode();
   // The bound controls would follow every new record; they catch up once, at the end.
   TControlsDisabled quiet(table);
+  TDbfBulkAppend bulk(table);
   std::int64_t added = 0;
   std::string line;
   while (reader.NextLine(line)) {
@@ -37,6 +39,7 @@ std::int64_t ImportCsvRecords(TDataSet& table, TCsvFileReader& reader,
     }
     if (progress) progress(reader.Position());
   }
+  bulk.Finish();
   return added;
 }
 

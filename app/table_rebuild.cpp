@@ -5,6 +5,7 @@
 #include "app/controls_disabled.h"
 #include "app/current_record_kept.h"
 #include "app/file_operations.h"
+#include "engine/dataset/dbf_bulk_append.h"
 #include "platform/db/dataset.h"
 
 namespace {
@@ -27,6 +28,7 @@ void CopyRecords(TRebuildTables& tables, const std::vector<int>& sourceOfColumn,
   TControlsDisabled quiet(tables.Table);
   // The walk ends where it began, so the controls never show a record of the copy.
   TCurrentRecordKept keep(tables.Table);
+  TDbfBulkAppend bulk(tables.Scratch);
   tables.Table.First();
   while (!tables.Table.Eof()) {
     tables.Scratch.Append();
@@ -39,6 +41,7 @@ void CopyRecords(TRebuildTables& tables, const std::vector<int>& sourceOfColumn,
     if (step) step();
     tables.Table.Next();
   }
+  bulk.Finish();
 }
 
 }  // namespace

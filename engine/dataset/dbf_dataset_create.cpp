@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dataset/dbf_bulk_append.h"
 #include "engine/dataset/dbf_dataset.h"
 #include "engine/index/table_indexes.h"
 #include "engine/messages/dataset_messages.h"
@@ -164,10 +165,8 @@ void TDbfDataSet::CopyFrom(TDataSet& DataSet, const std::string& FileName, bool 
   }
   CreateTableEx(&newDefs);
   Open();
-  // Nobody else may have the new table yet: its appends go through the write-behind buffer.
-  const bool buffered = !FDbfFile->IsSharedAccess();
-  if (buffered) FDbfFile->SetBufferAhead(true);
   try {
+    TDbfBulkAppend bulk(*this);
     const std::int32_t total = DataSet.RecordCount();
     std::int32_t copied = 0;
     DataSet.First();
@@ -178,12 +177,12 @@ void TDbfDataSet::CopyFrom(TDataSet& DataSet, const std::string& FileName, bool 
       if (Progress) Progress(++copied, std::max(total, copied));
       DataSet.Next();
     }
+    bulk.Finish();
   } catch (...) {
     if (State() == dsInsert) Cancel();
     Close();
     throw;
   }
-  if (buffered) FDbfFile->SetBufferAhead(false);
   Close();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dataset/dbf_bulk_append.h"
 #include "engine/dataset/dbf_dataset.h"
 #include "platform/db/database_error.h"
 #include "platform/os/code_pages.h"
@@ -107,6 +108,8 @@ int RunAppendCommand(const std::vector<std::string>& Arguments, std::ostream& Ou
   }
 
   std::int32_t added = 0, failed = 0, cut = 0;
+  // Into a table no other program has open, the records go in through the write-behind buffer.
+  TDbfBulkAppend bulk(dataSet);
   for (std::size_t r = 1; r < records.size(); ++r) {
     const TCsvRecord& record = records[r];
     std::vector<std::string> cuts;
@@ -138,6 +141,12 @@ int RunAppendCommand(const std::vector<std::string>& Arguments, std::ostream& Ou
     }
     for (const std::string& message : cuts) Err << "line " << record.Line << ": " << message << '\n';
     cut += static_cast<std::int32_t>(cuts.size());
+  }
+  try {
+    bulk.Finish();
+  } catch (const std::exception& error) {
+    Err << "dbftool append: " << error.what() << "; the table holds the records that were written\n";
+    return 1;
   }
   Out << "added " << added << " records";
   if (cut > 0) Out << "; " << cut << (cut == 1 ? " value" : " values") << " cut to fit the field";

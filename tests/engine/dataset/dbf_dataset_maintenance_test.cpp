@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/dataset/dbf_bulk_append.h"
 #include "engine/dataset/dbf_dataset.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
 #include "platform/db/date_time.h"
 #include "tests/engine/dataset/dataset_test_support.h"
+#include "tests/platform/os/fault_file_layer.h"
 
 namespace {
 
@@ -170,4 +172,62 @@ TEST(DbfDataSetMaintenance, CopyFromMakesATableAtTheLevelAskedWithDateTimesAsTex
     EXPECT_EQ(copy.FieldByName("NAME").AsString(), "Bert");
     EXPECT_TRUE(copy.FieldByName("SEEN").IsNull());
   }
+}
+
+TEST(DbfDataSetMaintenance, BulkAppendsAreGatheredOnlyWhileTheTableIsOurs) {
+  TTempFolder folder;
+  MakeTable(folder, {}, {});
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.Open();
+  {
+    TDbfDataSet other;
+    PointAt(other, folder, "t.dbf");
+    other.Open();
+    TDbfBulkAppend bulk(ds);
+    EXPECT_FALSE(bulk.Buffering());
+  }
+  std::vector<std::string> expected;
+  {
+    TDbfBulkAppend bulk(ds);
+    EXPECT_TRUE(bulk.Buffering());
+    for (int i = 0; i < 300; ++i) {
+      const std::string name = "n" + std::to_string(i);
+      ds.AppendRecord({name, std::to_string(i), "memo of " + name});
+      expected.push_back(name + "|memo of " + name);
+    }
+    bulk.Finish();
+  }
+  // Shared again: another program may open the table.
+  TDbfDataSet other;
+  PointAt(other, folder, "t.dbf");
+  other.Open();
+  EXPECT_EQ(Rows(other), expected);
+}
+
+TEST(DbfDataSetMaintenance, AFailedWriteOfGatheredRecordsReachesTheCaller) {
+  TTempFolder folder;
+  MakeTable(folder, {"a"}, {});
+  TFaultFileLayer layer;
+  os::TFileLayerScope scope(layer);
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.SetExclusive(true);
+  ds.Open();
+  TDbfBulkAppend bulk(ds);
+  for (int i = 0; i < 300; ++i) ds.AppendRecord({"b" + std::to_string(i)});
+  // Everything from here on finds the disk full.
+  layer.WriteFault = TFaultFileLayer::wfDiskFull;
+  layer.FaultAt = layer.Writes() + 1;
+  EXPECT_THROW(bulk.Finish(), EDbfWriteError);
+  ds.Close();
+  layer.Reset();
+  ds.Open();
+  // The first record is whole, and so is every record that is counted.
+  ds.First();
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "a");
+  std::int32_t counted = 0;
+  for (ds.First(); !ds.Eof(); ds.Next()) ++counted;
+  EXPECT_EQ(counted, ds.PhysicalRecordCount());
+  EXPECT_LT(counted, 301);
 }

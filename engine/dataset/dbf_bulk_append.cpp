@@ -1,0 +1,47 @@
+#include "engine/dataset/dbf_bulk_append.h"
+
+#include "engine/dataset/dbf_dataset.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/messages/table_messages.h"
+#include "engine/table/table_file.h"
+
+TDbfBulkAppend::TDbfBulkAppend(TDataSet& DataSet) {
+  auto* dataSet = dynamic_cast<TDbfDataSet*>(&DataSet);
+  if (dataSet == nullptr || !dataSet->Active() || dataSet->DbfFile() == nullptr) return;
+  TDbfFile& file = *dataSet->DbfFile();
+  if (file.BufferAhead()) return;
+  if (file.IsSharedAccess()) {
+    dataSet->TryExclusive();
+    if (file.IsSharedAccess()) return;
+    FTookExclusive = true;
+  }
+  FDataSet = dataSet;
+  file.SetBufferAhead(true);
+  FBuffering = true;
+}
+
+TDbfBulkAppend::~TDbfBulkAppend() { End(); }
+
+void TDbfBulkAppend::End() noexcept {
+  if (FDataSet == nullptr) return;
+  TDbfDataSet& dataSet = *FDataSet;
+  FDataSet = nullptr;
+  FBuffering = false;
+  try {
+    // A count beyond what reached the file is set right by the next opening, which counts by
+    // the file's size.
+    if (TDbfFile* file = dataSet.DbfFile()) file->SetBufferAhead(false);
+    if (FTookExclusive) dataSet.EndExclusive();
+  } catch (...) {
+    // Finish reports; a destructor cannot.
+  }
+}
+
+void TDbfBulkAppend::Finish() {
+  TDbfFile* file = FDataSet != nullptr ? FDataSet->DbfFile() : nullptr;
+  End();
+  if (file != nullptr && file->WriteError()) {
+    file->ResetError();
+    throw EDbfWriteError(kMsgWriteError);
+  }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+class TDataSet;
+class TDbfDataSet;
+
+// Appending many records at once. While the table is the dataset's alone (it is opened
+// exclusively, or exclusive use can be had now), the records are gathered in the paged file's
+// write-behind buffer instead of being written one by one; a table that other programs have
+// open is written record by record, as ever. Works on any dataset; only a dBase dataset buffers.
+class TDbfBulkAppend {
+ public:
+  explicit TDbfBulkAppend(TDataSet& DataSet);
+  // Writes back what is gathered; a failure there is reported only by Finish.
+  ~TDbfBulkAppend();
+  TDbfBulkAppend(const TDbfBulkAppend&) = delete;
+  TDbfBulkAppend& operator=(const TDbfBulkAppend&) = delete;
+
+  // Writes the gathered records to the file now and ends the buffering; raises EDbfWriteError
+  // when the writing failed (the table then holds the records that reached the file).
+  void Finish();
+  bool Buffering() const { return FBuffering; }
+
+ private:
+  void End() noexcept;
+
+  TDbfDataSet* FDataSet = nullptr;
+  bool FTookExclusive = false;
+  bool FBuffering = false;
+};
