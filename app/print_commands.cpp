@@ -64,16 +64,21 @@ void TPrintCommands::AlleDatenstzedrucken1Click() {
   QTextDocument page;
   page.setDefaultFont(FDruckeForm->RichEdit1->font());
   page.setDefaultTextOption(FDruckeForm->RichEdit1->document()->defaultTextOption());
-  TProgressSteps progress(FWindow.Window, QStringLiteral("Die Datensätze werden gedruckt..."), table.RecordCount());
+  // Stopping abandons the job; the table is only read.
+  TProgressSteps progress(FWindow.Window, QStringLiteral("Die Datensätze werden gedruckt..."), table.RecordCount(), true);
   TControlsDisabled quiet(table);
   std::unique_ptr<TPrintJob> job;
-  table.First();
-  while (!table.Eof()) {
-    if (!job) job = std::make_unique<TPrintJob>(*FPrinter);
-    page.setPlainText(AnsiToQString(RecordPageText(table)));
-    job->Print(page);
-    progress.Step();
-    table.Next();
+  try {
+    table.First();
+    while (!table.Eof()) {
+      if (!job) job = std::make_unique<TPrintJob>(*FPrinter);
+      page.setPlainText(AnsiToQString(RecordPageText(table)));
+      job->Print(page);
+      progress.Step();
+      table.Next();
+    }
+  } catch (const EProgressCancelled&) {
+    if (job) job->Abort();
   }
 }
 

@@ -32,6 +32,11 @@ TPrintJob::~TPrintJob() {
   if (FPainter.isActive()) FPainter.end();
 }
 
+void TPrintJob::Abort() {
+  FPrinter.abort();
+  if (FPainter.isActive()) FPainter.end();
+}
+
 void TPrintJob::Print(const QTextDocument& document) {
   if (!FPainter.isActive()) return;
   // Laid out on the printer itself and paginated to its page rectangle, the text starts right

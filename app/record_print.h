@@ -24,6 +24,8 @@ class TPrintJob {
   TPrintJob& operator=(const TPrintJob&) = delete;
 
   void Print(const QTextDocument& document);
+  // Stops the job: the printer drops what it has not printed yet, where it can.
+  void Abort();
 
  private:
   QPrinter& FPrinter;

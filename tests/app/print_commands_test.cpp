@@ -4,6 +4,7 @@
 
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTextEdit>
 
@@ -180,6 +181,28 @@ TEST_F(TPrintCommandsTest, AllRecordsOnePageEachOnlyAfterYes) {
   EXPECT_EQ(first.find("FIRMA:"), first.rfind("FIRMA:")) << first;
   EXPECT_EQ(first.find("EMAIL:"), first.rfind("EMAIL:")) << first;
   EXPECT_TRUE(Dbf1.Eof());
+}
+
+// "Abbrechen" in the progress dialog stops the walk at once; the table is left as it was.
+TEST_F(TPrintCommandsTest, PrintingAllRecordsStopsWhenTheUserCancels) {
+  for (const char* name : {"Meier", "Schulz", "Meierhof", "Lange", "Kurz"}) AddCustomer({"", name});
+  int visited = 0;
+  Dbf1.OnFilterRecord = [this, &visited](TDataSet&, bool& accept) {
+    accept = true;
+    if (++visited == 2) {
+      auto* progress = Window.findChild<QProgressDialog*>();
+      ASSERT_NE(progress, nullptr);
+      ASSERT_FALSE(progress->cancelButtonText().isEmpty());
+      progress->cancel();
+    }
+  };
+  Dbf1.SetFiltered(true);
+  Dialogs.MessageAnswers = {QMessageBox::Yes};
+  FCommands->AlleDatenstzedrucken1Click();
+  EXPECT_LT(visited, 4);
+  if (Exists("out.pdf")) EXPECT_LE(PdfPages(Path("out.pdf")), 2);
+  EXPECT_EQ(Dbf1.RecordCount(), 5);
+  EXPECT_EQ(Dbf1.State(), dsBrowse);
 }
 
 TEST_F(TPrintCommandsTest, PrinterSetUpConfirmsWithoutPromisingAPrintout) {
