@@ -611,23 +611,3 @@ void TMainForm::Dbf1FilterRecord(TDataSet& DataSet, bool& Accept) {
     }
   }
 }
-
-// Sort orders.
-
-int TMainForm::CheckedSortOrder() const {
-  if (SortiertnachKundennummer1->isChecked()) return soKundennummer;
-  if (SortiertnachName1->isChecked()) return soName;
-  if (SortiertnachFirma1->isChecked()) return soFirma;
-  if (SortiertnachPLZ1->isChecked()) return soPLZ;
-  return soUnsorted;
-}
-
-void TMainForm::ChooseSortOrder(int order) {
-  switch (order) {
-    case soKundennummer: SortiertnachKundennummer1Click(); break;
-    case soName: SortiertnachName1Click(); break;
-    case soFirma: SortiertnachFirma1Click(); break;
-    case soPLZ: SortiertnachPLZ1Click(); break;
-    default: Unsortiert1Click(); break;
-  }
-}

@@ -163,6 +163,8 @@ class TMainForm : public QMainWindow {
   // The sort order checked in the "Sortieren" menu, and choosing one as its item does.
   int CheckedSortOrder() const;
   void ChooseSortOrder(int order);
+  // One of the four index orders, chosen as its menu item does.
+  void SortBy(int order, QAction& item);
   // Fills the value lists of the slots bound to text columns by one walk over the table.
   void FillValueLists();
   QString ReadCustomerText(const char* fieldName, bool required) const;

@@ -20,12 +20,3 @@ void TMainForm::AnzahlderEintrgeindeneinzelnenSpaltenzhlen1Click() {
   PrintCommands->AnzahlderEintrgeindeneinzelnenSpaltenzhlen1Click();
 }
 void TMainForm::ber1Click() { PrintCommands->ber1Click(); }
-
-// Sort orders: the menu keeps the choice (it is stored and comes back at the next start);
-// the table stays in the order of its file until index orders exist.
-void TMainForm::Unsortiert1Click() { Unsortiert1->setChecked(true); }
-void TMainForm::SortiertnachKundennummer1Click() { SortiertnachKundennummer1->setChecked(true); }
-void TMainForm::SortiertnachName1Click() { SortiertnachName1->setChecked(true); }
-void TMainForm::SortiertnachFirma1Click() { SortiertnachFirma1->setChecked(true); }
-void TMainForm::SortiertnachPLZ1Click() { SortiertnachPLZ1->setChecked(true); }
-void TMainForm::DBGrid1TitleClick(const QString&) {}
