@@ -192,7 +192,9 @@ TEST_F(TPrintCommandsTest, PrintingAllRecordsStopsWhenTheUserCancels) {
     if (++visited == 2) {
       auto* progress = Window.findChild<QProgressDialog*>();
       ASSERT_NE(progress, nullptr);
-      ASSERT_FALSE(progress->cancelButtonText().isEmpty());
+      auto* stop = progress->findChild<QPushButton*>();
+      ASSERT_NE(stop, nullptr);
+      EXPECT_EQ(stop->text(), QStringLiteral("Abbrechen"));
       progress->cancel();
     }
   };
@@ -200,7 +202,9 @@ TEST_F(TPrintCommandsTest, PrintingAllRecordsStopsWhenTheUserCancels) {
   Dialogs.MessageAnswers = {QMessageBox::Yes};
   FCommands->AlleDatenstzedrucken1Click();
   EXPECT_LT(visited, 4);
-  if (Exists("out.pdf")) EXPECT_LE(PdfPages(Path("out.pdf")), 2);
+  if (Exists("out.pdf")) {
+    EXPECT_LE(PdfPages(Path("out.pdf")), 2);
+  }
   EXPECT_EQ(Dbf1.RecordCount(), 5);
   EXPECT_EQ(Dbf1.State(), dsBrowse);
 }
