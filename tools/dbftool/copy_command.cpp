@@ -4,7 +4,7 @@
 #include "engine/dataset/dbf_dataset.h"
 #include "platform/os/file_system.h"
 #include "tools/dbftool/command.h"
-#include "tools/dbftool/field_spec.h"
+#include "tools/dbftool/field_definition_text.h"
 #include "tools/dbftool/terminal_progress.h"
 
 int RunCopyCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {

@@ -7,7 +7,7 @@
 #include "engine/table/field_defs.h"
 #include "platform/os/file_system.h"
 #include "tools/dbftool/command.h"
-#include "tools/dbftool/field_spec.h"
+#include "tools/dbftool/field_definition_text.h"
 
 int RunCreateCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
   std::string fileName;
@@ -44,7 +44,7 @@ int RunCreateCommand(const std::vector<std::string>& Args, std::ostream& Out, st
   TDbfFieldDefs defs;
   defs.SetDbfVersion(level == 3 ? xBaseIII : level == 7 ? xBaseVII : level == 25 ? xFoxPro : xBaseIV);
   for (const std::string& column : columns)
-    if (!AddFieldSpec(column, defs, "create", Err)) return 2;
+    if (!AddFieldDefinition(column, defs, "create", Err)) return 2;
   dataSet.CreateTableEx(&defs);
   Out << "created " << fileName << " with " << defs.Count() << " fields\n";
   return 0;

@@ -5,7 +5,7 @@
 #include "engine/table/table_file.h"
 #include "platform/os/case_mapping.h"
 #include "tools/dbftool/command.h"
-#include "tools/dbftool/field_spec.h"
+#include "tools/dbftool/field_definition_text.h"
 #include "tools/dbftool/table_indexes_option.h"
 #include "tools/dbftool/terminal_progress.h"
 
@@ -23,23 +23,23 @@ int FieldIndex(const TDbfFile& Table, const std::string& Name) {
 // either followed by =OLDNAME to take the values of that field (else of the field of the same name).
 bool AddNewField(const TDbfFile& Table, const std::string& Arg, TDbfFieldDefs& Defs, std::ostream& Err) {
   const std::size_t equals = Arg.rfind('=');
-  const std::string spec = Arg.substr(0, equals);
+  const std::string definition = Arg.substr(0, equals);
   const std::string oldName = equals == std::string::npos ? std::string() : Arg.substr(equals + 1);
-  const std::string name = spec.substr(0, spec.find(':'));
+  const std::string name = definition.substr(0, definition.find(':'));
   const int source = FieldIndex(Table, oldName.empty() ? name : oldName);
   if (!oldName.empty() && source < 0) {
     Err << "dbftool restructure: the table has no field \"" << oldName << "\"\n";
     return false;
   }
-  if (spec.find(':') == std::string::npos) {
+  if (definition.find(':') == std::string::npos) {
     if (source < 0) {
-      Err << "dbftool restructure: \"" << spec << "\" is no field of the table; new fields are NAME:TYPE[:SIZE[:DECIMALS]]\n";
+      Err << "dbftool restructure: \"" << definition << "\" is no field of the table; new fields are NAME:TYPE[:SIZE[:DECIMALS]]\n";
       return false;
     }
     TDbfFieldDef* def = Defs.AddFieldDef();
     def->Assign(*Table.FieldDefs().GetItem(source));
     def->SetFieldName(name);
-  } else if (!AddFieldSpec(spec, Defs, "restructure", Err)) {
+  } else if (!AddFieldDefinition(definition, Defs, "restructure", Err)) {
     return false;
   }
   Defs.GetItem(Defs.Count() - 1)->SetCopyFrom(source);

@@ -12,4 +12,4 @@ std::vector<std::string> SplitText(const std::string& Text, char Delimiter);
 bool ParseCount(const std::string& Text, std::int32_t& Value);
 // Adds the field NAME:TYPE[:SIZE[:DECIMALS]] to Defs; false with a message naming Command when
 // it is malformed.
-bool AddFieldSpec(const std::string& Spec, TDbfFieldDefs& Defs, const char* Command, std::ostream& Err);
+bool AddFieldDefinition(const std::string& Definition, TDbfFieldDefs& Defs, const char* Command, std::ostream& Err);

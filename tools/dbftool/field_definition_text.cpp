@@ -1,4 +1,4 @@
-#include "tools/dbftool/field_spec.h"
+#include "tools/dbftool/field_definition_text.h"
 
 #include <cctype>
 #include <ostream>
@@ -38,15 +38,15 @@ bool ParseCount(const std::string& Text, std::int32_t& Value) {
   return true;
 }
 
-bool AddFieldSpec(const std::string& Spec, TDbfFieldDefs& Defs, const char* Command, std::ostream& Err) {
-  const std::vector<std::string> parts = SplitText(Spec, ':');
+bool AddFieldDefinition(const std::string& Definition, TDbfFieldDefs& Defs, const char* Command, std::ostream& Err) {
+  const std::vector<std::string> parts = SplitText(Definition, ':');
   if (parts.size() < 2 || parts.size() > 4 || parts[0].empty()) {
-    Err << "dbftool " << Command << ": field \"" << Spec << "\" is not NAME:TYPE[:SIZE[:DECIMALS]]\n";
+    Err << "dbftool " << Command << ": field \"" << Definition << "\" is not NAME:TYPE[:SIZE[:DECIMALS]]\n";
     return false;
   }
   std::int32_t size = 0, decimals = 0;
   if ((parts.size() > 2 && !ParseCount(parts[2], size)) || (parts.size() > 3 && !ParseCount(parts[3], decimals))) {
-    Err << "dbftool " << Command << ": size and decimals of \"" << Spec << "\" must be numbers\n";
+    Err << "dbftool " << Command << ": size and decimals of \"" << Definition << "\" must be numbers\n";
     return false;
   }
   TDbfFieldDef* def = Defs.AddFieldDef();
