@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/dataset/dbf_dataset.h"
+#include "platform/db/database_error.h"
 
 // A folder of its own for one test, removed afterwards.
 class TTempFolder {
@@ -24,6 +25,17 @@ void UseGermanLocale();
 
 // Bytes of a file (empty when missing).
 std::string ReadFileBytes(const std::string& fileName);
+
+// The message of what `action` raises; empty when it raises nothing.
+template <typename Action>
+std::string ErrorOf(Action action) {
+  try {
+    action();
+  } catch (const EDatabaseError& e) {
+    return e.what();
+  }
+  return {};
+}
 
 // A dataset on `table` in `folder` (not opened).
 void PointAt(TDbfDataSet& ds, const TTempFolder& folder, const std::string& table);

@@ -17,16 +17,6 @@ namespace {
 
 const bool kLocaleSet = (UseGermanLocale(), true);
 
-template <typename Action>
-std::string ErrorOf(Action action) {
-  try {
-    action();
-  } catch (const EDatabaseError& e) {
-    return e.what();
-  }
-  return {};
-}
-
 // A level-4 table with a name, a number and a memo per record; every name in `deleted` is
 // flagged deleted.
 void MakeTable(const TTempFolder& folder, const std::vector<std::string>& names, const std::vector<std::string>& deleted) {

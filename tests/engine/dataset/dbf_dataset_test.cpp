@@ -23,17 +23,6 @@ namespace {
 // Before any dataset exists: the engine's defaults follow the locale.
 const bool kLocaleSet = (UseGermanLocale(), true);
 
-// The message of what `action` raises; empty when it raises nothing.
-template <typename Action>
-std::string ErrorOf(Action action) {
-  try {
-    action();
-  } catch (const EDatabaseError& e) {
-    return e.what();
-  }
-  return {};
-}
-
 // A level-4 table with a name column, a number column and a memo, holding `names`.
 void MakeTable(const TTempFolder& folder, const std::vector<std::string>& names) {
   TDbfDataSet ds;
