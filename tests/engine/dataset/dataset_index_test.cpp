@@ -33,12 +33,6 @@ void MakeCustomers(const TTempFolder& folder, const std::vector<std::string>& na
   ds.Close();
 }
 
-std::vector<std::string> Names(TDbfDataSet& ds) {
-  std::vector<std::string> names;
-  for (ds.First(); !ds.Eof(); ds.Next()) names.push_back(ds.FieldByName("NAME").AsString());
-  return names;
-}
-
 std::vector<std::string> NamesBackwards(TDbfDataSet& ds) {
   std::vector<std::string> names;
   for (ds.Last(); !ds.Bof(); ds.Prior()) names.insert(names.begin(), ds.FieldByName("NAME").AsString());

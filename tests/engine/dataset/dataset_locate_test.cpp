@@ -47,12 +47,6 @@ void MakeCustomers(const TTempFolder& folder, const std::string& table, bool ind
   ds.Close();
 }
 
-std::vector<std::string> Names(TDbfDataSet& ds) {
-  std::vector<std::string> names;
-  for (ds.First(); !ds.Eof(); ds.Next()) names.push_back(ds.FieldByName("NAME").AsString());
-  return names;
-}
-
 }  // namespace
 
 // The filter expression accepts exactly the records that a walk testing each record accepts.

@@ -38,3 +38,9 @@ void PointAt(TDbfDataSet& ds, const TTempFolder& folder, const std::string& tabl
   ds.SetFilePath(folder.Path());
   ds.SetTableName(table);
 }
+
+std::vector<std::string> Names(TDbfDataSet& ds) {
+  std::vector<std::string> names;
+  for (ds.First(); !ds.Eof(); ds.Next()) names.push_back(ds.FieldByName("NAME").AsString());
+  return names;
+}

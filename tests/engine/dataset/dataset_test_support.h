@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/dataset/dbf_dataset.h"
 #include "platform/db/database_error.h"
@@ -36,6 +37,9 @@ std::string ErrorOf(Action action) {
   }
   return {};
 }
+
+// The NAME field of every record in the dataset's order.
+std::vector<std::string> Names(TDbfDataSet& ds);
 
 // A dataset on `table` in `folder` (not opened).
 void PointAt(TDbfDataSet& ds, const TTempFolder& folder, const std::string& table);

@@ -36,12 +36,6 @@ void MakeTable(const TTempFolder& folder, const std::vector<std::string>& names)
   ds.Close();
 }
 
-std::vector<std::string> Names(TDbfDataSet& ds) {
-  std::vector<std::string> names;
-  for (ds.First(); !ds.Eof(); ds.Next()) names.push_back(ds.FieldByName("NAME").AsString());
-  return names;
-}
-
 }  // namespace
 
 TEST(DbfDataSetTest, CreatesTheCustomerTableAndStaysClosed) {
