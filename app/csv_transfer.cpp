@@ -18,7 +18,7 @@ std::int64_t ImportCsvRecords(TDataSet& table, TCsvFileReader& reader,
   table.CheckBrowseMode();
   // The bound controls would follow every new record; they catch up once, at the end.
   TControlsDisabled quiet(table);
-  TDbfBulkAppend bulk(table);
+  TDbfBulkAppend bulk(table, baTakeExclusiveWhenFree);
   std::int64_t added = 0;
   std::string line;
   while (reader.NextLine(line)) {

@@ -28,7 +28,7 @@ void CopyRecords(TRebuildTables& tables, const std::vector<int>& sourceOfColumn,
   TControlsDisabled quiet(tables.Table);
   // The walk ends where it began, so the controls never show a record of the copy.
   TCurrentRecordKept keep(tables.Table);
-  TDbfBulkAppend bulk(tables.Scratch);
+  TDbfBulkAppend bulk(tables.Scratch, baTakeExclusiveWhenFree);
   tables.Table.First();
   while (!tables.Table.Eof()) {
     tables.Scratch.Append();

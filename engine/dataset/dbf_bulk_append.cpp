@@ -5,12 +5,13 @@
 #include "engine/messages/table_messages.h"
 #include "engine/table/table_file.h"
 
-TDbfBulkAppend::TDbfBulkAppend(TDataSet& DataSet) {
+TDbfBulkAppend::TDbfBulkAppend(TDataSet& DataSet, TBulkAppendAccess Access) {
   auto* dataSet = dynamic_cast<TDbfDataSet*>(&DataSet);
   if (dataSet == nullptr || !dataSet->Active() || dataSet->DbfFile() == nullptr) return;
   TDbfFile& file = *dataSet->DbfFile();
   if (file.BufferAhead()) return;
   if (file.IsSharedAccess()) {
+    if (Access == baExclusiveOpenOnly) return;
     dataSet->TryExclusive();
     if (file.IsSharedAccess()) return;
     FTookExclusive = true;

@@ -3,13 +3,19 @@
 class TDataSet;
 class TDbfDataSet;
 
+// Whether a bulk append on a shared open may switch to exclusive use for its duration. While
+// it holds it, other programs cannot open the table, so only work that owns the table anyway
+// (a new copy, the program's own import) asks for it.
+enum TBulkAppendAccess { baExclusiveOpenOnly, baTakeExclusiveWhenFree };
+
 // Appending many records at once. While the table is the dataset's alone (it is opened
-// exclusively, or exclusive use can be had now), the records are gathered in the paged file's
-// write-behind buffer instead of being written one by one; a table that other programs have
-// open is written record by record, as ever. Works on any dataset; only a dBase dataset buffers.
+// exclusively, or exclusive use may be and can be had now), the records are gathered in the
+// paged file's write-behind buffer instead of being written one by one; a table that other
+// programs have open is written record by record, as ever. Works on any dataset; only a dBase
+// dataset buffers.
 class TDbfBulkAppend {
  public:
-  explicit TDbfBulkAppend(TDataSet& DataSet);
+  TDbfBulkAppend(TDataSet& DataSet, TBulkAppendAccess Access);
   // Writes back what is gathered; a failure there is reported only by Finish.
   ~TDbfBulkAppend();
   TDbfBulkAppend(const TDbfBulkAppend&) = delete;

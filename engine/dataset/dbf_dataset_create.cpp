@@ -166,7 +166,7 @@ void TDbfDataSet::CopyFrom(TDataSet& DataSet, const std::string& FileName, bool 
   CreateTableEx(&newDefs);
   Open();
   try {
-    TDbfBulkAppend bulk(*this);
+    TDbfBulkAppend bulk(*this, baTakeExclusiveWhenFree);
     const std::int32_t total = DataSet.RecordCount();
     std::int32_t copied = 0;
     DataSet.First();

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace os {
 
@@ -20,6 +22,9 @@ constexpr std::int64_t kMaxOffset = std::numeric_limits<off_t>::max();
 // conflicts exactly when another description holds the byte it must not see.
 constexpr std::uint64_t kWriterByte = kShareLockBase;
 constexpr std::uint64_t kDenyWriteByte = kShareLockBase + 1;
+
+// How long a shared open waits out an exclusive one before it reports the sharing violation.
+constexpr std::chrono::milliseconds kShareConflictWait{200};
 
 struct flock MakeLock(short type, std::uint64_t offset, std::uint64_t count) {
   struct flock lock {};
@@ -98,14 +103,32 @@ void TFileStream::AcquireShareMode() {
     return probe.l_type != F_UNLCK;
   };
   // Register first, then look: of two racing opens that exclude each other at least one
-  // sees the other, so both can never succeed.
+  // sees the other, so both can never succeed. Both can fail, though, so a shared open that
+  // met an exclusive one gives way and looks again for a while: an attempt at exclusive use
+  // that fails refuses nobody, and one that holds is still there when the waiting ends.
   if (writes) hold(kWriterByte);
   if (deniesWrite) hold(kDenyWriteByte);
-  const bool refused = (writes && heldByOthers(kDenyWriteByte)) ||
-                       (deniesWrite && heldByOthers(kWriterByte));
-  if (refused) {
-    Fail(oeSharingViolation, EAGAIN,
-         "\"" + FFileName + "\": the file is in use by another program (sharing violation)");
+  auto refused = [&] {
+    return (writes && heldByOthers(kDenyWriteByte)) || (deniesWrite && heldByOthers(kWriterByte));
+  };
+  auto release = [this](std::uint64_t byte) {
+    struct flock unlock = MakeLock(F_UNLCK, byte, 1);
+    ::fcntl(FHandle, F_OFD_SETLK, &unlock);
+  };
+  const bool mayWait = writes && !deniesWrite;
+  const auto waitUntil = std::chrono::steady_clock::now() + kShareConflictWait;
+  auto pause = std::chrono::microseconds(100);
+  while (refused()) {
+    // The loser lets go at once, before the error is built, so that it stands in nobody's way.
+    if (writes) release(kWriterByte);
+    if (deniesWrite) release(kDenyWriteByte);
+    if (!mayWait || std::chrono::steady_clock::now() >= waitUntil) {
+      Fail(oeSharingViolation, EAGAIN,
+           "\"" + FFileName + "\": the file is in use by another program (sharing violation)");
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(5000));
+    hold(kWriterByte);
   }
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kAppendUsage = "Usage: dbftool append FILE CSVFILE [--replace-unstorable] [--ndx NDXFILE]...\n";
+constexpr const char* kAppendUsage = "Usage: dbftool append FILE CSVFILE [--replace-unstorable] [--exclusive] [--ndx NDXFILE]...\n";
 
 // UTF-8 text in the system's ANSI code page, the code page the dataset's fields take.
 std::string ToAnsi(const std::string& utf8) {
@@ -63,9 +63,11 @@ int RunAppendCommand(const std::vector<std::string>& Arguments, std::ostream& Ou
   std::vector<std::string> Args = Arguments;
   const std::vector<std::string> ndx = TakeNdxOptions(Args);
   bool replaceUnstorable = false;
+  bool exclusive = false;
   std::vector<std::string> files;
   for (const std::string& arg : Args) {
     if (arg == "--replace-unstorable") replaceUnstorable = true;
+    else if (arg == "--exclusive") exclusive = true;
     else files.push_back(arg);
   }
   if (files.size() != 2) {
@@ -87,6 +89,7 @@ int RunAppendCommand(const std::vector<std::string>& Arguments, std::ostream& Ou
 
   TDbfDataSet dataSet;
   dataSet.SetTableName(std::filesystem::absolute(files[0]).lexically_normal().string());
+  dataSet.SetExclusive(exclusive);
   dataSet.Open();
   OpenNdxFiles(*dataSet.DbfFile(), ndx);
   const auto tableCodePage = static_cast<std::uint32_t>(std::max(dataSet.CodePage(), 0));
@@ -108,8 +111,9 @@ int RunAppendCommand(const std::vector<std::string>& Arguments, std::ostream& Ou
   }
 
   std::int32_t added = 0, failed = 0, cut = 0;
-  // Into a table no other program has open, the records go in through the write-behind buffer.
-  TDbfBulkAppend bulk(dataSet);
+  // A table opened exclusively takes the records through the write-behind buffer. A shared open
+  // never switches to exclusive use: another program opening the table meanwhile would be refused.
+  TDbfBulkAppend bulk(dataSet, baExclusiveOpenOnly);
   for (std::size_t r = 1; r < records.size(); ++r) {
     const TCsvRecord& record = records[r];
     std::vector<std::string> cuts;

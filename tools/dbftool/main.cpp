@@ -26,10 +26,10 @@ constexpr TDbfToolCommand kCommands[] = {
     {"create", "FILE [--level 3|4|7|25] NAME:TYPE[:SIZE[:DECIMALS]] ...",
      "create a table (types: string memo boolean integer largeint float date datetime, or C N F L D M I)",
      RunCreateCommand},
-    {"append", "FILE CSVFILE [--replace-unstorable] [--ndx NDXFILE]...",
+    {"append", "FILE CSVFILE [--replace-unstorable] [--exclusive] [--ndx NDXFILE]...",
      "append one record per line of a UTF-8 CSV file whose header names the fields (each once); a line\n"
      "      with text the table cannot hold is refused unless --replace-unstorable stores a replacement;\n"
-     "      every open index is kept current",
+     "      every open index is kept current; --exclusive keeps other programs out and writes in large pieces",
      RunAppendCommand},
     {"index",
      "list|create|keys|delete|rebuild|repage|compact TABLE ... [--ndx NDXFILE]...",

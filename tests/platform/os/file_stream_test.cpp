@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/os/file_system.h"
 #include "tests/platform/os/child_process.h"
@@ -117,6 +119,21 @@ TEST_F(FileStreamTest, ShareModesBetweenTwoOpensInOneProcess) {
   auto exclusive = Open(FPath, os::faReadWriteExclusive);
   exclusive.reset();
   EXPECT_EQ(TryOpen(FPath, os::faReadWriteShared), os::oeNone);
+}
+
+// Another program's attempt at exclusive use that fails (the file is open elsewhere) must
+// not refuse a shared open that comes at the same instant: only a holder refuses.
+TEST_F(FileStreamTest, AFailedExclusiveAttemptNeverRefusesASharedOpen) {
+  auto holder = Open(FPath, os::faReadWriteShared);
+  std::atomic<bool> stop{false};
+  std::thread attempts([&] {
+    while (!stop) EXPECT_EQ(TryOpen(FPath, os::faReadWriteExclusive), os::oeSharingViolation);
+  });
+  int refused = 0;
+  for (int i = 0; i < 3000; ++i) refused += TryOpen(FPath, os::faReadWriteShared) != os::oeNone;
+  stop = true;
+  attempts.join();
+  EXPECT_EQ(refused, 0);
 }
 
 TEST_F(FileStreamTest, ShareModesBetweenProcesses) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/file_stream.h"
 #include "tests/engine/table/process_runner.h"
 #include "tests/platform/os/temp_folder.h"
 
@@ -83,23 +84,52 @@ TEST(DbftoolIndex, CheckReportsADamagedTree) {
   EXPECT_NE(check.Out.find("out of order"), std::string::npos) << check.Out;
 }
 
+namespace {
+
+void CreateFourTags(TCustomerTable& t) {
+  for (const char* tag : {"byname NAME", "byplz PLZ", "amount BETRAG", "both NAME+PLZ"})
+    ASSERT_EQ(t.Run("index create " + ShellQuoted(t.Table) + " " + tag).Status, 0);
+}
+
+// Sixty rows with repeated names, written for the numbered process; returns the file.
+std::string WriteSixtyRows(TCustomerTable& t, int Process) {
+  const std::string csv = t.Folder.File("rows" + std::to_string(Process) + ".csv");
+  std::ofstream out(csv);
+  out << "NAME,PLZ,BETRAG\n";
+  for (int i = 0; i < 60; ++i) out << "N" << (i * 7 + Process) % 50 << "," << 10000 + i << "," << Process * i << "\n";
+  return csv;
+}
+
+}  // namespace
+
 TEST(DbftoolIndex, SharedAppendsFromFourProcessesKeepEveryTagComplete) {
   TCustomerTable t;
   const std::string table = ShellQuoted(t.Table);
-  for (const char* tag : {"byname NAME", "byplz PLZ", "amount BETRAG", "both NAME+PLZ"})
-    ASSERT_EQ(t.Run("index create " + table + " " + tag).Status, 0);
+  CreateFourTags(t);
   std::string command;
-  for (int process = 0; process < 4; ++process) {
-    const std::string csv = t.Folder.File("rows" + std::to_string(process) + ".csv");
-    std::ofstream out(csv);
-    out << "NAME,PLZ,BETRAG\n";
-    for (int i = 0; i < 60; ++i) out << "N" << (i * 7 + process) % 50 << "," << 10000 + i << "," << process * i << "\n";
-    out.close();
-    command += ShellQuoted(BuiltTool("dbftool")) + " append " + table + " " + ShellQuoted(csv) + " > /dev/null & ";
-  }
+  for (int process = 0; process < 4; ++process)
+    command += ShellQuoted(BuiltTool("dbftool")) + " append " + table + " " + ShellQuoted(WriteSixtyRows(t, process)) +
+               " > /dev/null & ";
   ASSERT_EQ(RunProcess(command + "wait").Status, 0);
   const TProcessResult check = t.Run("check " + table);
   EXPECT_EQ(check.Out, "ok: 244 records, 4 index orders\n");
+}
+
+TEST(DbftoolIndex, AnExclusiveAppendIsRefusedWhileTheTableIsInUseAndOtherwiseKeepsEveryTag) {
+  TCustomerTable t;
+  const std::string table = ShellQuoted(t.Table);
+  CreateFourTags(t);
+  const std::string csv = ShellQuoted(WriteSixtyRows(t, 1));
+  {
+    // Another program has the table open: exclusive use is refused and nothing is added.
+    os::TFileStream other(t.Table, os::faReadWriteShared, os::fcOpenExisting);
+    const TProcessResult refused = t.Run("append " + table + " " + csv + " --exclusive");
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_NE(refused.Out.find("in use by another program"), std::string::npos) << refused.Out;
+  }
+  EXPECT_EQ(t.Run("check " + table).Out, "ok: 4 records, 4 index orders\n");
+  EXPECT_EQ(t.Run("append " + table + " " + csv + " --exclusive").Out, "added 60 records\n");
+  EXPECT_EQ(t.Run("check " + table).Out, "ok: 64 records, 4 index orders\n");
 }
 
 TEST(DbftoolIndex, DumpFollowsAnOrderWithinAKeyRange) {
