@@ -174,12 +174,14 @@ TEST(DbfDataSetMaintenance, BulkAppendsAreGatheredOnlyWhileTheTableIsOurs) {
     TDbfDataSet other;
     PointAt(other, folder, "t.dbf");
     other.Open();
-    TDbfBulkAppend bulk(ds);
+    TDbfBulkAppend bulk(ds, baTakeExclusiveWhenFree);
     EXPECT_FALSE(bulk.Buffering());
   }
+  // Free, but the caller keeps the table open to others.
+  EXPECT_FALSE(TDbfBulkAppend(ds, baExclusiveOpenOnly).Buffering());
   std::vector<std::string> expected;
   {
-    TDbfBulkAppend bulk(ds);
+    TDbfBulkAppend bulk(ds, baTakeExclusiveWhenFree);
     EXPECT_TRUE(bulk.Buffering());
     for (int i = 0; i < 300; ++i) {
       const std::string name = "n" + std::to_string(i);
@@ -204,7 +206,8 @@ TEST(DbfDataSetMaintenance, AFailedWriteOfGatheredRecordsReachesTheCaller) {
   PointAt(ds, folder, "t.dbf");
   ds.SetExclusive(true);
   ds.Open();
-  TDbfBulkAppend bulk(ds);
+  TDbfBulkAppend bulk(ds, baExclusiveOpenOnly);
+  ASSERT_TRUE(bulk.Buffering());
   for (int i = 0; i < 300; ++i) ds.AppendRecord({"b" + std::to_string(i)});
   // Everything from here on finds the disk full.
   layer.WriteFault = TFaultFileLayer::wfDiskFull;
