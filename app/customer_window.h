@@ -6,7 +6,6 @@
 class QWidget;
 class TDataSet;
 class TDialogs;
-class TFileOperations;
 
 // The sort orders of the "Sortieren" menu.
 enum TSortOrder { soUnsorted, soKundennummer, soName, soFirma, soPLZ };
@@ -20,7 +19,6 @@ struct TCustomerWindow {
   // Creates Dbf2's table from its field definitions.
   std::function<void()> CreateScratchTable;
   std::string progpath;  // the data folder, ending in "/"
-  TFileOperations& Files;
   std::function<void()> AktuallisiereDBEdit;
   std::function<void()> AktuallisiereDBEditClear;
   // The order checked in the "Sortieren" menu, and choosing one (as its menu item does).

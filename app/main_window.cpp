@@ -28,7 +28,6 @@
 #include "app/column_caption.h"
 #include "app/csv_commands.h"
 #include "app/customer_window.h"
-#include "app/file_operations.h"
 #include "app/mail_message.h"
 #include "app/print_commands.h"
 #include "app/search_text.h"
@@ -161,9 +160,8 @@ TMainForm::TMainForm(TDialogs& dialogs, const QString& programDir, const QString
       QStringLiteral("DBGrid1.ColumnWidths"), [this] { return DBGrid1->UserColumnWidths(); },
       [this](const QString& text) { DBGrid1->SetUserColumnWidths(text); });
 
-  FileOperations = std::make_unique<TFileOperations>();
   CustomerWindow = std::make_unique<TCustomerWindow>(TCustomerWindow{
-      this, dialogs, *Dbf1, *Dbf2, [this] { Dbf2->CreateTable(); }, std::string(), *FileOperations,
+      this, dialogs, *Dbf1, *Dbf2, [this] { Dbf2->CreateTable(); }, std::string(),
       [this] { AktuallisiereDBEdit(); }, [this] { AktuallisiereDBEditClear(); },
       [this] { return static_cast<TSortOrder>(CheckedSortOrder()); },
       [this](TSortOrder order) { ChooseSortOrder(order); }});

@@ -15,7 +15,6 @@ class QPushButton;
 class QSplitter;
 class TAdminForm;
 class TCsvCommands;
-class TFileOperations;
 class TPrintCommands;
 class TStructureEditor;
 struct TCustomerWindow;
@@ -92,7 +91,6 @@ class TMainForm : public QMainWindow {
   QAction* ber1;
 
   // The column changes, CSV transfer and printing work on the window through this.
-  std::unique_ptr<TFileOperations> FileOperations;
   std::unique_ptr<TCustomerWindow> CustomerWindow;
   std::unique_ptr<TPrintCommands> PrintCommands;
   std::unique_ptr<TStructureEditor> StructureEditor;

@@ -14,20 +14,17 @@ inline constexpr const char* kLengthsEditHeader = "Feldlänge";
 inline constexpr const char* kRenameFixedHeader = "Feldname alt";
 inline constexpr const char* kRenameEditHeader = "Feldname neu";
 
-// The files of the table could not be swapped; the previous table was put back.
+// The files of the table could not be swapped; the previous table is in place.
 inline constexpr const char* kSwapFailedRestored =
     "Die Felder konnten nicht geändert werden: %1\n\n"
     "Die Tabelle ist unverändert geblieben.";
-// The swap failed and could not be undone: where the files are now.
-inline constexpr const char* kSwapFailedStuck =
+// The new files went in place only in part; the next opening of the table finishes the switch.
+inline constexpr const char* kSwapUnfinished =
     "Die Felder konnten nicht geändert werden: %1\n\n"
-    "Der vorherige Zustand ließ sich nicht wiederherstellen. Die bisherige Tabelle liegt jetzt in "
-    "\"%2\"%3, die neue Tabelle in \"%4\"%5. Die Tabelle wurde nicht wieder geöffnet; bitte stellen "
-    "Sie die Dateien von Hand wieder her.";
-// Appended to a table file name: its memo file.
-inline constexpr const char* kWithMemoFile = " mit der Memodatei \"%1\"";
+    "Die Tabelle wurde nicht wieder geöffnet. Die Änderung wird beim nächsten Öffnen der Tabelle "
+    "zu Ende geführt.";
 inline constexpr const char* kCannotDelete = "Die Datei \"%1\" konnte nicht gelöscht werden.";
-inline constexpr const char* kCannotRename = "Die Datei \"%1\" konnte nicht in \"%2\" umbenannt werden.";
+inline constexpr const char* kCannotSwap = "Die neuen Dateien der Tabelle konnten nicht an ihren Platz gebracht werden.";
 
 // The user stopped the copy; nothing was changed.
 inline constexpr const char* kChangeCancelled = "Die Änderung wurde abgebrochen. Die Tabelle ist unverändert geblieben.";

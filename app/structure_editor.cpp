@@ -70,16 +70,10 @@ QStringList AdjustmentNotes(const TFieldDefs& asked, const TFieldDefs& made) {
 }
 
 QString SwapFailureText(const ETableSwapError& error) {
-  const QString reason = error.FDeleting ? QString::fromUtf8(kCannotDelete).arg(QString::fromStdString(error.FFile))
-                                         : QString::fromUtf8(kCannotRename)
-                                               .arg(QString::fromStdString(error.FFile), QString::fromStdString(error.FTarget));
-  if (error.FRestored) return QString::fromUtf8(kSwapFailedRestored).arg(reason);
-  const auto withMemo = [](const std::string& memo) {
-    return memo.empty() ? QString() : QString::fromUtf8(kWithMemoFile).arg(QString::fromStdString(memo));
-  };
-  return QString::fromUtf8(kSwapFailedStuck)
-      .arg(reason, QString::fromStdString(error.FOldTable), withMemo(error.FOldMemo),
-           QString::fromStdString(error.FNewTable), withMemo(error.FNewMemo));
+  const QString reason = error.FUndeletable.empty()
+                             ? QString::fromUtf8(kCannotSwap)
+                             : QString::fromUtf8(kCannotDelete).arg(QString::fromStdString(error.FUndeletable));
+  return QString::fromUtf8(error.FRestored ? kSwapFailedRestored : kSwapUnfinished).arg(reason);
 }
 
 }  // namespace
@@ -93,7 +87,7 @@ TStructureEditor::TStructureEditor(TCustomerWindow& window)
 TStructureEditor::~TStructureEditor() = default;
 
 void TStructureEditor::RebindPanel() {
-  // A swap that could not be taken back leaves the table closed: then the panel stays unbound.
+  // A switch-over left half done leaves the table closed: then the panel stays unbound.
   if (FWindow.Dbf1.Active()) {
     FWindow.AktuallisiereDBEdit();
   } else {
@@ -129,7 +123,7 @@ void TStructureEditor::Rebuild(const TFieldDefs& newDefs, const std::vector<int>
     // Stopping during the copy leaves the customer table untouched.
     TProgressSteps progress(FWindow.Window, QStringLiteral("Die Tabelle wird umgebaut..."), FWindow.Dbf1.RecordCount(),
                             true);
-    TRebuildTables tables{FWindow.Dbf1, FWindow.Dbf2, FWindow.CreateScratchTable, FWindow.progpath, FWindow.Files};
+    TRebuildTables tables{FWindow.Dbf1, FWindow.Dbf2, FWindow.CreateScratchTable, FWindow.progpath};
     try {
       RebuildTable(tables, newDefs, sourceOfColumn, [&progress] { progress.Step(); });
     } catch (const EProgressCancelled&) {

@@ -4,16 +4,16 @@
 
 #include "app/controls_disabled.h"
 #include "app/current_record_kept.h"
-#include "app/file_operations.h"
 #include "engine/dataset/dbf_bulk_append.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/table/table_swap.h"
 #include "platform/db/dataset.h"
+#include "platform/os/file_system.h"
 
 namespace {
 
-struct TMove {
-  std::string From;
-  std::string To;
-};
+// Deletes a file; false when it is still there.
+bool Gone(const std::string& fileName) { return os::DeleteFile(fileName) || !os::FileExists(fileName); }
 
 void CloseQuietly(TDataSet& dataset) noexcept {
   try {
@@ -46,26 +46,24 @@ void CopyRecords(TRebuildTables& tables, const std::vector<int>& sourceOfColumn,
 
 }  // namespace
 
-ETableSwapError::ETableSwapError(bool deleting, std::string file, std::string target, bool restored)
-    : std::runtime_error(deleting ? "cannot delete " + file : "cannot rename " + file + " to " + target),
-      FDeleting(deleting),
-      FFile(std::move(file)),
-      FTarget(std::move(target)),
-      FRestored(restored) {}
+ETableSwapError::ETableSwapError(const std::string& message, std::string undeletable, bool restored)
+    : std::runtime_error(message), FUndeletable(std::move(undeletable)), FRestored(restored) {}
 
 void RebuildTable(TRebuildTables& tables, const TFieldDefs& newDefs, const std::vector<int>& sourceOfColumn,
                   const std::function<void()>& step) {
-  TFileOperations& files = tables.Files;
   const auto path = [&tables](const char* name) { return tables.Folder + name; };
   const auto removeScratchFiles = [&] {
-    files.DeleteFile(path(kScratchTableFile));
-    files.DeleteFile(path(kScratchMemoFile));
+    Gone(path(kScratchTableFile));
+    Gone(path(kScratchMemoFile));
+  };
+  const auto cannotDelete = [](const std::string& file) {
+    return ETableSwapError("cannot delete " + file, file, true);
   };
 
   tables.Table.CheckBrowseMode();
   // Leftovers of an interrupted change must never be taken for the new table's memo file.
   for (const char* leftover : {kScratchTableFile, kScratchMemoFile}) {
-    if (!files.DeleteFile(path(leftover))) throw ETableSwapError(true, path(leftover), {}, true);
+    if (!Gone(path(leftover))) throw cannotDelete(path(leftover));
   }
 
   // Build the new table beside the untouched customer table.
@@ -95,43 +93,34 @@ void RebuildTable(TRebuildTables& tables, const TFieldDefs& newDefs, const std::
     removeScratchFiles();
     tables.Table.Open();
   };
-  for (const char* stale : {kIndexFile, kBackupTableFile, kBackupMemoFile}) {
-    if (!files.DeleteFile(path(stale))) {
+  // The backup of one generation makes room for the next.
+  for (const char* stale : {kBackupTableFile, kBackupMemoFile}) {
+    if (!Gone(path(stale))) {
       reopenPrevious();
-      throw ETableSwapError(true, path(stale), {}, true);
+      throw cannotDelete(path(stale));
     }
   }
 
-  std::vector<TMove> moves{{path(kTableFile), path(kBackupTableFile)}};
-  if (files.FileExists(path(kMemoFile))) moves.push_back({path(kMemoFile), path(kBackupMemoFile)});
-  moves.push_back({path(kScratchTableFile), path(kTableFile)});
-  if (files.FileExists(path(kScratchMemoFile))) moves.push_back({path(kScratchMemoFile), path(kMemoFile)});
-
-  // Moves are made in an order in which a table file never meets the memo file of another
-  // generation; a failure takes the done ones back in reverse.
-  std::vector<TMove> done;
-  for (const TMove& move : moves) {
-    if (files.RenameFile(move.From, move.To)) {
-      done.push_back(move);
-      continue;
-    }
-    while (!done.empty() && files.RenameFile(done.back().To, done.back().From)) done.pop_back();
-    if (done.empty()) {
+  TTableSwap swap(path(kTableFile));
+  swap.KeepBackup(path(kTableFile), path(kBackupTableFile));
+  if (os::FileExists(path(kMemoFile))) swap.KeepBackup(path(kMemoFile), path(kBackupMemoFile));
+  swap.ReplaceTable(path(kScratchTableFile), path(kScratchMemoFile), path(kTableFile), path(kMemoFile));
+  // The new table has no index; the sort order chosen again afterwards makes one.
+  if (os::FileExists(path(kIndexFile))) swap.Remove(path(kIndexFile));
+  try {
+    swap.Run();
+  } catch (const EDbfError& error) {
+    if (!os::FileExists(TableSwapListName(path(kTableFile)))) {
       reopenPrevious();
-      throw ETableSwapError(false, move.From, move.To, true);
+      throw ETableSwapError(error.what(), {}, true);
     }
-    const auto whereIs = [&done](std::string file) {
-      for (const TMove& made : done) {
-        if (made.From == file) file = made.To;
-      }
-      return file;
-    };
-    ETableSwapError error(false, move.From, move.To, false);
-    error.FOldTable = whereIs(path(kTableFile));
-    error.FNewTable = whereIs(path(kScratchTableFile));
-    if (moves[1].From == path(kMemoFile)) error.FOldMemo = whereIs(path(kMemoFile));
-    if (moves.back().From == path(kScratchMemoFile)) error.FNewMemo = whereIs(path(kScratchMemoFile));
-    throw error;
+    // Opening finishes the switch-over; when even that fails the table stays closed.
+    try {
+      tables.Table.Open();
+    } catch (const std::exception&) {
+      throw ETableSwapError(error.what(), {}, false);
+    }
+    return;
   }
   tables.Table.Open();
 }

@@ -9,7 +9,6 @@
 #include "platform/db/field_def.h"
 
 class TDataSet;
-class TFileOperations;
 
 // What a structure change works on: the open customer table, the closed scratch dataset
 // ("temp.dbf" in the same folder) and the folder, ending in "/".
@@ -19,21 +18,18 @@ struct TRebuildTables {
   // Creates the scratch dataset's table from its field definitions (the dataset stays closed).
   std::function<void()> CreateScratchTable;
   std::string Folder;
-  TFileOperations& Files;
 };
 
-// The swap of the files failed. Either the previous table is back under its own names, or
-// the files are left as FOldTable/FOldMemo (previous) and FNewTable/FNewMemo (new), never a
-// table file paired with the memo file of another generation.
+// The new files could not be put in place. Either the previous table is in place and open
+// (FRestored), or the switch-over is half done: then the table stays closed, and the next
+// opening of "customers.dbf" finishes it. Never a table file with the memo file of another
+// generation.
 class ETableSwapError : public std::runtime_error {
  public:
-  ETableSwapError(bool deleting, std::string file, std::string target, bool restored);
+  ETableSwapError(const std::string& message, std::string undeletable, bool restored);
 
-  bool FDeleting;       // a delete failed (else a rename)
-  std::string FFile;    // the file that could not be deleted or renamed
-  std::string FTarget;  // the name it should have got
-  bool FRestored;       // the previous table is in place again and open
-  std::string FOldTable, FOldMemo, FNewTable, FNewMemo;  // where the files are when not restored
+  std::string FUndeletable;  // the leftover or backup file that could not be deleted, if that was it
+  bool FRestored;
 };
 
 // Rebuilds the customer table with new column definitions. sourceOfColumn[i] is the column of
@@ -42,8 +38,10 @@ class ETableSwapError : public std::runtime_error {
 // Afterwards "customers.dbf"/"customers.dbt" hold the new table (open again), the previous one
 // is "customers0.dbf"/"customers0.dbt" and "customers.mdx" is gone.
 // Until the copy is complete the customer table's files stay untouched: a failure closes the
-// scratch table, removes its files and rethrows with the customer table open as it was. A
-// failed delete or rename of the swap raises ETableSwapError.
+// scratch table, removes its files and rethrows with the customer table open as it was. The
+// new files go in place as the engine's rebuilds put theirs (TTableSwap): one atomic rename
+// each over the old file, listed beforehand, so that at every instant "customers.dbf" is the
+// whole old or the whole new table. A failure there raises ETableSwapError.
 void RebuildTable(TRebuildTables& tables, const TFieldDefs& newDefs, const std::vector<int>& sourceOfColumn,
                   const std::function<void()>& step = {});
 

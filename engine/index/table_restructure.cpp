@@ -190,41 +190,18 @@ std::string Rename(TDbfFile& NewTable, const std::string& DestFileName, const TI
   const std::string newTableName = NewTable.FileName();
   const std::string newMemo = NewTable.MemoFile() != nullptr ? NewTable.MemoFileName() : std::string();
   NewTable.Close();
-  const bool hasNewMemo = !newMemo.empty() && os::FileExists(newMemo);
   const std::string destMemo = MemoFileOf(DestFileName, version);
 
-  // The backup is a second name of the old files: the old table stays whole under its own.
-  std::vector<std::string> backups;
+  TTableSwap swap(DestFileName);
   std::string backup;
-  const auto dropBackups = [&backups] {
-    for (const std::string& name : backups) os::DeleteFile(name);
-  };
   if (!DeleteFiles) {
     backup = FreeNumberedFileName(DestFileName);
-    const std::string failed = TableSwapMessage(kMsgTableSwapFailed, DestFileName);
-    if (!os::LinkFile(DestFileName, backup)) throw EDbfError(failed);
-    backups.push_back(backup);
-    if (os::FileExists(destMemo)) {
-      const std::string backupMemo = WithExtension(backup, MemoExtension(version));
-      if (!os::LinkFile(destMemo, backupMemo)) {
-        dropBackups();
-        throw EDbfError(failed);
-      }
-      backups.push_back(backupMemo);
-    }
+    swap.KeepBackup(DestFileName, backup);
+    if (os::FileExists(destMemo)) swap.KeepBackup(destMemo, WithExtension(backup, MemoExtension(version)));
   }
-
-  TTableSwap swap(DestFileName);
-  if (hasNewMemo) swap.Replace(newMemo, destMemo);
-  swap.Replace(newTableName, DestFileName);
-  if (!hasNewMemo && os::FileExists(destMemo)) swap.Remove(destMemo);
+  swap.ReplaceTable(newTableName, newMemo, DestFileName, destMemo);
   for (const auto& [file, dest] : NewIndexFileNames) swap.Replace(file, dest);
-  try {
-    swap.Run();
-  } catch (const EDbfError&) {
-    if (!os::FileExists(TableSwapListName(DestFileName))) dropBackups();
-    throw;
-  }
+  swap.Run();
   return backup;
 }
 

@@ -70,6 +70,18 @@ void TTableSwap::Replace(const std::string& NewFile, const std::string& OldFile)
 
 void TTableSwap::Remove(const std::string& FileName) { FSteps.push_back({true, FileName, {}}); }
 
+void TTableSwap::ReplaceTable(const std::string& NewTable, const std::string& NewMemo, const std::string& Table,
+                              const std::string& Memo) {
+  const bool hasNewMemo = !NewMemo.empty() && os::FileExists(NewMemo);
+  if (hasNewMemo) Replace(NewMemo, Memo);
+  Replace(NewTable, Table);
+  if (!hasNewMemo && os::FileExists(Memo)) Remove(Memo);
+}
+
+void TTableSwap::KeepBackup(const std::string& OldFile, const std::string& BackupName) {
+  FBackups.push_back({false, OldFile, BackupName});
+}
+
 void TTableSwap::Run() {
   const std::string folder = FolderOf(FTableFileName);
   const std::string failed = TableSwapMessage(kMsgTableSwapFailed, FTableFileName);
@@ -87,11 +99,24 @@ void TTableSwap::Run() {
   }
   list << kListEnd << '\n';
 
+  std::vector<std::string> linked;
+  const auto dropBackups = [&linked] {
+    for (const std::string& name : linked) os::DeleteFile(name);
+  };
+  for (const TStep& backup : FBackups) {
+    if (!os::LinkFile(backup.From, backup.To)) {
+      dropBackups();
+      throw EDbfError(failed);
+    }
+    linked.push_back(backup.To);
+  }
+
   // The list appears whole or not at all.
   const std::string listName = TableSwapListName(FTableFileName);
   const std::string draft = FreeNumberedFileName(listName);
   if (!WriteWholeFile(draft, list.str()) || !os::RenameFile(draft, listName)) {
     os::DeleteFile(draft);
+    dropBackups();
     throw EDbfError(failed);
   }
 
@@ -101,7 +126,10 @@ void TTableSwap::Run() {
                                   : os::ReplaceFile(step.From, step.To);
     if (done) continue;
     // Before the first step the old table is whole: without the list it stays as it is.
-    if (i == 0 && os::DeleteFile(listName)) throw EDbfError(failed);
+    if (i == 0 && os::DeleteFile(listName)) {
+      dropBackups();
+      throw EDbfError(failed);
+    }
     throw EDbfError(TableSwapMessage(kMsgTableSwapUnfinished, FTableFileName));
   }
   // A list left behind only repeats steps that are done; the next opening removes it.

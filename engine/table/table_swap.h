@@ -14,6 +14,15 @@ class TTableSwap {
 
   // NewFile goes in place of OldFile (which may not exist yet).
   void Replace(const std::string& NewFile, const std::string& OldFile);
+  // The new table and its memo file (NewMemo; empty or absent when it has none) go in place of
+  // Table and its memo file Memo: the memo file first, then the table. An old memo file the new
+  // table has no counterpart for goes away after the table.
+  void ReplaceTable(const std::string& NewTable, const std::string& NewMemo, const std::string& Table,
+                    const std::string& Memo);
+  // The old file keeps BackupName as a second name (a hard link made before the list): the old
+  // table stays whole under its own name throughout. A failure before anything was put in place
+  // removes the second names again.
+  void KeepBackup(const std::string& OldFile, const std::string& BackupName);
   // The file goes away (a file the new table no longer has).
   void Remove(const std::string& FileName);
   // Writes the list and runs it. Raises EDbfError: kMsgTableSwapFailed when nothing was put in
@@ -28,6 +37,7 @@ class TTableSwap {
   };
   std::string FTableFileName;
   std::vector<TStep> FSteps;
+  std::vector<TStep> FBackups;
 };
 
 // The file that lists the renames of an unfinished switch-over of the table.

@@ -14,7 +14,6 @@
 
 #include "app/default_customer_columns.h"
 #include "app/customer_window.h"
-#include "app/file_operations.h"
 #include "engine/dataset/dbf_dataset.h"
 #include "tests/platform/ui/scripted_dialogs.h"
 
@@ -88,7 +87,6 @@ class TCustomerTablesTest : public ::testing::Test {
   TDbfDataSet Dbf2;
   QWidget Window;
   TScriptedDialogs Dialogs;
-  TFileOperations Files;
   int Refreshes = 0;
   int Clears = 0;
   TSortOrder CheckedOrder = soUnsorted;
@@ -99,7 +97,6 @@ class TCustomerTablesTest : public ::testing::Test {
                           Dbf2,
                           [this] { Dbf2.CreateTable(); },
                           std::string(),
-                          Files,
                           [this] { ++Refreshes; },
                           [this] { ++Clears; },
                           [this] { return CheckedOrder; },

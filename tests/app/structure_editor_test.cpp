@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <set>
 
 #include "app/feld_lange_form.h"
 #include "app/feld_sort_form.h"
@@ -18,8 +20,10 @@
 #include "engine/table/field_defs.h"
 #include "platform/db/data_source.h"
 #include "platform/db/database_error.h"
+#include "platform/os/file_layer.h"
 #include "platform/ui/db_combo_box.h"
 #include "tests/app/customer_tables_fixture.h"
+#include "tests/platform/os/fault_file_layer.h"
 
 namespace {
 
@@ -29,6 +33,10 @@ class TStructureEditorTest : public TCustomerTablesTest {
  protected:
   void SetUp() override {
     TCustomerTablesTest::SetUp();
+    AddSampleCustomers();
+  }
+
+  void AddSampleCustomers() {
     AddCustomer({"Acme GmbH", "Meier", "Hans", "Herr", "Hauptstr. 1", "10115", "Berlin", "DE", "030 1", "", "",
                  "hans@acme.example", "Zeile 1\r\nZeile 2", "K-1"});
     AddCustomer({"", "Schulz", "Eva", "Frau", "", "20095", "Hamburg", "", "", "", "", "", "", "K-2"});
@@ -404,66 +412,84 @@ TEST_F(TStructureEditorTest, AFailureBeforeTheSwapLeavesTheTableAsItWas) {
   EXPECT_FALSE(Dbf2.Active());
 }
 
-// Fails the n-th rename (counting from 1), and optionally every rename after it.
-class TFailingFiles : public TFileOperations {
- public:
-  int FailRename = 0;
-  bool FailAfterwards = false;
-  int Renames = 0;
-  bool RenameFile(const std::string& oldName, const std::string& newName) override {
-    ++Renames;
-    if (Renames == FailRename || (FailAfterwards && Renames > FailRename)) return false;
-    return TFileOperations::RenameFile(oldName, newName);
-  }
-};
-
-TEST_F(TStructureEditorTest, AFailedRenameIsTakenBackAndReported) {
+// A rename (or replace, or link) of the switch-over fails at every step in turn; the user hears
+// of it, and the table then opens with every record of the old table or of the new one, memos
+// matching, whatever the switch-over had done.
+TEST_F(TStructureEditorTest, AFailedRenameAtAnyStepLeavesTheOldOrTheNewTable) {
+  const auto makeTable = [this] {
+    Dbf1.Close();
+    std::filesystem::remove_all(FFolder);
+    std::filesystem::create_directory(FFolder);
+    DefineDefaultColumns(Dbf1.FieldDefs());
+    Dbf1.CreateTable();
+    Dbf1.Open();
+    AddSampleCustomers();
+    AddCustomer({"Lang KG", "Lang", "", "", "", "", "", "", "", "", "", "", std::string(1500, 'L'), "K-3"});
+    // The first memo outgrows its block and moves to the end of the memo file, while the new
+    // table writes it first: a table paired with the other generation's memo file reads wrong.
+    Dbf1.First();
+    Dbf1.Edit();
+    Dbf1.Fields(12).SetAsString(std::string(1200, 'M'));
+    Dbf1.Post();
+  };
+  makeTable();
   const TRows before = Rows(Dbf1);
-  TFailingFiles failing;
-  TRebuildTables tables{Dbf1, Dbf2, [this] { Dbf2.CreateTable(); }, FFolder, failing};
-  TFieldDefs newDefs = Dbf1.FieldDefs();
-  newDefs.Add("Extra", ftString, 5);
-  const std::vector<int> sameColumns{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, -1};
+  TRows after = before;
+  for (auto& row : after) row.push_back("");
 
-  // Each of the four moves fails once; the moves before it are taken back.
-  for (int failing_at = 1; failing_at <= 4; ++failing_at) {
-    failing.Renames = 0;
-    failing.FailRename = failing_at;
-    try {
-      RebuildTable(tables, newDefs, sameColumns);
-      FAIL() << "no failure at rename " << failing_at;
-    } catch (const ETableSwapError& error) {
-      EXPECT_TRUE(error.FRestored) << failing_at;
+  TStructureEditor editor(Context);
+  std::set<std::string> outcomes;
+  // Once only, or from then on (the reopening then cannot finish the switch-over either).
+  for (const bool lasting : {false, true}) {
+    for (std::int64_t step = 1;; ++step) {
+      const std::string context = (lasting ? "from rename " : "rename ") + std::to_string(step);
+      makeTable();
+      Dialogs.Messages.clear();
+      TFaultFileLayer layer;
+      bool struck = false;
+      {
+        os::TFileLayerScope scope(layer);
+        if (lasting) {
+          layer.OnStep = [&layer, step](std::int64_t) {
+            if (layer.Renames() + 1 >= step) layer.FailRenames = true;
+          };
+        } else {
+          layer.RenameFaultAt = step;
+        }
+        AnswerAddField(QStringLiteral("Extra"), 5, false);
+        editor.Feldhinzufgen1Click();
+        struck = layer.Renames() >= step;
+        const QString texts = Dialogs.AllTexts();
+        if (!struck) {
+          EXPECT_TRUE(texts.isEmpty()) << context;
+        } else if (!Dbf1.Active()) {
+          EXPECT_TRUE(texts.contains(QStringLiteral("beim nächsten Öffnen"))) << context << texts.toStdString();
+        } else if (Dbf1.FieldCount() == 14) {
+          EXPECT_TRUE(texts.contains(QStringLiteral("unverändert"))) << context << texts.toStdString();
+        } else {
+          // Reopening the table finished the switch-over: the change is done.
+          EXPECT_TRUE(texts.isEmpty()) << context << texts.toStdString();
+        }
+        Dbf1.Close();
+      }
+      Dbf1.Open();
+      const TRows rows = Rows(Dbf1);
+      EXPECT_TRUE(rows == before || rows == after) << context;
+      outcomes.insert(rows == after ? "new" : "old");
+      EXPECT_FALSE(Exists("customers.dbf.swap")) << context;
+      EXPECT_FALSE(Exists("temp.dbf")) << context;
+      EXPECT_FALSE(Exists("temp.dbt")) << context;
+      if (rows == after) {
+        TDbfDataSet backup;
+        backup.SetFilePath(FFolder);
+        backup.SetTableName("customers0.dbf");
+        backup.Open();
+        EXPECT_EQ(Rows(backup), before) << context;
+      }
+      if (!struck) break;
     }
-    ASSERT_TRUE(Dbf1.Active()) << failing_at;
-    EXPECT_EQ(Dbf1.FieldCount(), 14);
-    EXPECT_EQ(Rows(Dbf1), before) << failing_at;
-    EXPECT_FALSE(Exists("temp.dbf"));
-    EXPECT_FALSE(Exists("temp.dbt"));
   }
-}
-
-TEST_F(TStructureEditorTest, ASwapThatCannotBeTakenBackTellsWhereTheTablesAre) {
-  TFailingFiles failing;
-  failing.FailRename = 3;  // "temp.dbf" cannot become "customers.dbf"...
-  failing.FailAfterwards = true;  // ...and nothing can be moved back
-  TCustomerWindow context{Context.Window, Dialogs, Dbf1, Dbf2, Context.CreateScratchTable, FFolder, failing,
-                          Context.AktuallisiereDBEdit, Context.AktuallisiereDBEditClear, Context.CheckedSortOrder,
-                          Context.ChooseSortOrder};
-  TStructureEditor editor(context);
-  AnswerAddField(QStringLiteral("Extra"), 5, false);
-  editor.Feldhinzufgen1Click();
-
-  ASSERT_EQ(Dialogs.Messages.size(), 1u);
-  const QString text = Dialogs.Messages[0].Text;
-  EXPECT_TRUE(text.contains(QString::fromStdString(Path("customers0.dbf")))) << text.toStdString();
-  EXPECT_TRUE(text.contains(QString::fromStdString(Path("customers0.dbt")))) << text.toStdString();
-  EXPECT_TRUE(text.contains(QString::fromStdString(Path("temp.dbf")))) << text.toStdString();
-  // No table file sits beside a memo file of another generation.
-  EXPECT_FALSE(Exists("customers.dbf"));
-  EXPECT_FALSE(Exists("customers.dbt"));
-  EXPECT_TRUE(Exists("temp.dbt"));
-  EXPECT_FALSE(Dbf1.Active());
+  EXPECT_EQ(outcomes, (std::set<std::string>{"old", "new"}));
 }
 
 }  // namespace
