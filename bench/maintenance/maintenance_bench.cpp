@@ -1,5 +1,5 @@
 // Table maintenance over the customer rows next to SQLite: packing a table of which a third of
-// the records are deleted against DELETE plus VACUUM, and restructuring it with one field added
+// the records are deleted (flagged beforehand, or flagged in the run) against DELETE plus VACUUM, and restructuring it with one field added
 // against ALTER TABLE ... ADD COLUMN followed by rewriting the table (CREATE TABLE ... AS SELECT).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -47,6 +47,28 @@ void BM_DbfPack(benchmark::State& State) {
     State.ResumeTiming();
     TDbfFile table;
     OpenExclusive(table, fileName);
+    RestructureTable(table, nullptr, true);
+    table.Close();
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
+// The same work as DELETE plus VACUUM: every third record flagged deleted as the dataset
+// deletes one (locked, flagged, written), then the pack.
+void BM_DbfDeleteAndPack(benchmark::State& State) {
+  for (auto _ : State) {
+    State.PauseTiming();
+    const std::string fileName = FilledTable("pack.dbf", State.range(0), false);
+    State.ResumeTiming();
+    TDbfFile table;
+    OpenExclusive(table, fileName);
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
+    for (std::int32_t recNo = 3; recNo <= table.RecordCount(); recNo += 3) {
+      table.LockRecord(recNo, record.data());
+      record[0] = '*';
+      table.RecordDeleted(recNo, record.data());
+      table.UnlockRecord(recNo, record.data());
+    }
     RestructureTable(table, nullptr, true);
     table.Close();
   }
@@ -108,10 +130,11 @@ void BM_SqliteAddColumnAndRewrite(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(BM_DbfPack)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SqliteDeleteAndVacuum)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DbfRestructureAddField)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SqliteAddColumnAndRewrite)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DbfPack)->Arg(100000)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DbfDeleteAndPack)->Arg(100000)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqliteDeleteAndVacuum)->Arg(100000)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DbfRestructureAddField)->Arg(100000)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqliteAddColumnAndRewrite)->Arg(100000)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

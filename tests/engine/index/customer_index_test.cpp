@@ -10,16 +10,16 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/default_customer_columns.h"
+#include "engine/dataset/dbf_dataset.h"
 #include "engine/index/collation.h"
 #include "engine/index/index_file.h"
 #include "engine/index/table_indexes.h"
-#include "engine/table/byte_order.h"
-#include "engine/table/table_header_layout.h"
 #include "tests/engine/index/index_test_support.h"
 #include "tests/engine/table/table_test_support.h"
 
@@ -47,9 +47,7 @@ class TCustomerTable {
     CreateTable(FName, xBaseIV, fields, 0x57);
     Table.SetProductionIndexOpener(IndexEngineOpener());
     OpenTable(Table, FName, pfExclusiveOpen);
-    for (const char* tag : kTags)
-      for (int i = 0; i < Table.FieldDefs().Count(); ++i)
-        if (strcasecmp(Table.FieldDefs()[i]->FieldName().c_str(), tag) == 0) FKeyFields.push_back(Table.FieldDefs()[i]);
+    FindKeyFields();
     const PCollationTable collation = CollationForLanguage(Table.LanguageId());
     for (int b = 0; b < 256; ++b)
       FWeights[static_cast<std::size_t>(b)] =
@@ -91,21 +89,9 @@ class TCustomerTable {
     EditRecord(Table, recNo, record);
   }
 
-  // Moves the live records to the front and cuts the rest, as a pack does, then rebuilds the
-  // indexes from the records.
-  void Pack() {
-    std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
-    std::int32_t kept = 0;
-    for (std::int32_t recNo = 1; recNo <= Table.RecordCount(); ++recNo) {
-      Table.ReadRecord(recNo, record.data());
-      if (record[0] == '*') continue;
-      if (++kept != recNo) Table.WriteRecord(kept, record.data());
-    }
-    Table.SetRecordCount(kept);
-    WriteLE32(Table.Header() + table_layout::kRecordCount, static_cast<std::uint32_t>(kept));
-    Table.WriteHeader();
-    Table.RegenerateIndexes();
-  }
+  // Packs or empties the table as the program does: through a dataset that has it to itself.
+  void Pack() { OnDataset([](TDbfDataSet& Dataset) { Dataset.PackTable(); }); }
+  void Zap() { OnDataset([](TDbfDataSet& Dataset) { Dataset.Zap(); }); }
 
   // Every index checks clean and every tag walks the records in the collation's order.
   void ExpectIndexesFollowTheRecords(const std::string& Phase) {
@@ -132,6 +118,27 @@ class TCustomerTable {
   }
 
  private:
+  void OnDataset(const std::function<void(TDbfDataSet&)>& Work) {
+    Table.Close();
+    TDbfDataSet dataset;
+    dataset.SetFilePath(FFolder.Path());
+    dataset.SetTableName("kunden.dbf");
+    dataset.SetExclusive(true);
+    dataset.Open();
+    Work(dataset);
+    dataset.Close();
+    OpenTable(Table, FName, pfExclusiveOpen);
+    FindKeyFields();
+  }
+
+  // The key fields' definitions belong to the open table: found again after every opening.
+  void FindKeyFields() {
+    FKeyFields.clear();
+    for (const char* tag : kTags)
+      for (int i = 0; i < Table.FieldDefs().Count(); ++i)
+        if (strcasecmp(Table.FieldDefs()[i]->FieldName().c_str(), tag) == 0) FKeyFields.push_back(Table.FieldDefs()[i]);
+  }
+
   std::string RandomValue(std::size_t Field) {
     const std::string tag = kTags[Field];
     char digits[16];
@@ -190,7 +197,7 @@ TEST(CustomerIndexes, TagsFollowTheRecordsThroughChangesPackAndZap) {
   t.Pack();
   EXPECT_LT(t.Table.RecordCount(), before);
   t.ExpectIndexesFollowTheRecords("after the pack");
-  t.Table.Zap();
+  t.Zap();
   EXPECT_EQ(t.Table.RecordCount(), 0);
   t.ExpectIndexesFollowTheRecords("after the zap");
   for (int i = 0; i < 300; ++i) t.RandomOperation();
