@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <sstream>
+#include <vector>
 #include <utility>
 
 #include "engine/messages/dbf_error.h"
@@ -54,6 +55,28 @@ bool WriteWholeFile(const std::string& FileName, const std::string& Content) {
   }
 }
 
+// A copy of the whole file under a new name, for file systems without hard links; false (and
+// no new file) when NewName exists or the copy fails.
+bool CopyWholeFile(const std::string& FileName, const std::string& NewName) {
+  if (os::FileExists(NewName)) return false;
+  try {
+    std::unique_ptr<os::TStream> source = os::OpenFileStream(FileName, os::faReadOnly, os::fcOpenExisting);
+    std::unique_ptr<os::TStream> copy = os::OpenFileStream(NewName, os::faReadWriteExclusive, os::fcCreate);
+    const std::int64_t size = source->Size();
+    std::vector<char> buffer(1 << 16);
+    std::int64_t copied = 0;
+    while (size >= 0 && copied < size) {
+      const std::size_t read = source->Read(buffer.data(), buffer.size());
+      if (read == 0 || copy->Write(buffer.data(), read) != read) break;
+      copied += static_cast<std::int64_t>(read);
+    }
+    if (size >= 0 && copied == size && copy->Flush()) return true;
+  } catch (const std::exception&) {
+  }
+  os::DeleteFile(NewName);
+  return false;
+}
+
 [[noreturn]] void RaiseDamaged(const std::string& TableFileName) {
   throw EDbfError(TableSwapMessage(kMsgTableSwapListDamaged, TableFileName));
 }
@@ -104,7 +127,7 @@ void TTableSwap::Run() {
     for (const std::string& name : linked) os::DeleteFile(name);
   };
   for (const TStep& backup : FBackups) {
-    if (!os::LinkFile(backup.From, backup.To)) {
+    if (!os::LinkFile(backup.From, backup.To) && !CopyWholeFile(backup.From, backup.To)) {
       dropBackups();
       throw EDbfError(failed);
     }

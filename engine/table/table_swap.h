@@ -19,9 +19,9 @@ class TTableSwap {
   // table has no counterpart for goes away after the table.
   void ReplaceTable(const std::string& NewTable, const std::string& NewMemo, const std::string& Table,
                     const std::string& Memo);
-  // The old file keeps BackupName as a second name (a hard link made before the list): the old
-  // table stays whole under its own name throughout. A failure before anything was put in place
-  // removes the second names again.
+  // The old file keeps BackupName as a second name (a hard link made before the list, or a copy
+  // where the file system has no links): the old table stays whole under its own name
+  // throughout. A failure before anything was put in place removes the second names again.
   void KeepBackup(const std::string& OldFile, const std::string& BackupName);
   // The file goes away (a file the new table no longer has).
   void Remove(const std::string& FileName);

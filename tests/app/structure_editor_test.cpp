@@ -414,7 +414,8 @@ TEST_F(TStructureEditorTest, AFailureBeforeTheSwapLeavesTheTableAsItWas) {
 
 // A rename (or replace, or link) of the switch-over fails at every step in turn; the user hears
 // of it, and the table then opens with every record of the old table or of the new one, memos
-// matching, whatever the switch-over had done.
+// matching, whatever the switch-over had done. Also where the folder's file system has no hard
+// links (the backup is then a copy).
 TEST_F(TStructureEditorTest, AFailedRenameAtAnyStepLeavesTheOldOrTheNewTable) {
   const auto makeTable = [this] {
     Dbf1.Close();
@@ -440,15 +441,17 @@ TEST_F(TStructureEditorTest, AFailedRenameAtAnyStepLeavesTheOldOrTheNewTable) {
   TStructureEditor editor(Context);
   std::set<std::string> outcomes;
   // Once only, or from then on (the reopening then cannot finish the switch-over either).
-  for (const bool lasting : {false, true}) {
+  for (const auto& [lasting, noLinks] : {std::pair{false, false}, {true, false}, {false, true}}) {
     for (std::int64_t step = 1;; ++step) {
-      const std::string context = (lasting ? "from rename " : "rename ") + std::to_string(step);
+      const std::string context =
+          (lasting ? "from rename " : "rename ") + std::to_string(step) + (noLinks ? " without links" : "");
       makeTable();
       Dialogs.Messages.clear();
       TFaultFileLayer layer;
       bool struck = false;
       {
         os::TFileLayerScope scope(layer);
+        layer.NoLinks = noLinks;
         if (lasting) {
           layer.OnStep = [&layer, step](std::int64_t) {
             if (layer.Renames() + 1 >= step) layer.FailRenames = true;

@@ -117,5 +117,5 @@ bool TFaultFileLayer::ReplaceFile(const std::string& oldName, const std::string&
 }
 
 bool TFaultFileLayer::LinkFile(const std::string& existingName, const std::string& newName) {
-  return AllowRename() && os::DiskFileLayer().LinkFile(existingName, newName);
+  return !NoLinks && AllowRename() && os::DiskFileLayer().LinkFile(existingName, newName);
 }

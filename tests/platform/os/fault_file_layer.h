@@ -27,6 +27,8 @@ class TFaultFileLayer final : public os::TFileLayer {
   // Fails only rename (also replace and link) number RenameFaultAt (1 = the first); 0: none.
   std::int64_t RenameFaultAt = 0;
   bool FailDeletes = false;
+  // The file system has no hard links: every link fails (not counted as a rename).
+  bool NoLinks = false;
   // Called before every write, rename, replace, link and delete with its running number
   // (1 = the first): a child process can end itself at a chosen step.
   std::function<void(std::int64_t Step)> OnStep;
