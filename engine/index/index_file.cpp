@@ -19,6 +19,11 @@ namespace {
 constexpr std::size_t kMaxDepth = 32;
 constexpr int kSeekFirstNotBelow = -2;
 constexpr int kSeekAfterEqual = -3;
+// Blocks held per file: the upper levels of every tag and the leaves in use stay in memory.
+constexpr std::size_t kPageCacheBytes = 32u << 20;
+// A program that does not count its changes (see PublishChange) is seen within this time, as
+// long as records read ahead count as read.
+constexpr auto kHeldBlocksLife = std::chrono::milliseconds(50);
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -122,6 +127,12 @@ void TIndexFile::Open() {
   SetUpdateMode(umAll);
 }
 
+void TIndexFile::OpenFile() {
+  FPageCache.Reset(FGeometry->BlockSize, kPageCacheBytes / static_cast<std::size_t>(FGeometry->BlockSize));
+  FChangeStampKnown = false;
+  TPagedFile::OpenFile();
+}
+
 void TIndexFile::Close() {
   if (!FOpened) return;
   Flush();
@@ -138,6 +149,7 @@ void TIndexFile::Flush() {
     FlushChain(slot);
     if (slot.HeaderModified) WriteTagHeader(slot);
   }
+  PublishChange();
   StoreHeader();
   TPagedFile::Flush();
 }
@@ -249,7 +261,12 @@ void TIndexFile::LoadTag(TIndexTagSlot& Slot) {
   Slot.Chain.clear();
 }
 
-void TIndexFile::CheckPageNo(std::int32_t PageNo) const { CheckPageNo(PageNo, Stream()->Size()); }
+void TIndexFile::CheckPageNo(std::int32_t PageNo) const {
+  // Inside the size last known needs no system call; the file never shrinks while it is open.
+  const std::int64_t end = static_cast<std::int64_t>(PageNo) * FGeometry->PageSize + FGeometry->BlockSize;
+  if (PageNo >= FGeometry->FirstPage() && end <= CachedSize()) return;
+  CheckPageNo(PageNo, Stream()->Size());
+}
 
 void TIndexFile::CheckPageNo(std::int32_t PageNo, std::int64_t FileSize) const {
   const std::int64_t end = static_cast<std::int64_t>(PageNo) * FGeometry->PageSize + FGeometry->BlockSize;
@@ -257,8 +274,24 @@ void TIndexFile::CheckPageNo(std::int32_t PageNo, std::int64_t FileSize) const {
 }
 
 void TIndexFile::ReadBlock(std::int32_t PageNo, std::uint8_t* Buffer) {
+  if (FPageCache.Read(PageNo, Buffer)) return;
   CheckPageNo(PageNo);
   if (ReadRecord(PageNo, Buffer) != FGeometry->BlockSize) Damaged("short read");
+  FPageCache.Store(PageNo, Buffer);
+}
+
+void TIndexFile::WriteBlock(std::int32_t PageNo, const std::uint8_t* Buffer) {
+  WriteRecord(PageNo, Buffer);
+  FBlocksWritten = true;
+  if (!WriteError()) {
+    FPageCache.Store(PageNo, Buffer);
+    return;
+  }
+  // The file's bytes of the page are unknown now: the next read asks the file, and a shared
+  // file drops every block and path it holds at the next refresh (nodes of the paths may not
+  // have reached the file either).
+  FPageCache.Drop(PageNo);
+  FChangeStampKnown = false;
 }
 
 void TIndexFile::WriteTagHeader(TIndexTagSlot& Slot) {
@@ -267,8 +300,9 @@ void TIndexFile::WriteTagHeader(TIndexTagSlot& Slot) {
     TPagedFile::WriteHeader();
     StoreHeader();
   } else {
-    WriteRecord(Slot.HeaderPageNo, Slot.Header.data());
+    WriteBlock(Slot.HeaderPageNo, Slot.Header.data());
   }
+  FBlocksWritten = true;
   Slot.HeaderModified = false;
 }
 
@@ -391,6 +425,8 @@ void TIndexFile::ClearIndex() {
 
 void TIndexFile::Clear() {
   const std::int32_t previous = FSelectedIndex;
+  // The file is cut back and its pages handed out anew.
+  FPageCache.Clear();
   if (FGeometry->Mdx) {
     // Every tag starts over on fresh pages; the old pages are dropped by truncating the file.
     WriteLE32(Header() + mdx_header::kNextFreePage, static_cast<std::uint32_t>(FGeometry->FirstPage()));
@@ -549,20 +585,20 @@ std::int32_t TIndexFile::AllocatePage() {
   if (!FGeometry->Mdx || NeedLocks()) WriteTagHeader(Current());
   // The block exists from now on, so that reads of it stay inside the file.
   std::vector<std::uint8_t> empty(static_cast<std::size_t>(FGeometry->BlockSize), 0);
-  WriteRecord(page, empty.data());
+  WriteBlock(page, empty.data());
   return page;
 }
 
 void TIndexFile::WriteNode(TIndexPage& Page) {
   if (!Page.Modified || Page.PageNo <= 0) return;
-  WriteRecord(Page.PageNo, Page.Buffer.data());
+  WriteBlock(Page.PageNo, Page.Buffer.data());
   Page.Modified = false;
 }
 
 void TIndexFile::FlushChain(TIndexTagSlot& Slot) {
   for (TIndexPage& page : Slot.Chain) {
     if (!page.Modified || page.PageNo <= 0) continue;
-    WriteRecord(page.PageNo, page.Buffer.data());
+    WriteBlock(page.PageNo, page.Buffer.data());
     page.Modified = false;
   }
 }
@@ -593,9 +629,7 @@ void TIndexFile::LoadNode(std::size_t Level, std::int32_t PageNo) {
   const std::int32_t count = node.Count();
   if (node.IsBranch()) {
     if (count > node.MaxKeys() - 1) Damaged("branch count");
-    // The file's size once per node: asking it per child costs a system call each.
-    const std::int64_t fileSize = Stream()->Size();
-    for (std::int32_t i = 0; i <= count; ++i) CheckPageNo(node.ChildPage(i), fileSize);
+    for (std::int32_t i = 0; i <= count; ++i) CheckPageNo(node.ChildPage(i));
   } else if (count > node.MaxKeys()) {
     Damaged("leaf count");
   }
@@ -1056,6 +1090,7 @@ void TIndexFile::CancelRange() {
 // ---------------------------------------------------------------- sharing
 
 void TIndexFile::ReloadHeaders() {
+  FPageCache.Clear();
   LoadHeader();
   if (!FGeometry->Mdx) {
     std::memcpy(FTags[0].Header.data(), Header(), static_cast<std::size_t>(FGeometry->HeaderSize));
@@ -1093,8 +1128,44 @@ bool TIndexFile::ReturnToPosition(TWalkMark Mark) {
   return false;
 }
 
+std::int32_t TIndexFile::ChangeStampSize() const {
+  return FGeometry->Mdx ? mdx_header::kChangeStampSize : FGeometry->HeaderSize;
+}
+
+bool TIndexFile::HeldBlocksMayBeStale() {
+  const std::int32_t size = ChangeStampSize();
+  std::array<std::uint8_t, kNdxGeometry.HeaderSize> stamp{};
+  const bool read = ReadAt(stamp.data(), size, HeaderOffset()) == size;
+  const auto now = os::TCoarseClock::now();
+  static const auto life = kHeldBlocksLife - os::TCoarseClock::resolution();
+  if (read && FChangeStampKnown && now - FChangeStampTime < life &&
+      std::memcmp(stamp.data(), FChangeStamp.data(), static_cast<std::size_t>(size)) == 0)
+    return false;
+  FChangeStamp = stamp;
+  FChangeStampKnown = read;
+  FChangeStampTime = now;
+  return true;
+}
+
+void TIndexFile::NoteChangeStamp() {
+  std::memcpy(FChangeStamp.data(), Header(), static_cast<std::size_t>(ChangeStampSize()));
+  // After a failed write what is held here may not be the file's.
+  FChangeStampKnown = !WriteError();
+}
+
+void TIndexFile::PublishChange() {
+  if (!FBlocksWritten || !NeedLocks()) return;
+  FBlocksWritten = false;
+  const int at = FGeometry->Mdx ? mdx_header::kChangeCounter : tag_header::kNdxChangeCounter;
+  WriteLE32(Header() + at, ReadLE32(Header() + at) + 1);
+  WriteFileHeader();
+  // Our own change leaves the blocks we hold current.
+  NoteChangeStamp();
+}
+
 bool TIndexFile::RefreshIfShared(bool KeepPosition) {
   if (!NeedLocks() || FLockDepth > 0 || !HasCurrent()) return true;
+  if (!HeldBlocksMayBeStale()) return true;
   const TWalkMark mark = KeepPosition ? MarkPosition() : TWalkMark::None;
   ReloadHeaders();
   return !KeepPosition || ReturnToPosition(mark);
@@ -1111,7 +1182,12 @@ void TIndexFile::LockIndex() {
   }
   // One writer at a time changes the trees of a shared file: the header page is its lock.
   TPageLock lock(*this, 0, true);
+  // A change always starts from the file as it is, whatever the stamp says: a program that does
+  // not count its changes must not lose them to blocks held here.
   ReloadHeaders();
+  NoteChangeStamp();
+  FChangeStampTime = os::TCoarseClock::now();
+  FBlocksWritten = false;
   lock.Keep();  // UnlockIndex gives it back
   ++FLockDepth;
 }
@@ -1122,6 +1198,7 @@ void TIndexFile::UnlockIndex() {
     FlushChain(slot);
     if (slot.HeaderModified) WriteTagHeader(slot);
   }
+  PublishChange();
   StoreHeader();
   UnlockPage(0);
 }

@@ -10,12 +10,14 @@
 #include "engine/index/collation.h"
 #include "engine/index/index_key.h"
 #include "engine/index/index_layout.h"
+#include "engine/index/index_page_cache.h"
 #include "engine/index/search_key_type.h"
 #include "engine/table/locale_error_event.h"
 #include "engine/table/paged_file.h"
 #include "engine/table/table_index_file.h"
 #include "engine/table/xbase_version.h"
 #include "platform/db/index_options.h"
+#include "platform/os/coarse_clock.h"
 
 class TDbfFile;
 
@@ -59,10 +61,13 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   bool RecordRecalled(std::int32_t RecNo, const std::uint8_t* Buffer) override;
   void InsertError() override;
   bool WriteError() const override { return TPagedFile::WriteError(); }
+  void ResetWriteError() override { TPagedFile::ResetError(); }
   void Clear() override;
   void Flush() override;
   void Open() override;
   void Close() override;
+  // Every (re)opening starts without held blocks: the file may have changed while it was closed.
+  void OpenFile() override;
   void TryExclusive() override { TPagedFile::TryExclusive(); }
   void EndExclusive() override { TPagedFile::EndExclusive(); }
   bool ForceClose() const override { return FForceClose; }
@@ -175,7 +180,10 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void WriteTagHeader(TIndexTagSlot& Slot);
   void WriteFileHeader();
   void StampUpdateDate();
+  // Blocks go through the page cache: read from the file once, written to the file and the
+  // cache together.
   void ReadBlock(std::int32_t PageNo, std::uint8_t* Buffer);
+  void WriteBlock(std::int32_t PageNo, const std::uint8_t* Buffer);
   void CheckPageNo(std::int32_t PageNo) const;
   void CheckFreePageNo(std::int32_t PageNo) const;
   void CheckPageNo(std::int32_t PageNo, std::int64_t FileSize) const;
@@ -228,6 +236,14 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // the walk returns to where it stood (the answer of ReturnToPosition, else true).
   bool RefreshIfShared(bool KeepPosition = false);
   void ReloadHeaders();
+  // Shared files: reads the file's change stamp; true when the held blocks and tag headers may
+  // no longer be the file's (the stamp changed, or they are older than others may change a file
+  // unseen), and the stamp is then taken as the current one.
+  bool HeldBlocksMayBeStale();
+  void NoteChangeStamp();
+  std::int32_t ChangeStampSize() const;
+  // Shared files: counts a change that wrote blocks in the file header, for other readers.
+  void PublishChange();
   void LockIndex();
   void UnlockIndex();
 
@@ -261,4 +277,10 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   bool FForceReadOnly = false;
   bool FCanEdit = false;
   std::int32_t FLockDepth = 0;
+  TIndexPageCache FPageCache;
+  // The file's change stamp as last seen and when its blocks were last read afresh.
+  std::array<std::uint8_t, kNdxGeometry.HeaderSize> FChangeStamp{};
+  os::TCoarseClock::time_point FChangeStampTime{};
+  bool FChangeStampKnown = false;
+  bool FBlocksWritten = false;
 };

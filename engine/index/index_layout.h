@@ -53,6 +53,11 @@ inline constexpr int kTagCount = 28;
 inline constexpr int kLanguageId = 31;
 inline constexpr int kNextFreePage = 32;
 inline constexpr int kUpdateYear = 44;
+// Our writers count their changes of a shared file here (bytes the format leaves zero), so that
+// readers know when the blocks they hold may be stale; the bytes before it change with every
+// tag added and every block handed out.
+inline constexpr int kChangeCounter = 48;
+inline constexpr int kChangeStampSize = 52;
 inline constexpr int kRebuiltMark = 529;
 inline constexpr int kTagTableBase = 512;
 inline constexpr std::uint8_t kVersionIV = 2;
@@ -132,6 +137,9 @@ inline constexpr std::uint8_t kFlagCharacter = 0x10;
 inline constexpr std::uint8_t kFlagDistinct = 0x20;
 inline constexpr std::uint8_t kFlagUnique = 0x40;
 inline constexpr std::uint16_t kNdxMarkValue = 0x5800;
+// The change counter of an NDX file (see mdx_header::kChangeCounter), in the header's zero tail;
+// the whole header (root and next free page included) is the file's change stamp.
+inline constexpr int kNdxChangeCounter = 508;
 }  // namespace tag_header
 
 enum TIndexUniqueType { iuNormal, iuUnique, iuDistinct };

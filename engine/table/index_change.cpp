@@ -54,7 +54,10 @@ void CarryToIndexFiles(const TIndexFileList& Files, const TIndexChange& Change) 
       throw EDbfError(kMsgKeyViolation);
     }
     if (file.WriteError()) {
-      UndoInIndexFiles(Files, Change, i);
+      // This file took the change too, apart from the write that failed: it goes back as well,
+      // and a later change is not refused for this one's failure.
+      file.ResetWriteError();
+      UndoInIndexFiles(Files, Change, i + 1);
       throw EDbfWriteError(kMsgWriteIndexError);
     }
   }

@@ -26,6 +26,8 @@ class TTableIndexFile {
   virtual void InsertError() = 0;
   // A write to the index failed.
   virtual bool WriteError() const = 0;
+  // Forgets a failed write once the caller has dealt with it.
+  virtual void ResetWriteError() = 0;
   // Empties every tag (the table then inserts its records again).
   virtual void Clear() = 0;
   virtual void Flush() = 0;

@@ -87,6 +87,7 @@ class TThrowingIndex : public TTableIndexFile {
   bool RecordRecalled(std::int32_t, const std::uint8_t*) override { return true; }
   void InsertError() override {}
   bool WriteError() const override { return false; }
+  void ResetWriteError() override {}
   void Clear() override { Keys.clear(); }
   void Flush() override {}
   void Open() override {}

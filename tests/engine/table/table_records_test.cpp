@@ -60,6 +60,7 @@ class TFakeIndex : public TTableIndexFile {
   }
   void InsertError() override { throw EDbfError("Key violation in " + FName); }
   bool WriteError() const override { return FWriteError; }
+  void ResetWriteError() override { FWriteError = false; }
   void Clear() override {
     Calls.push_back("clear");
     Keys.clear();
@@ -325,6 +326,8 @@ TEST(TableRecords, RefusedKeysUndoTheAppend) {
     EXPECT_STREQ(error.what(), "Error while writing occurred; indexes probably corrupted. (Disk full?)");
   }
   EXPECT_TRUE(a->Keys.empty());
+  // The index whose write failed takes its own key back too.
+  EXPECT_TRUE(b->Keys.empty());
   EXPECT_FALSE(table.WriteError());
 
   // The number tried stays free for the next append.

@@ -1,0 +1,91 @@
+#include "engine/index/index_page_cache.h"
+
+#include <cstring>
+
+void TIndexPageCache::Reset(std::int32_t BlockSize, std::size_t Capacity) {
+  FBlockSize = static_cast<std::size_t>(BlockSize > 0 ? BlockSize : 0);
+  FCapacity = FBlockSize > 0 ? Capacity : 0;
+  Clear();
+}
+
+void TIndexPageCache::Clear() {
+  FData.clear();
+  FPageOf.clear();
+  FPrev.clear();
+  FNext.clear();
+  FSlotOf.clear();
+  FHead = FTail = FFree = kNone;
+}
+
+bool TIndexPageCache::Read(std::int32_t PageNo, std::uint8_t* Buffer) {
+  const auto found = FSlotOf.find(PageNo);
+  if (found == FSlotOf.end()) return false;
+  const std::uint32_t slot = found->second;
+  std::memcpy(Buffer, Data(slot), FBlockSize);
+  if (FHead != slot) {
+    Unlink(slot);
+    PushFront(slot);
+  }
+  return true;
+}
+
+void TIndexPageCache::Store(std::int32_t PageNo, const std::uint8_t* Block) {
+  if (FCapacity == 0) return;
+  std::uint32_t slot;
+  const auto found = FSlotOf.find(PageNo);
+  if (found != FSlotOf.end()) {
+    slot = found->second;
+    Unlink(slot);
+  } else if (FFree != kNone) {
+    slot = FFree;
+    FFree = FNext[slot];
+    FSlotOf.emplace(PageNo, slot);
+  } else if (FPageOf.size() < FCapacity) {
+    slot = static_cast<std::uint32_t>(FPageOf.size());
+    FPageOf.push_back(PageNo);
+    FPrev.push_back(kNone);
+    FNext.push_back(kNone);
+    FData.resize(FData.size() + FBlockSize);
+    FSlotOf.emplace(PageNo, slot);
+  } else {
+    slot = FTail;
+    Unlink(slot);
+    FSlotOf.erase(FPageOf[slot]);
+    FSlotOf.emplace(PageNo, slot);
+  }
+  FPageOf[slot] = PageNo;
+  std::memcpy(Data(slot), Block, FBlockSize);
+  PushFront(slot);
+}
+
+void TIndexPageCache::Drop(std::int32_t PageNo) {
+  const auto found = FSlotOf.find(PageNo);
+  if (found == FSlotOf.end()) return;
+  const std::uint32_t slot = found->second;
+  FSlotOf.erase(found);
+  Unlink(slot);
+  FNext[slot] = FFree;
+  FFree = slot;
+}
+
+void TIndexPageCache::Unlink(std::uint32_t Slot) {
+  const std::uint32_t prev = FPrev[Slot];
+  const std::uint32_t next = FNext[Slot];
+  if (prev != kNone)
+    FNext[prev] = next;
+  else
+    FHead = next;
+  if (next != kNone)
+    FPrev[next] = prev;
+  else
+    FTail = prev;
+  FPrev[Slot] = FNext[Slot] = kNone;
+}
+
+void TIndexPageCache::PushFront(std::uint32_t Slot) {
+  FPrev[Slot] = kNone;
+  FNext[Slot] = FHead;
+  if (FHead != kNone) FPrev[FHead] = Slot;
+  FHead = Slot;
+  if (FTail == kNone) FTail = Slot;
+}

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "engine/index/index_file.h"
+#include "engine/index/table_indexes.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/table/table_file.h"
+#include "tests/engine/index/index_test_support.h"
+#include "tests/engine/table/table_test_support.h"
+#include "tests/platform/os/child_process.h"
+#include "tests/platform/os/fault_file_layer.h"
+
+namespace {
+
+std::string Key(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "K%05d", n);
+  return text;
+}
+
+// NAME C12, NUM N8 with NAME = Key(2 * i) for record i + 1 and a tag NAME on it.
+std::string KeyedTable(TTempFolder& Folder, int Count) {
+  const std::string name = Folder.File("keys.dbf");
+  WriteFileBytes(name, TableBytes(0x03, 0x57, {{"NAME", 'C', 12}, {"NUM", 'N', 8}}, {}));
+  TDbfFile table;
+  table.SetProductionIndexOpener(IndexEngineOpener());
+  OpenTable(table, name, pfExclusiveOpen);
+  for (int i = 0; i < Count; ++i) {
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()), ' ');
+    std::memcpy(record.data() + 1, Key(2 * i).data(), 6);
+    table.Insert(record.data());
+  }
+  OpenIndex(table, "NAME", "NAME", {}, true);
+  return name;
+}
+
+std::vector<std::uint8_t> NamedRecord(const TDbfFile& Table, const std::string& Name) {
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()), ' ');
+  std::memcpy(record.data() + 1, Name.data(), Name.size());
+  return record;
+}
+
+TIndexFile& OpenShared(TDbfFile& Table, const std::string& Name) {
+  Table.SetProductionIndexOpener(IndexEngineOpener());
+  OpenTable(Table, Name, pfReadWriteOpen);
+  TIndexFile* index = GetIndexFile(Table, "NAME");
+  index->SetIndexName("NAME");
+  return *index;
+}
+
+std::vector<std::uint8_t> KeyBytes(const std::string& Text) {
+  std::vector<std::uint8_t> key(13, ' ');
+  std::memcpy(key.data(), Text.data(), Text.size());
+  key[12] = 0;
+  return key;
+}
+
+// The walk, or the error that ended it (a write that failed may leave the file damaged).
+std::string WalkOrError(TIndexFile& Index) {
+  std::string text;
+  try {
+    for (const std::int32_t recNo : WalkTag(Index)) text += std::to_string(recNo) + " ";
+  } catch (const EDbfError& error) {
+    text += error.what();
+  }
+  return text;
+}
+
+}  // namespace
+
+// The reader holds the tree's blocks; a change of another process that touches one leaf alone
+// (no block handed out, no root moved) must still show at the reader's next step and search.
+TEST(IndexPageCache, ASharedReaderSeesAnotherProcessesChangeBetweenTwoReads) {
+  TTempFolder folder;
+  const std::string name = KeyedTable(folder, 50);
+  TChildProcess child([&](const TChildProcess::TChannel& Channel) {
+    TDbfFile writer;
+    OpenShared(writer, name);
+    Channel.Signal();
+    Channel.WaitForParent();
+    std::vector<std::uint8_t> record = NamedRecord(writer, Key(21));
+    if (writer.Insert(record.data()) != 51) return 1;
+    EditRecord(writer, 1, NamedRecord(writer, Key(75)));
+    Channel.Signal('d');
+    Channel.WaitForParent();
+    return 0;
+  });
+  TDbfFile reader;
+  TIndexFile& index = OpenShared(reader, name);
+  ASSERT_EQ(child.WaitForSignal(), 'r');
+  std::multimap<std::string, std::int32_t> expected;
+  for (int i = 0; i < 50; ++i) expected.emplace(Key(2 * i), i + 1);
+  auto order = [&] {
+    std::vector<std::int32_t> records;
+    for (const auto& [key, recNo] : expected) records.push_back(recNo);
+    return records;
+  };
+  ASSERT_EQ(WalkTag(index), order());
+  EXPECT_FALSE(index.SearchKey(KeyBytes(Key(21)).data(), stEqual));
+  ASSERT_TRUE(index.SearchKey(KeyBytes(Key(0)).data(), stEqual));
+  ASSERT_EQ(index.PhysicalRecNo(), 1);
+
+  child.Release();
+  ASSERT_EQ(child.WaitForSignal(), 'd');
+  // Standing on record 1, whose key moved behind Key(74): the next entry is the one after where
+  // it stood.
+  ASSERT_TRUE(index.Next());
+  EXPECT_EQ(index.PhysicalRecNo(), 2);
+  EXPECT_TRUE(index.SearchKey(KeyBytes(Key(21)).data(), stEqual));
+  EXPECT_EQ(index.PhysicalRecNo(), 51);
+  expected.erase(Key(0));
+  expected.emplace(Key(21), 51);
+  expected.emplace(Key(75), 1);
+  EXPECT_EQ(WalkTag(index), order());
+  EXPECT_EQ(child.Finish(), 0);
+}
+
+// A write that fails at any point of a shared append that splits a leaf reaches the caller,
+// and what this file object reads afterwards is what the file holds: a fresh reader walks the
+// same order (or meets the same damage).
+TEST(IndexPageCache, AFailedWriteLeavesHeldBlocksAndTheFileAgreeing) {
+  for (const TFaultFileLayer::TWriteFault fault : {TFaultFileLayer::wfFail, TFaultFileLayer::wfDiskFull}) {
+    for (std::int64_t step = 1;; ++step) {
+      SCOPED_TRACE("fault " + std::to_string(fault) + " at write " + std::to_string(step));
+      TFaultFileLayer layer;
+      TTempFolder folder;
+      // 63 keys fill the root leaf: the append splits it, writing several blocks and headers.
+      const std::string name = KeyedTable(folder, 63);
+      os::TFileLayerScope scope(layer);
+      TDbfFile table;
+      TIndexFile& index = OpenShared(table, name);
+      WalkOrError(index);
+      layer.WriteFault = fault;
+      layer.FaultAt = layer.Writes() + step;
+      std::vector<std::uint8_t> record = NamedRecord(table, Key(21));
+      bool failed = false;
+      try {
+        table.Insert(record.data());
+      } catch (const EDbfError&) {
+        failed = true;
+      }
+      const bool struck = layer.Struck();
+      layer.WriteFault = TFaultFileLayer::wfNone;
+      EXPECT_EQ(failed, struck);
+      TDbfFile fresh;
+      std::string fromFile;
+      try {
+        fromFile = WalkOrError(OpenShared(fresh, name));
+      } catch (const EDbfError& error) {
+        fromFile = error.what();
+      }
+      EXPECT_EQ(WalkOrError(index), fromFile);
+      if (!struck) break;
+    }
+  }
+}
