@@ -26,6 +26,11 @@ inline constexpr const char* kSwapUnfinished =
 inline constexpr const char* kCannotDelete = "Die Datei \"%1\" konnte nicht gelöscht werden.";
 inline constexpr const char* kCannotSwap = "Die neuen Dateien der Tabelle konnten nicht an ihren Platz gebracht werden.";
 
+// Another program has the table open; its changes would be lost in the backup.
+inline constexpr const char* kTableInUse =
+    "Die Felder können nicht geändert werden, solange ein anderes Programm die Tabelle geöffnet hat.\n\n"
+    "Die Tabelle ist unverändert geblieben.";
+
 // The user stopped the copy; nothing was changed.
 inline constexpr const char* kChangeCancelled = "Die Änderung wurde abgebrochen. Die Tabelle ist unverändert geblieben.";
 

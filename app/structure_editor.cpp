@@ -129,6 +129,9 @@ void TStructureEditor::Rebuild(const TFieldDefs& newDefs, const std::vector<int>
     } catch (const EProgressCancelled&) {
       FWindow.Dialogs.ShowMessage(FWindow.Window, FWindow.Dialogs.DefaultCaption, QString::fromUtf8(kChangeCancelled));
       return;
+    } catch (const ETableInUse&) {
+      FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption, QString::fromUtf8(kTableInUse));
+      return;
     } catch (const ETableSwapError& error) {
       FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption, SwapFailureText(error));
       return;

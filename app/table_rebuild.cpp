@@ -5,6 +5,7 @@
 #include "app/controls_disabled.h"
 #include "app/current_record_kept.h"
 #include "engine/dataset/dbf_bulk_append.h"
+#include "engine/dataset/dbf_dataset.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/table/table_swap.h"
 #include "platform/db/dataset.h"
@@ -44,6 +45,46 @@ void CopyRecords(TRebuildTables& tables, const std::vector<int>& sourceOfColumn,
   bulk.Finish();
 }
 
+// Holds the customer table for the program alone while it is rebuilt, so that nobody can
+// change the old files after their records were copied. The table is reopened in the mode it
+// had; `Reopen` closes and opens it (which also finishes a switch-over that went wrong).
+class TTableOursAlone {
+ public:
+  explicit TTableOursAlone(TDataSet& table) : FTable(table), FDbf(dynamic_cast<TDbfDataSet*>(&table)) {
+    if (FDbf == nullptr || FDbf->Exclusive()) return;
+    FDbf->TryExclusive();
+    if (!FDbf->Exclusive()) throw ETableInUse("the table is open in another program");
+    FTaken = true;
+  }
+  ~TTableOursAlone() {
+    try {
+      Release();
+    } catch (...) {
+      // The failure that brought us here is the one to report.
+    }
+  }
+  TTableOursAlone(const TTableOursAlone&) = delete;
+  TTableOursAlone& operator=(const TTableOursAlone&) = delete;
+
+  // Back to shared use of the table as it is, open or closed.
+  void Release() {
+    if (!FTaken) return;
+    FTaken = false;
+    if (FTable.Active()) FDbf->EndExclusive();
+    else FDbf->SetExclusive(false);
+  }
+  void Reopen() {
+    if (FTable.Active()) FTable.Close();
+    Release();
+    FTable.Open();
+  }
+
+ private:
+  TDataSet& FTable;
+  TDbfDataSet* FDbf;
+  bool FTaken = false;
+};
+
 }  // namespace
 
 ETableSwapError::ETableSwapError(const std::string& message, std::string undeletable, bool restored)
@@ -61,6 +102,7 @@ void RebuildTable(TRebuildTables& tables, const TFieldDefs& newDefs, const std::
   };
 
   tables.Table.CheckBrowseMode();
+  TTableOursAlone ours(tables.Table);
   // Leftovers of an interrupted change must never be taken for the new table's memo file.
   for (const char* leftover : {kScratchTableFile, kScratchMemoFile}) {
     if (!Gone(path(leftover))) throw cannotDelete(path(leftover));
@@ -76,7 +118,6 @@ void RebuildTable(TRebuildTables& tables, const TFieldDefs& newDefs, const std::
     if (filtered) tables.Table.SetFiltered(false);
     CopyRecords(tables, sourceOfColumn, step);
     tables.Scratch.Close();
-    tables.Table.Close();
   } catch (...) {
     CloseQuietly(tables.Scratch);
     removeScratchFiles();
@@ -89,9 +130,10 @@ void RebuildTable(TRebuildTables& tables, const TFieldDefs& newDefs, const std::
   }
   tables.Table.SetFiltered(filtered);
 
+  // The old table stays open, for us alone, until its files are the backup.
   const auto reopenPrevious = [&] {
     removeScratchFiles();
-    tables.Table.Open();
+    ours.Release();
   };
   // The backup of one generation makes room for the next.
   for (const char* stale : {kBackupTableFile, kBackupMemoFile}) {
@@ -116,11 +158,11 @@ void RebuildTable(TRebuildTables& tables, const TFieldDefs& newDefs, const std::
     }
     // Opening finishes the switch-over; when even that fails the table stays closed.
     try {
-      tables.Table.Open();
+      ours.Reopen();
     } catch (const std::exception&) {
       throw ETableSwapError(error.what(), {}, false);
     }
     return;
   }
-  tables.Table.Open();
+  ours.Reopen();
 }

@@ -32,11 +32,20 @@ class ETableSwapError : public std::runtime_error {
   bool FRestored;
 };
 
+// Another program has the customer table open. Its later changes would go into the old files,
+// which become the backup, so the table is not rebuilt; it stays as it was and open.
+class ETableInUse : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Rebuilds the customer table with new column definitions. sourceOfColumn[i] is the column of
 // the current table whose value (as text) goes to new column i, or -1 for none. Every record
 // not flagged deleted is copied, whatever filter is in force; `step` is told each record.
 // Afterwards "customers.dbf"/"customers.dbt" hold the new table (open again), the previous one
 // is "customers0.dbf"/"customers0.dbt" and "customers.mdx" is gone.
+// The customer table is the program's alone from the copy until the switch-over is done
+// (ETableInUse when another program has it open).
 // Until the copy is complete the customer table's files stay untouched: a failure closes the
 // scratch table, removes its files and rethrows with the customer table open as it was. The
 // new files go in place as the engine's rebuilds put theirs (TTableSwap): one atomic rename

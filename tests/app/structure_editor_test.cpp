@@ -16,6 +16,7 @@
 #include "app/feld_lange_form.h"
 #include "app/feld_sort_form.h"
 #include "app/neues_feld_form.h"
+#include "app/structure_change_messages.h"
 #include "app/table_rebuild.h"
 #include "engine/table/field_defs.h"
 #include "platform/db/data_source.h"
@@ -393,6 +394,43 @@ TEST_F(TStructureEditorTest, ASearchInForceDoesNotReduceTheRecordsCopied) {
   EXPECT_TRUE(Dbf1.Filtered());
   Dbf1.SetFiltered(false);
   EXPECT_EQ(Rows(Dbf1).size(), 2u);
+}
+
+// Another program's changes after the copy would land in the old files, the backup: while it
+// has the table open, the columns stay as they are; once it is gone, the change goes through
+// and the table is shared again.
+TEST_F(TStructureEditorTest, AnotherProgramWithTheTableOpenKeepsTheColumnsUnchanged) {
+  const TRows before = Rows(Dbf1);
+  TStructureEditor editor(Context);
+  {
+    TDbfDataSet other;
+    other.SetFilePath(FFolder);
+    other.SetTableName("customers.dbf");
+    other.Open();
+    AnswerAddField(QStringLiteral("Extra"), 5, false);
+    editor.Feldhinzufgen1Click();
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(Dialogs.Messages[0].Text.toStdString(), kTableInUse);
+    EXPECT_EQ(Dialogs.Messages[0].Icon, QMessageBox::Critical);
+    EXPECT_TRUE(Dbf1.Active());
+    EXPECT_EQ(Dbf1.FieldCount(), 14);
+    EXPECT_EQ(Rows(Dbf1), before);
+    EXPECT_FALSE(Exists("temp.dbf"));
+    // The other program goes on working on the same table.
+    other.Last();
+    other.Edit();
+    other.FieldByName("ORT").SetAsString("Bremen");
+    other.Post();
+  }
+  AnswerAddField(QStringLiteral("Extra"), 5, false);
+  editor.Feldhinzufgen1Click();
+  EXPECT_EQ(Dbf1.FieldCount(), 15);
+  Dbf1.Last();
+  EXPECT_EQ(Dbf1.FieldByName("ORT").AsString(), "Bremen");
+  TDbfDataSet later;
+  later.SetFilePath(FFolder);
+  later.SetTableName("customers.dbf");
+  EXPECT_NO_THROW(later.Open());
 }
 
 TEST_F(TStructureEditorTest, AFailureBeforeTheSwapLeavesTheTableAsItWas) {
