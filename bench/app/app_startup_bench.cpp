@@ -108,6 +108,38 @@ void BM_PelmarinStartup(benchmark::State& state) {
 }
 BENCHMARK(BM_PelmarinStartup)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same start with "Sortiert nach Name" in force: the tag FIELDB exists (made by one earlier
+// run that chose the order), the stored check mark brings the order back, and the grid and the
+// value lists read the customers in surname order through the index.
+void BM_PelmarinStartupSortedByName(benchmark::State& state) {
+  TBenchData& data = Data();
+  TSilentDialogs dialogs;
+  const QString settings = data.Root.filePath(QStringLiteral("config/pelmarin-sorted.ini"));
+  {
+    TMainForm window(dialogs, data.Root.path(), settings);
+    window.show();
+    QApplication::processEvents();
+    window.SortiertnachName1->trigger();
+    window.close();
+  }
+  std::size_t listEntries = 0;
+  for (auto _ : state) {
+    TMainForm window(dialogs, data.Root.path(), settings);
+    window.show();
+    QApplication::processEvents();
+    state.PauseTiming();
+    listEntries = 0;
+    for (const TDBComboBox* edit : window.SlotEdits) listEntries += static_cast<std::size_t>(edit->count());
+    if (!window.Dbf1->Active() || !window.SortiertnachName1->isChecked() || window.Dbf1->IndexName() != "FIELDB")
+      state.SkipWithError("the table did not open sorted by name");
+    window.close();
+    state.ResumeTiming();
+  }
+  state.counters["list_entries"] = static_cast<double>(listEntries);
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_PelmarinStartupSortedByName)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The value lists alone: every text of every column offered once, without the table walk.
 void BM_ValueListsOnly(benchmark::State& state) {
   std::vector<std::vector<std::string>> rows;

@@ -423,6 +423,107 @@ void TIndexFile::ClearIndex() {
   WriteTagHeader(slot);
 }
 
+void TIndexFile::BeginBulkFill() {
+  AbandonBulkFill();
+  if (NeedLocks() || !HasCurrent() || !KeysMaintained()) return;
+  const TNodeView root = [&] {
+    LoadNode(0, HeaderView().RootPage());
+    return View(Current().Chain[0]);
+  }();
+  if (root.Count() != 0 || root.IsBranch()) return;
+  FBulkFill = true;
+}
+
+void TIndexFile::AbandonBulkFill() {
+  FBulkFill = false;
+  FBulkKeys.clear();
+  FBulkKeys.shrink_to_fit();
+  FBulkRecNos.clear();
+  FBulkRecNos.shrink_to_fit();
+}
+
+void TIndexFile::GatherKey(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  // What AddRecordKey leaves out.
+  if (UniqueMode() == iuDistinct && Buffer[0] == '*') return;
+  const std::uint8_t* key = ExtractKeyFromBuffer(Buffer);
+  FBulkKeys.insert(FBulkKeys.end(), key, key + KeyLen());
+  FBulkRecNos.push_back(RecNo);
+}
+
+void TIndexFile::EndBulkFill() {
+  if (!FBulkFill) return;
+  FBulkFill = false;
+  const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
+  const std::size_t count = FBulkRecNos.size();
+  if (count == 0) {
+    AbandonBulkFill();
+    return;
+  }
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+  auto keyOf = [&](std::uint32_t i) { return FBulkKeys.data() + static_cast<std::size_t>(i) * keyLen; };
+  // Equal keys keep the order of their records, as inserting one after the other keeps them.
+  if (KeyType() == 'C') {
+    // Character keys order by the collation's weights: each key weighed once, then bytes compared.
+    std::vector<std::uint8_t> weighed;
+    const std::uint8_t* weights = FBulkKeys.data();
+    if (FCollation != kBinaryCollation && FCollation != nullptr) {
+      weighed.resize(FBulkKeys.size());
+      for (std::size_t i = 0; i < weighed.size(); ++i) weighed[i] = (*FCollation)[FBulkKeys[i]];
+      weights = weighed.data();
+    }
+    const bool descending = IsDescending();
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const int r = std::memcmp(weights + a * keyLen, weights + b * keyLen, keyLen);
+      if (r != 0) return descending ? r > 0 : r < 0;
+      return a < b;
+    });
+  } else {
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const int r = CompareKeys(keyOf(a), keyOf(b));
+      return r != 0 ? r < 0 : a < b;
+    });
+  }
+  const bool firstOfKeyOnly = UniqueMode() != iuNormal;
+  TIndexTagSlot& slot = Current();
+  TTagHeaderView header = HeaderView();
+  std::int32_t nextPage =
+      FGeometry->Mdx ? static_cast<std::int32_t>(ReadLE32(Header() + mdx_header::kNextFreePage)) : header.PageCounter();
+  CheckFreePageNo(nextPage);
+  const std::int32_t firstPage = nextPage;
+  // The first leaf takes the empty root's page.
+  const std::int32_t emptyRoot = header.RootPage();
+  std::size_t at = 0;
+  const std::uint8_t* previous = nullptr;
+  const std::int32_t root =
+      LayOutTree(*this, nextPage, [&](std::int32_t& RecNo, const std::uint8_t*& Key) {
+        for (; at < count; ++at) {
+          const std::uint8_t* key = keyOf(order[at]);
+          if (firstOfKeyOnly && previous != nullptr && CompareKeys(previous, key) == 0) continue;
+          previous = key;
+          RecNo = FBulkRecNos[order[at]];
+          Key = key;
+          ++at;
+          return true;
+        }
+        return false;
+      },
+      emptyRoot);
+  // The nodes went to the file past the cache, the empty root's page among them.
+  FPageCache.Clear();
+  slot.Chain.clear();
+  header.SetRootPage(root);
+  header.SetPageCounter(header.PageCounter() + (nextPage - firstPage));
+  if (FGeometry->Mdx) {
+    WriteLE32(Header() + mdx_header::kNextFreePage, static_cast<std::uint32_t>(nextPage));
+    WriteFileHeader();
+  } else {
+    header.SetPageCounter(nextPage);
+  }
+  WriteTagHeader(slot);
+  AbandonBulkFill();
+}
+
 void TIndexFile::Clear() {
   const std::int32_t previous = FSelectedIndex;
   // The file is cut back and its pages handed out anew.
@@ -1292,6 +1393,10 @@ bool TIndexFile::UpdateCurrentTagKey(std::int32_t RecNo, const std::uint8_t* Pre
 }
 
 bool TIndexFile::Insert(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  if (FBulkFill) {
+    GatherKey(RecNo, Buffer);
+    return true;
+  }
   if (FTags.empty()) return true;
   const std::int32_t previous = FSelectedIndex;
   TIndexChange change(FLockDepth, [this] { LockIndex(); }, [this] { UnlockIndex(); });
@@ -1424,6 +1529,18 @@ std::int32_t TIndexFile::CopyNode(TPagedFile& Target, std::int32_t& NextPage, st
 }
 
 std::int32_t TIndexFile::BuildCompactTree(TPagedFile& Target, std::int32_t& NextPage) {
+  First();
+  return LayOutTree(Target, NextPage, [this](std::int32_t& RecNo, const std::uint8_t*& Key) {
+    if (!StepForward()) return false;
+    RecNo = PhysicalRecNo();
+    Key = CurrentKey();
+    return true;
+  });
+}
+
+std::int32_t TIndexFile::LayOutTree(TPagedFile& Target, std::int32_t& NextPage,
+                                    const std::function<bool(std::int32_t& RecNo, const std::uint8_t*& Key)>& Next,
+                                    std::int32_t FirstPage) {
   const std::size_t blockSize = static_cast<std::size_t>(FGeometry->BlockSize);
   const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
   struct TLevel {
@@ -1435,8 +1552,13 @@ std::int32_t TIndexFile::BuildCompactTree(TPagedFile& Target, std::int32_t& Next
   auto newNode = [&](std::size_t level) {
     if (levels.size() <= level) levels.push_back({});
     levels[level].Buffer.assign(blockSize, 0);
-    levels[level].PageNo = NextPage;
     levels[level].Count = 0;
+    if (FirstPage >= 0) {
+      levels[level].PageNo = FirstPage;
+      FirstPage = -1;
+      return;
+    }
+    levels[level].PageNo = NextPage;
     NextPage += FGeometry->PagesPerBlock();
   };
   // Writes a node; answers its greatest key in FSeparator.
@@ -1471,8 +1593,9 @@ std::int32_t TIndexFile::BuildCompactTree(TPagedFile& Target, std::int32_t& Next
         ++target.Count;
       };
   newNode(0);
-  First();
-  while (StepForward()) append(0, PhysicalRecNo(), CurrentKey());
+  std::int32_t recNo = 0;
+  const std::uint8_t* key = nullptr;
+  while (Next(recNo, key)) append(0, recNo, key);
   for (std::size_t level = 0; level < levels.size(); ++level) {
     closeNode(level);
     if (level + 1 < levels.size()) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -81,6 +82,14 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void DeleteIndex(const std::string& AIndexName);
   // Empties the current tag.
   void ClearIndex();
+  // Filling the current tag (empty, the file ours alone) from every record at once: between
+  // these two, Insert only gathers the keys, under the rules the insert path applies (a distinct
+  // tag skips deleted records, unique and distinct tags keep the first record of a key), and
+  // EndBulkFill sorts them and lays the tree out bottom-up in full nodes. AbandonBulkFill drops
+  // what was gathered. Shared files and tags that hold entries fill by inserting.
+  void BeginBulkFill();
+  void EndBulkFill();
+  void AbandonBulkFill();
   // Rewrites the file with the same tree shapes / with full nodes, dropping unused pages.
   void RepageFile();
   void CompactFile();
@@ -250,6 +259,13 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void RewriteFile(bool Compact);
   std::int32_t CopyNode(TPagedFile& Target, std::int32_t& NextPage, std::int32_t PageNo, std::size_t Depth);
   std::int32_t BuildCompactTree(TPagedFile& Target, std::int32_t& NextPage);
+  // Lays out the entries that Next hands over (in order; false at the end) bottom-up in full
+  // nodes on pages from NextPage on (the first node on FirstPage when it is given), written to
+  // Target; answers the root page.
+  std::int32_t LayOutTree(TPagedFile& Target, std::int32_t& NextPage,
+                          const std::function<bool(std::int32_t& RecNo, const std::uint8_t*& Key)>& Next,
+                          std::int32_t FirstPage = -1);
+  void GatherKey(std::int32_t RecNo, const std::uint8_t* Buffer);
   void CheckNode(std::int32_t PageNo, std::size_t Depth, std::unordered_set<std::int32_t>& Seen,
                  std::vector<std::pair<std::int32_t, std::string>>& Entries, std::vector<std::string>& Problems,
                  std::string& Greatest);
@@ -283,4 +299,7 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   os::TCoarseClock::time_point FChangeStampTime{};
   bool FChangeStampKnown = false;
   bool FBlocksWritten = false;
+  bool FBulkFill = false;
+  std::vector<std::uint8_t> FBulkKeys;
+  std::vector<std::int32_t> FBulkRecNos;
 };

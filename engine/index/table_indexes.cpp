@@ -71,6 +71,33 @@ class TExclusiveUse {
   bool FShared;
 };
 
+// A new tag is filled from the sorted keys of every record (see TIndexFile::BeginBulkFill),
+// the records read in the paged file's 64 KiB pieces while the table is ours alone; what was
+// gathered is dropped when the fill fails.
+class TBulkFill {
+ public:
+  TBulkFill(TDbfFile& Table, TIndexFile& IndexFile, bool Use)
+      : FTable(Table), FIndexFile(IndexFile), FUse(Use), FReadAhead(Use && !Table.IsSharedAccess() && !Table.BufferAhead()) {
+    if (FUse) FIndexFile.BeginBulkFill();
+    if (FReadAhead) FTable.SetBufferAhead(true);
+  }
+  ~TBulkFill() {
+    if (FReadAhead) FTable.SetBufferAhead(false);
+    if (FUse) FIndexFile.AbandonBulkFill();
+  }
+  void Finish() {
+    if (FUse) FIndexFile.EndBulkFill();
+  }
+  TBulkFill(const TBulkFill&) = delete;
+  TBulkFill& operator=(const TBulkFill&) = delete;
+
+ private:
+  TDbfFile& FTable;
+  TIndexFile& FIndexFile;
+  bool FUse;
+  bool FReadAhead;
+};
+
 }  // namespace
 
 TProductionIndexOpener IndexEngineOpener() {
@@ -105,7 +132,10 @@ void PackIndex(TDbfFile& Table, TIndexFile& IndexFile, const std::string& AIndex
     IndexFile.SetUpdateMode(umCurrent);
   }
   try {
+    // One tag: a new tag of an MDX, or the order of an NDX.
+    TBulkFill bulk(Table, IndexFile, !AIndexName.empty() || !IndexFile.IsMdx());
     Table.FillIndex(IndexFile);
+    bulk.Finish();
   } catch (const EDbfError&) {
     if (!AIndexName.empty()) IndexFile.DeleteIndex(AIndexName);
     throw;

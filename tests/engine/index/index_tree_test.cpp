@@ -231,10 +231,11 @@ TEST(IndexTree, SearchAndRangesFollowTheKeys) {
 
 TEST(IndexTree, RepageAndCompactKeepTheOrderAndDropDeadPages) {
   TKeyedTable t;
-  for (int i = 0; i < 1500; ++i) t.Append(Key((i * 7919) % 1500), i);
+  // Tags filled by inserting: their nodes split and stay half full.
   TIndexFile* mdx = OpenIndex(t.Table, "NAME", "NAME", {}, true);
   OpenIndex(t.Table, "NUM", "NUM", {ixDescending}, true);
   OpenIndex(t.Table, "GONE", "NAME", {}, true);
+  for (int i = 0; i < 1500; ++i) t.Append(Key((i * 7919) % 1500), i);
   DeleteIndex(t.Table, "GONE");
   mdx->SetIndexName("NAME");
   const std::vector<std::int32_t> byName = WalkTag(*mdx);
@@ -366,4 +367,53 @@ TEST(IndexTree, AFreePageBeyondTheFileIsDamageNotAGrowth) {
   EXPECT_THROW(OpenIndex(t.Table, "NUM", "NUM", {}, true), EDbfError);
   t.Table.Close();
   EXPECT_EQ(ReadFileBytes(t.Folder.File("keys.mdx")).size(), mdx.size());
+}
+
+// A tag created over a filled table is laid out from the sorted keys at once; it must hold the
+// entries in the order that inserting every record one by one gives (as regenerating the
+// indexes does): equal keys in record order, unique tags with the first record of a key,
+// distinct tags without deleted records, descending tags reversed, keys that the collation
+// weighs alike (upper and lower case) as equal.
+TEST(IndexTree, ATagFilledAtOnceOrdersAsInsertingEveryRecordWould) {
+  struct TCase {
+    const char* Name;
+    const char* Expression;
+    TIndexOptions Options;
+  };
+  const TCase cases[] = {
+      {"NAME", "NAME", {}},
+      {"UNIQ", "NAME", {ixUnique}},
+      {"DIST", "NAME", {ixPrimary}},
+      {"DESC", "NAME", {ixDescending}},
+      {"NUMDESC", "NUM", {ixDescending, ixUnique}},
+      {"UPDIST", "UPPER(NAME)+STR(NUM,3)", {ixPrimary, ixDescending}},
+      {"keys.ndx", "NAME", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // A FoxPro driver weighs A-Z as a-z.
+    TKeyedTable t(97);
+    for (int i = 0; i < 3000; ++i) {
+      std::string name = Key((i * 7919) % 400);
+      if (i % 3 == 0) name[0] = 'k';
+      std::vector<std::uint8_t> record = t.Record(name, (i * 31) % 97);
+      if (i % 13 == 0) record[0] = '*';
+      t.Table.Insert(record.data());
+    }
+    TIndexFile* index = OpenIndex(t.Table, c.Name, c.Expression, c.Options, true);
+    index->SetIndexName(c.Name);
+    std::vector<std::pair<std::int32_t, std::string>> entries[2];
+    std::vector<std::string> problems[2];
+    index->CheckTree(entries[0], problems[0]);
+    // A distinct tag over records that share keys is damage to the check; the others are clean.
+    if (!c.Options.Contains(ixPrimary)) {
+      EXPECT_EQ(t.Check(), std::vector<std::string>{});
+    }
+    t.Table.RegenerateIndexes();
+    index->CheckTree(entries[1], problems[1]);
+    EXPECT_EQ(problems[0], std::vector<std::string>{});
+    EXPECT_EQ(problems[1], std::vector<std::string>{});
+    EXPECT_GE(entries[0].size(), 97u);
+    EXPECT_EQ(entries[0], entries[1]);
+  }
 }
