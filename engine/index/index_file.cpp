@@ -432,6 +432,9 @@ void TIndexFile::BeginBulkFill() {
   }();
   if (root.Count() != 0 || root.IsBranch()) return;
   FBulkFill = true;
+  const std::size_t records = FDbfFile != nullptr ? static_cast<std::size_t>(std::max(FDbfFile->RecordCount(), 0)) : 0;
+  FBulkKeys.reserve(records * static_cast<std::size_t>(KeyLen()));
+  FBulkRecNos.reserve(records);
 }
 
 void TIndexFile::AbandonBulkFill() {
@@ -464,7 +467,8 @@ void TIndexFile::EndBulkFill() {
   auto keyOf = [&](std::uint32_t i) { return FBulkKeys.data() + static_cast<std::size_t>(i) * keyLen; };
   // Equal keys keep the order of their records, as inserting one after the other keeps them.
   if (KeyType() == 'C') {
-    // Character keys order by the collation's weights: each key weighed once, then bytes compared.
+    // Character keys order by the collation's weights: each key weighed once, then its first
+    // eight weights compared as one number and the rest as bytes.
     std::vector<std::uint8_t> weighed;
     const std::uint8_t* weights = FBulkKeys.data();
     if (FCollation != kBinaryCollation && FCollation != nullptr) {
@@ -473,11 +477,26 @@ void TIndexFile::EndBulkFill() {
       weights = weighed.data();
     }
     const bool descending = IsDescending();
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      const int r = std::memcmp(weights + a * keyLen, weights + b * keyLen, keyLen);
+    struct TSortEntry {
+      std::uint64_t Prefix;
+      std::uint32_t Index;
+    };
+    std::vector<TSortEntry> entries(count);
+    const std::size_t prefixLen = std::min<std::size_t>(keyLen, 8);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint64_t prefix = 0;
+      for (std::size_t b = 0; b < prefixLen; ++b) prefix = (prefix << 8) | weights[i * keyLen + b];
+      prefix <<= 8 * (8 - prefixLen);
+      entries[i] = {descending ? ~prefix : prefix, static_cast<std::uint32_t>(i)};
+    }
+    std::sort(entries.begin(), entries.end(), [&](const TSortEntry& a, const TSortEntry& b) {
+      if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
+      const int r = std::memcmp(weights + a.Index * keyLen + prefixLen, weights + b.Index * keyLen + prefixLen,
+                                keyLen - prefixLen);
       if (r != 0) return descending ? r > 0 : r < 0;
-      return a < b;
+      return a.Index < b.Index;
     });
+    for (std::size_t i = 0; i < count; ++i) order[i] = entries[i].Index;
   } else {
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
       const int r = CompareKeys(keyOf(a), keyOf(b));
