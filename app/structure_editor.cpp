@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "app/feld_lange_form.h"
 #include "app/feld_sort_form.h"
@@ -119,23 +120,31 @@ void TStructureEditor::RestoreSortOrderAfter(TSortOrder remembered, const std::f
 }
 
 void TStructureEditor::Rebuild(const TFieldDefs& newDefs, const std::vector<int>& sourceOfColumn, QStringList notes) {
+  // Told once the progress window is gone: a message under it could not be answered.
+  std::function<void()> tellUser;
   {
     // Stopping during the copy leaves the customer table untouched.
     TProgressSteps progress(FWindow.Window, QStringLiteral("Die Tabelle wird umgebaut..."), FWindow.Dbf1.RecordCount(),
                             true);
     TRebuildTables tables{FWindow.Dbf1, FWindow.Dbf2, FWindow.CreateScratchTable, FWindow.progpath};
+    const auto error = [this](const QString& text) {
+      return [this, text] { FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption, text); };
+    };
     try {
       RebuildTable(tables, newDefs, sourceOfColumn, [&progress] { progress.Step(); });
     } catch (const EProgressCancelled&) {
-      FWindow.Dialogs.ShowMessage(FWindow.Window, FWindow.Dialogs.DefaultCaption, QString::fromUtf8(kChangeCancelled));
-      return;
+      tellUser = [this] {
+        FWindow.Dialogs.ShowMessage(FWindow.Window, FWindow.Dialogs.DefaultCaption, QString::fromUtf8(kChangeCancelled));
+      };
     } catch (const ETableInUse&) {
-      FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption, QString::fromUtf8(kTableInUse));
-      return;
-    } catch (const ETableSwapError& error) {
-      FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption, SwapFailureText(error));
-      return;
+      tellUser = error(QString::fromUtf8(kTableInUse));
+    } catch (const ETableSwapError& swapError) {
+      tellUser = error(SwapFailureText(swapError));
     }
+  }
+  if (tellUser) {
+    tellUser();
+    return;
   }
   notes << AdjustmentNotes(newDefs, FWindow.Dbf1.FieldDefs());
   if (notes.isEmpty()) return;

@@ -412,6 +412,7 @@ TEST_F(TStructureEditorTest, AnotherProgramWithTheTableOpenKeepsTheColumnsUnchan
     ASSERT_EQ(Dialogs.Messages.size(), 1u);
     EXPECT_EQ(Dialogs.Messages[0].Text.toStdString(), kTableInUse);
     EXPECT_EQ(Dialogs.Messages[0].Icon, QMessageBox::Critical);
+    EXPECT_FALSE(Dialogs.Messages[0].UnderProgress);
     EXPECT_TRUE(Dbf1.Active());
     EXPECT_EQ(Dbf1.FieldCount(), 14);
     EXPECT_EQ(Rows(Dbf1), before);

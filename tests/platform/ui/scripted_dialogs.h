@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QString>
 #include <QUrl>
 
@@ -20,6 +22,9 @@ class TScriptedDialogs : public TDialogs {
     QMessageBox::Icon Icon;
     QString Caption;
     QString Text;
+    // A progress window still existed: shown or not yet, it comes up over the message while
+    // the message waits for the user, and blocks it.
+    bool UnderProgress;
   };
 
   std::vector<TShownMessage> Messages;
@@ -32,7 +37,10 @@ class TScriptedDialogs : public TDialogs {
 
   QMessageBox::StandardButton MessageBox(QWidget*, QMessageBox::Icon icon, const QString& caption, const QString& text,
                                          QMessageBox::StandardButtons, QMessageBox::StandardButton defaultButton) override {
-    Messages.push_back({icon, caption, text});
+    bool underProgress = false;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      underProgress |= qobject_cast<QProgressDialog*>(window) != nullptr;
+    Messages.push_back({icon, caption, text, underProgress});
     if (MessageAnswers.empty()) return defaultButton;
     const QMessageBox::StandardButton answer = MessageAnswers.front();
     MessageAnswers.pop_front();
