@@ -12,6 +12,7 @@
 
 #include "app/default_customer_columns.h"
 #include "app/neues_feld_form.h"
+#include "app/structure_change_messages.h"
 #include "platform/db/field.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_grid_model.h"
@@ -214,6 +215,28 @@ TEST_F(SortOrders, AStructureChangeRebuildsTheOrderInForce) {
   reopened.SetTableName("customers.dbf");
   reopened.Open();
   EXPECT_EQ(TagNames(reopened), std::vector<std::string>{"FIELDC"});
+}
+
+TEST_F(SortOrders, AColumnChangeRefusedBecauseAnotherProgramHasTheTableKeepsTheOrder) {
+  TMainForm& window = *Fixture.Window;
+  window.SortiertnachFirma1->trigger();
+  TDbfDataSet other;
+  other.SetFilePath(Fixture.UserFolder().toStdString());
+  other.SetTableName("customers.dbf");
+  other.Open();
+  Fixture.Dialogs.DialogAnswer = [](QDialog& dialog) {
+    dynamic_cast<TNeueFelderForm&>(dialog).Edit1->setText(QStringLiteral("Branche"));
+    return int(QDialog::Accepted);
+  };
+  window.Feldhinzufgen1->trigger();
+  ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Fixture.Dialogs.Messages[0].Text.toStdString(), kTableInUse);
+  EXPECT_EQ(Table().FieldCount(), 14);
+  EXPECT_TRUE(window.SortiertnachFirma1->isChecked());
+  EXPECT_EQ(Table().IndexName(), "FIELDC");
+  const std::vector<std::string> companies = Column(Table(), "Firma");
+  EXPECT_EQ(companies.size(), ExpectedSurnameOrder().size());
+  EXPECT_TRUE(std::is_sorted(companies.begin(), companies.end()));
 }
 
 TEST(SortOrderErrors, AnOrderWhoseColumnIsMissingShowsTheErrorAndKeepsTheOrderInForce) {
