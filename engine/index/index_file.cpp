@@ -128,6 +128,7 @@ void TIndexFile::Open() {
 }
 
 void TIndexFile::OpenFile() {
+  FRefilling = false;
   FPageCache.Reset(FGeometry->BlockSize, kPageCacheBytes / static_cast<std::size_t>(FGeometry->BlockSize));
   FChangeStampKnown = false;
   TPagedFile::OpenFile();
@@ -145,6 +146,11 @@ void TIndexFile::Close() {
 
 void TIndexFile::Flush() {
   if (!FOpened) return;
+  if (FRefilling) {
+    FRefilling = false;
+    // Records a distinct tag refused while refilling simply stay out of it.
+    ClearLastError();
+  }
   for (TIndexTagSlot& slot : FTags) {
     FlushChain(slot);
     if (slot.HeaderModified) WriteTagHeader(slot);
@@ -545,6 +551,7 @@ void TIndexFile::EndBulkFill() {
 
 void TIndexFile::Clear() {
   const std::int32_t previous = FSelectedIndex;
+  FRefilling = true;
   // The file is cut back and its pages handed out anew.
   FPageCache.Clear();
   if (FGeometry->Mdx) {
@@ -1428,7 +1435,7 @@ bool TIndexFile::Insert(std::int32_t RecNo, const std::uint8_t* Buffer) {
   try {
     for (; done < TagCount(); ++done) {
       SelectTag(done);
-      if (!AddRecordKey(RecNo, Buffer)) {
+      if (!AddRecordKey(RecNo, Buffer) && !FRefilling) {
         ok = false;
         break;
       }

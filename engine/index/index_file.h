@@ -300,6 +300,9 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   bool FChangeStampKnown = false;
   bool FBlocksWritten = false;
   bool FBulkFill = false;
+  // From Clear until Flush the table inserts its records again: each tag then takes every record
+  // it accepts, and a record one distinct tag refuses still goes into the others.
+  bool FRefilling = false;
   std::vector<std::uint8_t> FBulkKeys;
   std::vector<std::int32_t> FBulkRecNos;
 };

@@ -28,7 +28,8 @@ class TTableIndexFile {
   virtual bool WriteError() const = 0;
   // Forgets a failed write once the caller has dealt with it.
   virtual void ResetWriteError() = 0;
-  // Empties every tag (the table then inserts its records again).
+  // Empties every tag; the table then inserts its records again, and until Flush each tag takes
+  // every record it accepts, whatever another tag refuses.
   virtual void Clear() = 0;
   virtual void Flush() = 0;
   virtual void Open() = 0;

@@ -132,6 +132,24 @@ TEST(DbftoolIndex, AnExclusiveAppendIsRefusedWhileTheTableIsInUseAndOtherwiseKee
   EXPECT_EQ(t.Run("check " + table).Out, "ok: 64 records, 4 index orders\n");
 }
 
+// A distinct tag leaves out the later records of a name; a rebuild must not take them out of
+// the file's other tags as well.
+TEST(DbftoolIndex, RebuildFillsEachTagWithEveryRecordItAccepts) {
+  TCustomerTable t;
+  const std::string table = ShellQuoted(t.Table);
+  ASSERT_EQ(t.Run("index create " + table + " byplz PLZ").Status, 0);
+  ASSERT_EQ(t.Run("index create " + table + " names NAME --distinct").Status, 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "created" : "rebuilt");
+    EXPECT_EQ(t.Run("check " + table).Out, "ok: 4 records, 2 index orders\n");
+    EXPECT_EQ(t.Run("index keys " + table + " BYPLZ").Out, "1\t10115\n3\t20095\n4\t50667\n2\t80331\n");
+    EXPECT_EQ(t.Run("index keys " + table + " NAMES").Out.substr(0, 2), "2\t");
+    const std::string list = t.Run("index list " + table).Out;
+    EXPECT_NE(list.find("NAMES\tcust.mdx\tC\t20\tdistinct\tNAME\t3\n"), std::string::npos) << list;
+    ASSERT_EQ(t.Run("index rebuild " + table).Status, 0);
+  }
+}
+
 TEST(DbftoolIndex, DumpFollowsAnOrderWithinAKeyRange) {
   TCustomerTable t;
   const std::string table = ShellQuoted(t.Table);
