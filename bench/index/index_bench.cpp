@@ -123,22 +123,29 @@ void BM_SqlitePointQueries(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * kSearches);
 }
 
-void BM_DbfAppendWithFourTags(benchmark::State& State) {
+// Appends to a table with four tags; Buffered: the table (exclusive) written behind, and its
+// index blocks with it, as a bulk append does (the same work as SQLite's one transaction).
+void AppendWithFourTags(benchmark::State& State, bool Buffered) {
   for (auto _ : State) {
     const std::string fileName = CreateCustomerTable("append4.dbf");
     std::filesystem::remove(MdxOf(fileName));
     TDbfFile table;
     OpenWithIndexes(table, fileName);
     for (const char* tag : {"KUNDENNR", "NAME", "FIRMA", "PLZ"}) OpenIndex(table, tag, tag, {}, true);
+    if (Buffered) table.SetBufferAhead(true);
     std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
     for (std::int64_t i = 1; i <= State.range(0); ++i) {
       FillRecord(table, CustomerValues(i), record);
       table.Insert(record.data());
     }
+    if (Buffered) table.SetBufferAhead(false);
     table.Close();
   }
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
+
+void BM_DbfAppendWithFourTags(benchmark::State& State) { AppendWithFourTags(State, false); }
+void BM_DbfAppendWithFourTagsBuffered(benchmark::State& State) { AppendWithFourTags(State, true); }
 
 void BM_SqliteInsertWithFourIndexes(benchmark::State& State) {
   for (auto _ : State) {
@@ -195,6 +202,7 @@ BENCHMARK(BM_SqliteCreateIndexOnName)->Arg(kRecords)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_DbfRandomKeySearches)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqlitePointQueries)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DbfAppendWithFourTags)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DbfAppendWithFourTagsBuffered)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteInsertWithFourIndexes)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DbfWalkInTagOrder)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteOrderByIndexed)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);

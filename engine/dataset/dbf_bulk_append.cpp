@@ -41,8 +41,17 @@ void TDbfBulkAppend::End() noexcept {
 void TDbfBulkAppend::Finish() {
   TDbfFile* file = FDataSet != nullptr ? FDataSet->DbfFile() : nullptr;
   End();
-  if (file != nullptr && file->WriteError()) {
+  if (file == nullptr) return;
+  if (file->WriteError()) {
     file->ResetError();
     throw EDbfWriteError(kMsgWriteError);
   }
+  // Index blocks held back during the append were written as it ended.
+  bool indexFailed = false;
+  for (const auto& index : file->IndexFiles()) {
+    if (!index->WriteError()) continue;
+    index->ResetWriteError();
+    indexFailed = true;
+  }
+  if (indexFailed) throw EDbfWriteError(kMsgWriteIndexError);
 }

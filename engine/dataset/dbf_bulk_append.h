@@ -10,9 +10,9 @@ enum TBulkAppendAccess { baExclusiveOpenOnly, baTakeExclusiveWhenFree };
 
 // Appending many records at once. While the table is the dataset's alone (it is opened
 // exclusively, or exclusive use may be and can be had now), the records are gathered in the
-// paged file's write-behind buffer instead of being written one by one; a table that other
-// programs have open is written record by record, as ever. Works on any dataset; only a dBase
-// dataset buffers.
+// paged file's write-behind buffer, and changed index blocks in the index files' page caches,
+// instead of being written one by one; a table that other programs have open is written record
+// by record, as ever. Works on any dataset; only a dBase dataset buffers.
 class TDbfBulkAppend {
  public:
   TDbfBulkAppend(TDataSet& DataSet, TBulkAppendAccess Access);
@@ -21,8 +21,9 @@ class TDbfBulkAppend {
   TDbfBulkAppend(const TDbfBulkAppend&) = delete;
   TDbfBulkAppend& operator=(const TDbfBulkAppend&) = delete;
 
-  // Writes the gathered records to the file now and ends the buffering; raises EDbfWriteError
-  // when the writing failed (the table then holds the records that reached the file).
+  // Writes the gathered records and index blocks to the files now and ends the buffering;
+  // raises EDbfWriteError when the writing failed (the table then holds the records that
+  // reached the file; a failed index write leaves the index to be rebuilt).
   void Finish();
   bool Buffering() const { return FBuffering; }
 

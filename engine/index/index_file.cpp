@@ -52,7 +52,9 @@ std::string BaseName(const std::string& FileName) {
 
 }  // namespace
 
-TIndexFile::TIndexFile(TDbfFile* ADbfFile) : FDbfFile(ADbfFile) {}
+TIndexFile::TIndexFile(TDbfFile* ADbfFile) : FDbfFile(ADbfFile) {
+  FPageCache.SetWriter([this](std::int32_t PageNo, const std::uint8_t* Block) { return WriteBlockToFile(PageNo, Block); });
+}
 
 TIndexFile::~TIndexFile() {
   try {
@@ -151,13 +153,25 @@ void TIndexFile::Flush() {
     // Records a distinct tag refused while refilling simply stay out of it.
     ClearLastError();
   }
+  WriteHeldChanges();
+  TPagedFile::Flush();
+}
+
+void TIndexFile::WriteHeldChanges() {
   for (TIndexTagSlot& slot : FTags) {
     FlushChain(slot);
     if (slot.HeaderModified) WriteTagHeader(slot);
   }
+  // The blocks before the headers that lead to them.
+  FPageCache.WriteDirty();
   PublishChange();
   StoreHeader();
-  TPagedFile::Flush();
+}
+
+void TIndexFile::SetWriteBehind(bool Value) {
+  if (FWriteBehind == Value) return;
+  FWriteBehind = Value;
+  if (!Value && FOpened) WriteHeldChanges();
 }
 
 std::uint8_t TIndexFile::TableLanguageId() const {
@@ -287,9 +301,21 @@ void TIndexFile::ReadBlock(std::int32_t PageNo, std::uint8_t* Buffer) {
 }
 
 void TIndexFile::WriteBlock(std::int32_t PageNo, const std::uint8_t* Buffer) {
+  // Others read a shared file, so its blocks never wait.
+  if (FWriteBehind && !NeedLocks())
+    FPageCache.Store(PageNo, Buffer, true);
+  else
+    WriteBlockNow(PageNo, Buffer);
+}
+
+bool TIndexFile::WriteBlockToFile(std::int32_t PageNo, const std::uint8_t* Buffer) {
   WriteRecord(PageNo, Buffer);
   FBlocksWritten = true;
-  if (!WriteError()) {
+  return !WriteError();
+}
+
+void TIndexFile::WriteBlockNow(std::int32_t PageNo, const std::uint8_t* Buffer) {
+  if (WriteBlockToFile(PageNo, Buffer)) {
     FPageCache.Store(PageNo, Buffer);
     return;
   }
@@ -510,6 +536,9 @@ void TIndexFile::EndBulkFill() {
     });
   }
   const bool firstOfKeyOnly = UniqueMode() != iuNormal;
+  // The tree is laid out past the cache, which is cleared afterwards: what it holds for the file
+  // goes first, lest the cleared blocks be lost or overwrite the new nodes later.
+  FPageCache.WriteDirty();
   TIndexTagSlot& slot = Current();
   TTagHeaderView header = HeaderView();
   std::int32_t nextPage =
@@ -710,9 +739,10 @@ std::int32_t TIndexFile::AllocatePage() {
   header.SetPageCounter(header.PageCounter() + FGeometry->PagesPerBlock());
   Current().HeaderModified = true;
   if (!FGeometry->Mdx || NeedLocks()) WriteTagHeader(Current());
-  // The block exists from now on, so that reads of it stay inside the file.
+  // The block exists in the file from now on (even while blocks are written behind), so that
+  // reads of it stay inside the file and the next page is allocated behind it.
   std::vector<std::uint8_t> empty(static_cast<std::size_t>(FGeometry->BlockSize), 0);
-  WriteBlock(page, empty.data());
+  WriteBlockNow(page, empty.data());
   return page;
 }
 
@@ -1321,12 +1351,7 @@ void TIndexFile::LockIndex() {
 
 void TIndexFile::UnlockIndex() {
   if (--FLockDepth > 0 || !NeedLocks()) return;
-  for (TIndexTagSlot& slot : FTags) {
-    FlushChain(slot);
-    if (slot.HeaderModified) WriteTagHeader(slot);
-  }
-  PublishChange();
-  StoreHeader();
+  WriteHeldChanges();
   UnlockPage(0);
 }
 

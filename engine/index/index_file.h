@@ -69,6 +69,7 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void Close() override;
   // Every (re)opening starts without held blocks: the file may have changed while it was closed.
   void OpenFile() override;
+  void SetWriteBehind(bool Value) override;
   void TryExclusive() override { TPagedFile::TryExclusive(); }
   void EndExclusive() override { TPagedFile::EndExclusive(); }
   bool ForceClose() const override { return FForceClose; }
@@ -190,9 +191,14 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void WriteFileHeader();
   void StampUpdateDate();
   // Blocks go through the page cache: read from the file once, written to the file and the
-  // cache together.
+  // cache together, or in write-behind use held in the cache as dirty until it lets them go.
   void ReadBlock(std::int32_t PageNo, std::uint8_t* Buffer);
   void WriteBlock(std::int32_t PageNo, const std::uint8_t* Buffer);
+  void WriteBlockNow(std::int32_t PageNo, const std::uint8_t* Buffer);
+  // The file alone, past the cache; false when the write failed.
+  bool WriteBlockToFile(std::int32_t PageNo, const std::uint8_t* Buffer);
+  // The changed paths, dirty blocks, tag headers and the file header to the file.
+  void WriteHeldChanges();
   void CheckPageNo(std::int32_t PageNo) const;
   void CheckFreePageNo(std::int32_t PageNo) const;
   void CheckPageNo(std::int32_t PageNo, std::int64_t FileSize) const;
@@ -294,6 +300,7 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   bool FCanEdit = false;
   std::int32_t FLockDepth = 0;
   TIndexPageCache FPageCache;
+  bool FWriteBehind = false;
   // The file's change stamp as last seen and when its blocks were last read afresh.
   std::array<std::uint8_t, kNdxGeometry.HeaderSize> FChangeStamp{};
   os::TCoarseClock::time_point FChangeStampTime{};

@@ -1,5 +1,6 @@
 #include "engine/index/index_page_cache.h"
 
+#include <algorithm>
 #include <cstring>
 
 void TIndexPageCache::Reset(std::int32_t BlockSize, std::size_t Capacity) {
@@ -11,6 +12,8 @@ void TIndexPageCache::Reset(std::int32_t BlockSize, std::size_t Capacity) {
 void TIndexPageCache::Clear() {
   FData.clear();
   FPageOf.clear();
+  FDirty.clear();
+  FDirtyCount = 0;
   FPrev.clear();
   FNext.clear();
   FSlotOf.clear();
@@ -29,8 +32,11 @@ bool TIndexPageCache::Read(std::int32_t PageNo, std::uint8_t* Buffer) {
   return true;
 }
 
-void TIndexPageCache::Store(std::int32_t PageNo, const std::uint8_t* Block) {
-  if (FCapacity == 0) return;
+void TIndexPageCache::Store(std::int32_t PageNo, const std::uint8_t* Block, bool Dirty) {
+  if (FCapacity == 0) {
+    if (Dirty) FWriter(PageNo, Block);
+    return;
+  }
   std::uint32_t slot;
   const auto found = FSlotOf.find(PageNo);
   if (found != FSlotOf.end()) {
@@ -43,6 +49,7 @@ void TIndexPageCache::Store(std::int32_t PageNo, const std::uint8_t* Block) {
   } else if (FPageOf.size() < FCapacity) {
     slot = static_cast<std::uint32_t>(FPageOf.size());
     FPageOf.push_back(PageNo);
+    FDirty.push_back(0);
     FPrev.push_back(kNone);
     FNext.push_back(kNone);
     FData.resize(FData.size() + FBlockSize);
@@ -50,12 +57,41 @@ void TIndexPageCache::Store(std::int32_t PageNo, const std::uint8_t* Block) {
   } else {
     slot = FTail;
     Unlink(slot);
+    // The page's content must reach the file before the slot holds another; a failed write
+    // is the writer's to report.
+    if (FDirty[slot] != 0) FWriter(FPageOf[slot], Data(slot));
     FSlotOf.erase(FPageOf[slot]);
     FSlotOf.emplace(PageNo, slot);
   }
   FPageOf[slot] = PageNo;
+  MarkDirty(slot, Dirty);
   std::memcpy(Data(slot), Block, FBlockSize);
   PushFront(slot);
+}
+
+void TIndexPageCache::WriteDirty() {
+  if (FDirtyCount == 0) return;
+  std::vector<std::int32_t> pages;
+  pages.reserve(FDirtyCount);
+  for (std::uint32_t slot = 0; slot < FPageOf.size(); ++slot)
+    if (FDirty[slot] != 0) pages.push_back(FPageOf[slot]);
+  // In page order the file is written front to back, not hopping about.
+  std::sort(pages.begin(), pages.end());
+  for (const std::int32_t page : pages) {
+    const std::uint32_t slot = FSlotOf.at(page);
+    MarkDirty(slot, false);
+    // The file's bytes of a page whose write failed are unknown: the next read asks the file.
+    if (!FWriter(page, Data(slot))) Drop(page);
+  }
+}
+
+void TIndexPageCache::MarkDirty(std::uint32_t Slot, bool Dirty) {
+  if ((FDirty[Slot] != 0) == Dirty) return;
+  FDirty[Slot] = Dirty ? 1 : 0;
+  if (Dirty)
+    ++FDirtyCount;
+  else
+    --FDirtyCount;
 }
 
 void TIndexPageCache::Drop(std::int32_t PageNo) {
@@ -63,6 +99,7 @@ void TIndexPageCache::Drop(std::int32_t PageNo) {
   if (found == FSlotOf.end()) return;
   const std::uint32_t slot = found->second;
   FSlotOf.erase(found);
+  MarkDirty(slot, false);
   Unlink(slot);
   FNext[slot] = FFree;
   FFree = slot;

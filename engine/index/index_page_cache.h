@@ -2,21 +2,32 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
 // Blocks of one index file held in memory, so that a descent or a step does not read the file
 // again. The least recently used block goes first when the cache is full. The owner decides
 // when the blocks may be stale (another program changed the file) and clears the cache then.
+// A block may be held dirty (newer than the file): it goes to the file through the writer when
+// it has to make room, or when the owner asks for all of them.
 class TIndexPageCache {
  public:
+  // Writes one block to the file; false when that failed.
+  using TBlockWriter = std::function<bool(std::int32_t PageNo, const std::uint8_t* Block)>;
+  void SetWriter(TBlockWriter Writer) { FWriter = std::move(Writer); }
   // Up to Capacity blocks of BlockSize bytes; clears the cache.
   void Reset(std::int32_t BlockSize, std::size_t Capacity);
+  // Forgets every block, dirty ones included.
   void Clear();
   // Copies the block into Buffer; false when it is not held.
   bool Read(std::int32_t PageNo, std::uint8_t* Buffer);
-  // Holds a copy of the block (the file's content of that page).
-  void Store(std::int32_t PageNo, const std::uint8_t* Block);
+  // Holds a copy of the block: the file's content of that page, or, Dirty, content still to be
+  // written (needs a writer; with no room at all it is written at once).
+  void Store(std::int32_t PageNo, const std::uint8_t* Block, bool Dirty = false);
+  // Writes every dirty block, in page order; a block whose write failed is forgotten.
+  void WriteDirty();
+  bool HasDirty() const { return FDirtyCount > 0; }
   // Forgets a page whose content in the file is not known (a write of it failed).
   void Drop(std::int32_t PageNo);
   std::size_t Size() const { return FSlotOf.size(); }
@@ -26,11 +37,15 @@ class TIndexPageCache {
   std::uint8_t* Data(std::uint32_t Slot) { return FData.data() + static_cast<std::size_t>(Slot) * FBlockSize; }
   void Unlink(std::uint32_t Slot);
   void PushFront(std::uint32_t Slot);
+  void MarkDirty(std::uint32_t Slot, bool Dirty);
 
   std::size_t FBlockSize = 0;
   std::size_t FCapacity = 0;
   std::vector<std::uint8_t> FData;
   std::vector<std::int32_t> FPageOf;
+  std::vector<std::uint8_t> FDirty;
+  std::size_t FDirtyCount = 0;
+  TBlockWriter FWriter;
   // Recency list over the slots, most recent first; free slots are chained through FNext.
   std::vector<std::uint32_t> FPrev;
   std::vector<std::uint32_t> FNext;

@@ -97,7 +97,7 @@ class TPagedFile {
   // A memory stream for pfMemoryOpen; ignored while open.
   void SetStream(std::shared_ptr<os::TStream> NewStream);
   bool BufferAhead() const { return FBufferAhead; }
-  void SetBufferAhead(bool NewValue);
+  virtual void SetBufferAhead(bool NewValue);
   bool WriteError() const { return FWriteError; }
 
  protected:

@@ -459,6 +459,11 @@ void TDbfFile::Close() {
   FFileLangId = 0;
 }
 
+void TDbfFile::SetBufferAhead(bool NewValue) {
+  TPagedFile::SetBufferAhead(NewValue);
+  for (const auto& index : FIndexFiles) index->SetWriteBehind(NewValue && !IsSharedAccess());
+}
+
 void TDbfFile::TryExclusive() {
   TPagedFile::TryExclusive();
   if (IsSharedAccess()) return;

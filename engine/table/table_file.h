@@ -44,6 +44,8 @@ class TDbfFile : public TPagedFile {
   // Stamps today's date; writes the header (at once when shared) and 0x1A behind the last record.
   void WriteHeader() override;
   void SetRecordSize(std::int32_t NewSize) override;
+  // Also switches the index files' write-behind while the table is ours alone.
+  void SetBufferAhead(bool NewValue) override;
   // Also switches every index file and the memo file.
   void TryExclusive() override;
   void EndExclusive() override;

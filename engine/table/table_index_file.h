@@ -34,6 +34,9 @@ class TTableIndexFile {
   virtual void Flush() = 0;
   virtual void Open() = 0;
   virtual void Close() = 0;
+  // While the table file is written behind and the files are ours alone, changed index blocks
+  // may wait in memory; switching it off writes them.
+  virtual void SetWriteBehind(bool /*Value*/) {}
   virtual void TryExclusive() = 0;
   virtual void EndExclusive() = 0;
   // The file must not be used (for example its collation is unavailable).

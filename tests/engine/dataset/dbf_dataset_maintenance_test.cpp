@@ -6,7 +6,12 @@
 
 #include "engine/dataset/dbf_bulk_append.h"
 #include "engine/dataset/dbf_dataset.h"
+#include "engine/index/index_check.h"
+#include "engine/index/index_file.h"
+#include "engine/index/table_indexes.h"
 #include "engine/messages/dbf_error.h"
+#include "engine/messages/table_messages.h"
+#include "engine/table/table_check.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
 #include "platform/db/date_time.h"
@@ -42,7 +47,136 @@ std::vector<std::string> Rows(TDbfDataSet& ds) {
   return rows;
 }
 
+// An empty table t.dbf with four tags in its production index, opened exclusively.
+void OpenWithFourTags(TDbfDataSet& ds, const TTempFolder& folder) {
+  MakeTable(folder, {}, {});
+  PointAt(ds, folder, "t.dbf");
+  ds.SetExclusive(true);
+  ds.Open();
+  ds.AddIndex("NAME", "NAME", {});
+  ds.AddIndex("NUM", "NUM", {});
+  ds.AddIndex("UPNAME", "UPPER(NAME)", {ixExpression, ixDescending});
+  ds.AddIndex("NUMNAME", "STR(NUM,8)+NAME", {ixExpression});
+}
+
+// Names in no order, so that every append lands somewhere else in each tree.
+void AppendCustomers(TDbfDataSet& ds, int From, int To) {
+  for (int i = From; i < To; ++i) {
+    const int scrambled = (i * 7919) % 10007;
+    ds.AppendRecord({"Kunde " + std::to_string(scrambled), std::to_string(i % 97), ""});
+  }
+}
+
+// Record and key of every entry of every tag, tag by tag, and every fault the walks met.
+std::vector<std::string> TagEntries(TDbfDataSet& ds, std::vector<std::string>& Problems) {
+  std::vector<std::string> lines;
+  for (TIndexFile* file : OpenIndexFiles(*ds.DbfFile())) {
+    for (std::int32_t tag = 0; tag < file->TagCount(); ++tag) {
+      file->SelectTag(tag);
+      std::vector<std::pair<std::int32_t, std::string>> entries;
+      file->CheckTree(entries, Problems);
+      for (const auto& [recNo, key] : entries) lines.push_back(file->TagName(tag) + ":" + std::to_string(recNo) + ":" + key);
+    }
+  }
+  return lines;
+}
+
+// What dbftool check finds: damage of the table's own files, then faults of its indexes.
+std::vector<std::string> CheckFindings(const TTempFolder& folder) {
+  std::vector<std::string> findings;
+  CheckTableFiles(folder.File("t.dbf"), findings);
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.Open();
+  for (TIndexFile* file : OpenIndexFiles(*ds.DbfFile())) {
+    const std::vector<std::string> faults = CheckIndexFile(*ds.DbfFile(), *file);
+    findings.insert(findings.end(), faults.begin(), faults.end());
+  }
+  return findings;
+}
+
 }  // namespace
+
+// The index blocks wait in memory during a bulk append; what reaches the files must be what
+// appending record by record writes.
+TEST(DbfDataSetMaintenance, ABulkAppendLeavesTheTagsAsAppendsOneByOneDo) {
+  constexpr int kCount = 3000;
+  TTempFolder oneByOne;
+  std::vector<std::string> expected;
+  {
+    TDbfDataSet ds;
+    OpenWithFourTags(ds, oneByOne);
+    AppendCustomers(ds, 0, kCount);
+    ds.Close();
+    ds.Open();
+    std::vector<std::string> problems;
+    expected = TagEntries(ds, problems);
+    EXPECT_EQ(problems, std::vector<std::string>());
+  }
+  ASSERT_EQ(expected.size(), 4u * kCount);
+
+  TTempFolder bulkFolder;
+  TDbfDataSet ds;
+  OpenWithFourTags(ds, bulkFolder);
+  {
+    TDbfBulkAppend bulk(ds, baExclusiveOpenOnly);
+    ASSERT_TRUE(bulk.Buffering());
+    AppendCustomers(ds, 0, kCount / 2);
+    // A flush in between writes what waits and the append goes on behind.
+    for (TIndexFile* file : OpenIndexFiles(*ds.DbfFile())) file->Flush();
+    AppendCustomers(ds, kCount / 2, kCount);
+    bulk.Finish();
+  }
+  ds.Close();
+  EXPECT_EQ(CheckFindings(bulkFolder), std::vector<std::string>());
+  ds.Open();
+  std::vector<std::string> problems;
+  EXPECT_EQ(TagEntries(ds, problems), expected);
+  EXPECT_EQ(problems, std::vector<std::string>());
+}
+
+// A write of a held-back index block that fails reaches the caller of Finish; the table stays
+// sound, and its index is either sound or found faulty and mended by a rebuild.
+TEST(DbfDataSetMaintenance, AFailedWriteOfHeldBackIndexBlocksReachesTheCaller) {
+  // The first write at the end is the gathered records', the ones after it index blocks.
+  for (const std::int64_t failing : {2, 3, 6}) {
+    SCOPED_TRACE(failing);
+    TTempFolder folder;
+    {
+      TFaultFileLayer layer;
+      os::TFileLayerScope scope(layer);
+      TDbfDataSet ds;
+      OpenWithFourTags(ds, folder);
+      TDbfBulkAppend bulk(ds, baExclusiveOpenOnly);
+      ASSERT_TRUE(bulk.Buffering());
+      AppendCustomers(ds, 0, 500);
+      layer.WriteFault = TFaultFileLayer::wfFail;
+      layer.FaultAt = layer.Writes() + failing;
+      try {
+        bulk.Finish();
+        ADD_FAILURE() << "no error";
+      } catch (const EDbfWriteError& error) {
+        EXPECT_EQ(std::string(error.what()), kMsgWriteIndexError);
+      }
+      EXPECT_TRUE(layer.Struck());
+      ds.Close();
+    }
+    std::vector<std::string> findings = CheckFindings(folder);
+    for (const std::string& finding : findings) {
+      const std::string tag = finding.substr(0, finding.find(':'));
+      EXPECT_TRUE(tag == "NAME" || tag == "NUM" || tag == "UPNAME" || tag == "NUMNAME") << finding;
+    }
+    if (!findings.empty()) {
+      TDbfDataSet ds;
+      PointAt(ds, folder, "t.dbf");
+      ds.SetExclusive(true);
+      ds.Open();
+      ds.RegenerateIndexes();
+      ds.Close();
+      EXPECT_EQ(CheckFindings(folder), std::vector<std::string>());
+    }
+  }
+}
 
 TEST(DbfDataSetMaintenance, PackTableRemovesTheDeletedRecordsOfTheOpenTable) {
   TTempFolder folder;

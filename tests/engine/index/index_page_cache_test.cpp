@@ -159,3 +159,34 @@ TEST(IndexPageCache, AFailedWriteLeavesHeldBlocksAndTheFileAgreeing) {
     }
   }
 }
+
+// Dirty blocks reach the file when the cache makes room and when asked, in page order; one
+// whose write failed is not served as the file's content afterwards.
+TEST(IndexPageCache, DirtyBlocksAreWrittenWhenEvictedAndWhenAskedInPageOrder) {
+  std::vector<std::pair<std::int32_t, std::uint8_t>> written;
+  bool fail = false;
+  TIndexPageCache cache;
+  cache.Reset(4, 3);
+  cache.SetWriter([&](std::int32_t PageNo, const std::uint8_t* Block) {
+    written.emplace_back(PageNo, Block[0]);
+    return !fail;
+  });
+  const auto block = [](std::uint8_t Fill) { return std::vector<std::uint8_t>(4, Fill); };
+  cache.Store(9, block(90).data(), true);
+  cache.Store(5, block(50).data(), true);
+  cache.Store(7, block(70).data());
+  cache.Store(5, block(51).data(), true);
+  EXPECT_TRUE(written.empty());
+  // The least recently used block, page 9, makes room and goes to the file first.
+  cache.Store(2, block(20).data(), true);
+  EXPECT_EQ(written, (std::vector<std::pair<std::int32_t, std::uint8_t>>{{9, 90}}));
+  written.clear();
+  fail = true;
+  cache.WriteDirty();
+  EXPECT_EQ(written, (std::vector<std::pair<std::int32_t, std::uint8_t>>{{2, 20}, {5, 51}}));
+  EXPECT_FALSE(cache.HasDirty());
+  std::vector<std::uint8_t> read(4);
+  EXPECT_FALSE(cache.Read(5, read.data()));
+  ASSERT_TRUE(cache.Read(7, read.data()));
+  EXPECT_EQ(read[0], 70);
+}
