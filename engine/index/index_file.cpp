@@ -168,6 +168,11 @@ void TIndexFile::WriteHeldChanges() {
   StoreHeader();
 }
 
+void TIndexFile::EndExclusive() {
+  if (FOpened && FPageCache.HasDirty()) WriteHeldChanges();
+  TPagedFile::EndExclusive();
+}
+
 void TIndexFile::SetWriteBehind(bool Value) {
   if (FWriteBehind == Value) return;
   FWriteBehind = Value;

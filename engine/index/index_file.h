@@ -71,7 +71,8 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void OpenFile() override;
   void SetWriteBehind(bool Value) override;
   void TryExclusive() override { TPagedFile::TryExclusive(); }
-  void EndExclusive() override { TPagedFile::EndExclusive(); }
+  // Blocks held back go to the file first: others read it from now on.
+  void EndExclusive() override;
   bool ForceClose() const override { return FForceClose; }
   void GetIndexNames(std::vector<std::string>& AList) override;
   TIndexFile* AsIndexFile() override { return this; }
