@@ -36,11 +36,7 @@ std::string FilledTable(const std::string& Name, std::int64_t Count) {
   table.SetMode(pfExclusiveOpen);
   table.Open();
   table.SetBufferAhead(true);
-  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
-  for (std::int64_t i = 1; i <= Count; ++i) {
-    FillRecord(table, CustomerValues(i), record);
-    table.Insert(record.data());
-  }
+  AppendCustomers(table, Count);
   return fileName;
 }
 
@@ -133,11 +129,7 @@ void AppendWithFourTags(benchmark::State& State, bool Buffered) {
     OpenWithIndexes(table, fileName);
     for (const char* tag : {"KUNDENNR", "NAME", "FIRMA", "PLZ"}) OpenIndex(table, tag, tag, {}, true);
     if (Buffered) table.SetBufferAhead(true);
-    std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
-    for (std::int64_t i = 1; i <= State.range(0); ++i) {
-      FillRecord(table, CustomerValues(i), record);
-      table.Insert(record.data());
-    }
+    AppendCustomers(table, State.range(0));
     if (Buffered) table.SetBufferAhead(false);
     table.Close();
   }

@@ -25,12 +25,9 @@ std::string FilledTable(const std::string& Name, std::int64_t Count, bool Delete
   table.SetMode(pfExclusiveOpen);
   table.Open();
   table.SetBufferAhead(true);
-  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
-  for (std::int64_t i = 1; i <= Count; ++i) {
-    FillRecord(table, CustomerValues(i), record);
+  AppendCustomers(table, Count, [DeleteEveryThird](std::int64_t i, std::vector<std::uint8_t>& record) {
     if (DeleteEveryThird && i % 3 == 0) record[0] = '*';
-    table.Insert(record.data());
-  }
+  });
   return fileName;
 }
 

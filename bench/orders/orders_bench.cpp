@@ -36,11 +36,7 @@ const std::string& DbfTable(std::int64_t Count) {
     table.SetProductionIndexOpener(IndexEngineOpener());
     table.Open();
     table.SetBufferAhead(true);
-    std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
-    for (std::int64_t i = 1; i <= Count; ++i) {
-      FillRecord(table, CustomerValues(i), record);
-      table.Insert(record.data());
-    }
+    AppendCustomers(table, Count);
     table.SetBufferAhead(false);
     OpenIndex(table, "NAME", "NAME", {}, true);
     OpenIndex(table, "KUNDENNR", "KUNDENNR", {}, true);

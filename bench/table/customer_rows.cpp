@@ -72,6 +72,16 @@ sqlite3* CreateSqliteTable(const std::string& Name) {
   return db;
 }
 
+void AppendCustomers(TDbfFile& Table, std::int64_t Count,
+                     const std::function<void(std::int64_t, std::vector<std::uint8_t>&)>& Adjust) {
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
+  for (std::int64_t i = 1; i <= Count; ++i) {
+    FillRecord(Table, CustomerValues(i), record);
+    if (Adjust) Adjust(i, record);
+    Table.Insert(record.data());
+  }
+}
+
 void SqliteFill(sqlite3* Db, std::int64_t Count, bool OneTransaction) {
   if (OneTransaction) Check(sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr), Db);
   sqlite3_stmt* insert = nullptr;

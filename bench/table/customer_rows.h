@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ std::string Folder();
 std::vector<std::string> CustomerValues(std::int64_t I);
 // The record image of those values: deletion flag, then each field padded with blanks.
 void FillRecord(const TDbfFile& Table, const std::vector<std::string>& Values, std::vector<std::uint8_t>& Record);
+// Appends customers 1..Count to the open table, in the table's own mode of writing; Adjust may
+// change each record image (customer number, image) before it goes in.
+void AppendCustomers(TDbfFile& Table, std::int64_t Count,
+                     const std::function<void(std::int64_t, std::vector<std::uint8_t>&)>& Adjust = {});
 // A new level-4 table with the fourteen default columns in Folder(); answers its file name.
 std::string CreateCustomerTable(const std::string& Name);
 // Aborts with SQLite's message unless Result is a success.

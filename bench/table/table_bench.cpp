@@ -27,11 +27,7 @@ void DbfAppend(benchmark::State& State, TPagedFileMode Mode, bool BufferAhead) {
     table.SetMode(Mode);
     table.Open();
     table.SetBufferAhead(BufferAhead);
-    std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
-    for (std::int64_t i = 1; i <= count; ++i) {
-      FillRecord(table, CustomerValues(i), record);
-      table.Insert(record.data());
-    }
+    AppendCustomers(table, count);
     table.Close();
   }
   State.SetItemsProcessed(State.iterations() * count);
@@ -52,11 +48,7 @@ void DbfRead(benchmark::State& State, bool BufferAhead) {
     table.SetFileName(fileName);
     table.SetMode(pfExclusiveOpen);
     table.Open();
-    std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
-    for (std::int64_t i = 1; i <= count; ++i) {
-      FillRecord(table, CustomerValues(i), record);
-      table.Insert(record.data());
-    }
+    AppendCustomers(table, count);
   }
   for (auto _ : State) {
     TDbfFile table;
