@@ -29,17 +29,6 @@ std::int64_t RecordsFromEnvironment() {
 const std::int64_t kRecords = RecordsFromEnvironment();
 constexpr std::int64_t kSearches = 100000;
 
-std::string FilledTable(const std::string& Name, std::int64_t Count) {
-  const std::string fileName = CreateCustomerTable(Name);
-  TDbfFile table;
-  table.SetFileName(fileName);
-  table.SetMode(pfExclusiveOpen);
-  table.Open();
-  table.SetBufferAhead(true);
-  AppendCustomers(table, Count);
-  return fileName;
-}
-
 void OpenWithIndexes(TDbfFile& Table, const std::string& FileName) {
   Table.SetFileName(FileName);
   Table.SetMode(pfExclusiveOpen);
@@ -50,7 +39,7 @@ void OpenWithIndexes(TDbfFile& Table, const std::string& FileName) {
 std::string MdxOf(const std::string& FileName) { return FileName.substr(0, FileName.size() - 4) + ".mdx"; }
 
 void BM_DbfCreateTagOnName(benchmark::State& State) {
-  const std::string fileName = FilledTable("create.dbf", State.range(0));
+  const std::string fileName = FilledCustomerTable("create.dbf", State.range(0));
   for (auto _ : State) {
     TDbfFile table;
     OpenWithIndexes(table, fileName);
@@ -77,7 +66,7 @@ void BM_SqliteCreateIndexOnName(benchmark::State& State) {
 }
 
 void BM_DbfRandomKeySearches(benchmark::State& State) {
-  const std::string fileName = FilledTable("search.dbf", State.range(0));
+  const std::string fileName = FilledCustomerTable("search.dbf", State.range(0));
   TDbfFile table;
   OpenWithIndexes(table, fileName);
   TIndexFile* index = OpenIndex(table, "KUNDENNR", "KUNDENNR", {}, true);
@@ -153,7 +142,7 @@ void BM_SqliteInsertWithFourIndexes(benchmark::State& State) {
 }
 
 void BM_DbfWalkInTagOrder(benchmark::State& State) {
-  const std::string fileName = FilledTable("walk.dbf", State.range(0));
+  const std::string fileName = FilledCustomerTable("walk.dbf", State.range(0));
   TDbfFile table;
   OpenWithIndexes(table, fileName);
   TIndexFile* index = OpenIndex(table, "NAME", "NAME", {}, true);

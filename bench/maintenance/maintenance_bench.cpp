@@ -19,16 +19,9 @@ constexpr std::int64_t kRecords = 1000000;
 
 // A customer table of Count records, every third flagged deleted when asked.
 std::string FilledTable(const std::string& Name, std::int64_t Count, bool DeleteEveryThird) {
-  const std::string fileName = CreateCustomerTable(Name);
-  TDbfFile table;
-  table.SetFileName(fileName);
-  table.SetMode(pfExclusiveOpen);
-  table.Open();
-  table.SetBufferAhead(true);
-  AppendCustomers(table, Count, [DeleteEveryThird](std::int64_t i, std::vector<std::uint8_t>& record) {
+  return FilledCustomerTable(Name, Count, [DeleteEveryThird](std::int64_t i, std::vector<std::uint8_t>& record) {
     if (DeleteEveryThird && i % 3 == 0) record[0] = '*';
   });
-  return fileName;
 }
 
 void OpenExclusive(TDbfFile& Table, const std::string& FileName) {

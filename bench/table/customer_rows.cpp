@@ -82,6 +82,18 @@ void AppendCustomers(TDbfFile& Table, std::int64_t Count,
   }
 }
 
+std::string FilledCustomerTable(const std::string& Name, std::int64_t Count,
+                                const std::function<void(std::int64_t, std::vector<std::uint8_t>&)>& Adjust) {
+  const std::string fileName = CreateCustomerTable(Name);
+  TDbfFile table;
+  table.SetFileName(fileName);
+  table.SetMode(pfExclusiveOpen);
+  table.Open();
+  table.SetBufferAhead(true);
+  AppendCustomers(table, Count, Adjust);
+  return fileName;
+}
+
 void SqliteFill(sqlite3* Db, std::int64_t Count, bool OneTransaction) {
   if (OneTransaction) Check(sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr), Db);
   sqlite3_stmt* insert = nullptr;

@@ -21,6 +21,10 @@ void FillRecord(const TDbfFile& Table, const std::vector<std::string>& Values, s
 // change each record image (customer number, image) before it goes in.
 void AppendCustomers(TDbfFile& Table, std::int64_t Count,
                      const std::function<void(std::int64_t, std::vector<std::uint8_t>&)>& Adjust = {});
+// A new customer table holding customers 1..Count (Adjust as for AppendCustomers), written
+// exclusively through the write-behind buffer; answers its file name.
+std::string FilledCustomerTable(const std::string& Name, std::int64_t Count,
+                                const std::function<void(std::int64_t, std::vector<std::uint8_t>&)>& Adjust = {});
 // A new level-4 table with the fourteen default columns in Folder(); answers its file name.
 std::string CreateCustomerTable(const std::string& Name);
 // Aborts with SQLite's message unless Result is a success.
