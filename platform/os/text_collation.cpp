@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "platform/os/code_page_converter.h"
+#include "platform/os/collation_byte_order.h"
 #include "platform/os/locale_ids.h"
 #include "platform/os/recent_lookups.h"
 #include "platform/os/user_locale.h"
@@ -73,6 +76,39 @@ const TCollation* CollationFor(std::uint32_t lcid, bool ignoreCase) {
   return recent.Get({lcid, ignoreCase}, [=] { return BuiltCollation(lcid, ignoreCase); });
 }
 
+// A collator applied to the texts of one code page, with the byte order that decides most
+// comparisons without it.
+struct TCodePageCollation {
+  const icu::Collator* FCollator = nullptr;
+  const TCodePageConverter* FConverter = nullptr;
+  std::unique_ptr<TCollationByteOrder> FByteOrder;
+};
+
+using TCodePageCollationKey = std::tuple<std::uint32_t, std::uint32_t, bool>;
+
+const TCodePageCollation* BuiltCodePageCollation(std::uint32_t lcid, std::uint32_t codePage, bool ignoreCase) {
+  static std::mutex mutex;
+  static std::map<TCodePageCollationKey, std::unique_ptr<TCodePageCollation>> collations;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto& slot = collations[{lcid, codePage, ignoreCase}];
+  if (!slot) {
+    slot = std::make_unique<TCodePageCollation>();
+    const TCollation* collation = CollationFor(lcid, ignoreCase);
+    slot->FCollator = collation != nullptr ? collation->FCollator.get() : nullptr;
+    slot->FConverter = ConverterFor(codePage);
+    if (slot->FCollator != nullptr && slot->FConverter != nullptr)
+      slot->FByteOrder = TCollationByteOrder::Build(*slot->FCollator, *slot->FConverter);
+  }
+  return slot.get();
+}
+
+const TCodePageCollation& CodePageCollationFor(std::uint32_t lcid, std::uint32_t codePage, bool ignoreCase) {
+  // The ANSI code page follows the user's locale, which tests change.
+  if (codePage == 0) codePage = AnsiCodePage();
+  thread_local TRecentLookups<TCodePageCollationKey, const TCodePageCollation*> recent;
+  return *recent.Get({lcid, codePage, ignoreCase}, [=] { return BuiltCodePageCollation(lcid, codePage, ignoreCase); });
+}
+
 bool IsPlainAscii(std::string_view text) {
   for (const char c : text) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
@@ -90,25 +126,32 @@ int CompareBytes(std::string_view left, std::string_view right) {
 
 }  // namespace
 
-int CompareText(std::uint32_t lcid, std::uint32_t codePage, std::string_view left, std::string_view right,
+int CollateText(std::uint32_t lcid, std::uint32_t codePage, std::string_view left, std::string_view right,
                 bool ignoreCase) {
   // The same bytes are the same text under every collation.
   if (left == right) return 0;
-  const TCodePageConverter* converter = ConverterFor(codePage);
-  const TCollation* collation = CollationFor(lcid, ignoreCase);
-  const icu::Collator* collator = collation != nullptr ? collation->FCollator.get() : nullptr;
-  if (converter == nullptr || collator == nullptr || left.size() > kMaxConvertibleLength ||
+  const TCodePageCollation& collation = CodePageCollationFor(lcid, codePage, ignoreCase);
+  if (collation.FConverter == nullptr || collation.FCollator == nullptr || left.size() > kMaxConvertibleLength ||
       right.size() > kMaxConvertibleLength)
     return CompareBytes(left, right);
   thread_local std::u16string leftUnits, rightUnits;
-  converter->Decode(left, leftUnits);
-  converter->Decode(right, rightUnits);
+  collation.FConverter->Decode(left, leftUnits);
+  collation.FConverter->Decode(right, rightUnits);
   UErrorCode status = U_ZERO_ERROR;
   const UCollationResult result =
-      collator->compare(leftUnits.data(), static_cast<int32_t>(leftUnits.size()), rightUnits.data(),
-                        static_cast<int32_t>(rightUnits.size()), status);
+      collation.FCollator->compare(leftUnits.data(), static_cast<int32_t>(leftUnits.size()), rightUnits.data(),
+                                   static_cast<int32_t>(rightUnits.size()), status);
   if (U_FAILURE(status)) return CompareBytes(left, right);
   return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+}
+
+int CompareText(std::uint32_t lcid, std::uint32_t codePage, std::string_view left, std::string_view right,
+                bool ignoreCase) {
+  const TCodePageCollation& collation = CodePageCollationFor(lcid, codePage, ignoreCase);
+  if (collation.FByteOrder != nullptr && left.size() <= kMaxConvertibleLength && right.size() <= kMaxConvertibleLength) {
+    if (const std::optional<int> order = collation.FByteOrder->Compare(left, right)) return *order;
+  }
+  return CollateText(lcid, codePage, left, right, ignoreCase);
 }
 
 int CompareAnsi(std::string_view left, std::string_view right, bool ignoreCase) {

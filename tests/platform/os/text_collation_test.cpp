@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/code_page_converter.h"
+#include "platform/os/collation_byte_order.h"
+#include "platform/os/locale_ids.h"
+#include "platform/os/user_locale.h"
 #include "tests/platform/os/locale_environment.h"
 
 namespace {
@@ -83,7 +87,7 @@ TEST_F(TextCollationTest, EqualityAgreesWithTheComparison) {
       for (const char* right : texts) {
         for (const bool ignoreCase : {false, true}) {
           EXPECT_EQ(os::EqualText(lcid, 1252, left, right, ignoreCase),
-                    os::CompareText(lcid, 1252, left, right, ignoreCase) == 0)
+                    os::CollateText(lcid, 1252, left, right, ignoreCase) == 0)
               << std::hex << lcid << " '" << left << "' '" << right << "'" << (ignoreCase ? " ignoring case" : "");
         }
       }
@@ -92,6 +96,87 @@ TEST_F(TextCollationTest, EqualityAgreesWithTheComparison) {
   EXPECT_TRUE(os::EqualAnsi("Smith", "SMITH", true));
   EXPECT_FALSE(os::EqualAnsi("Smith", "SMITH", false));
   EXPECT_TRUE(os::EqualAnsi("m\xFCller", "M\xDCLLER", true));
+}
+
+// Orders decided by the bytes where two texts first differ must be the collator's own, in every
+// locale that tailors Latin letters and in both code pages a German or English table uses.
+TEST_F(TextCollationTest, OrderByBytesAgreesWithTheCollator) {
+  std::vector<std::uint32_t> locales;
+  for (const std::uint32_t lcid : os::SupportedLcids()) {
+    const std::string name = os::LocaleNameFromLcid(lcid);
+    if (name.starts_with("de") || name.starts_with("en")) locales.push_back(lcid);
+  }
+  ASSERT_GE(locales.size(), 4u);
+  // Spanish (traditional "ch", "ll"), Czech "ch", Danish "aa", Hungarian "cs", Swedish "ä" after
+  // "z", Turkish dotless i, Lithuanian "y" beside "i", Icelandic "ð" and "þ".
+  locales.insert(locales.end(), {0x040A, 0x0405, 0x0406, 0x040E, 0x041D, 0x041F, 0x0427, 0x040F});
+  const std::vector<std::string> texts = {
+      "", " ", "  ", "a", "A", "b", "z", "Z", "ab", "aB", "Ab", "a b", "a-b", "a.b", "a,b", "a'b", "ab ", "ab  ",
+      "abc", "ch", "cH", "Ch", "CH", "c", "h", "ca", "ci", "cz", "d", "ll", "l", "lz", "aa", "AA", "Aa", "å",
+      "cs", "ccs", "cscs", "i", "I", "ý", "y", "j", "ð", "þ", "ss", "ß", "st", "sr", "Strasse",
+      "Straß" "e", "Mü" "ller", "Mueller", "Muller", "Muëller", "MÜ" "LLER", "Mü" "ller ",
+      "ä", "Ä", "ae", "af", "Æ", "æ", "o", "ö", "oe", "ø", "0", "1", "9", "01", "10",
+      "1.5", "1,5", "-1", "50000", "59999", "60000", "5000", "500000", " ", "­", "a­z", "", "",
+      "", "", "ÿ", "#", "&", "~", "_"};
+  std::vector<std::string> candidates = texts;
+  for (int byte = 1; byte < 256; ++byte) {
+    candidates.emplace_back(1, static_cast<char>(byte));
+    candidates.push_back("M" + std::string(1, static_cast<char>(byte)) + "x");
+  }
+  for (const std::uint32_t codePage : {1252u, 850u}) {
+    for (const std::uint32_t lcid : locales) {
+      for (const bool ignoreCase : {false, true}) {
+        int disagreements = 0;
+        for (const std::string& left : texts) {
+          for (const std::string& right : candidates) {
+            const int fast = Sign(os::CompareText(lcid, codePage, left, right, ignoreCase));
+            const int full = Sign(os::CollateText(lcid, codePage, left, right, ignoreCase));
+            if (fast != full && ++disagreements <= 3)
+              ADD_FAILURE() << std::hex << "locale " << lcid << std::dec << ", code page " << codePage
+                            << (ignoreCase ? ", ignoring case" : "") << ": '" << left << "' against '" << right
+                            << "' gives " << fast << ", the collator " << full;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The byte order itself: characters that weigh alone ranked as the collator ranks them, letters
+// that take part in a contraction or expand to two letters left to the collator.
+TEST_F(TextCollationTest, ByteOrderRanksWhatDecidesAlone) {
+  const auto ranks = [](const char* locale, std::uint32_t codePage) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale(locale), status));
+    EXPECT_TRUE(U_SUCCESS(status) && collator) << locale;
+    const os::TCodePageConverter* converter = os::ConverterFor(codePage);
+    EXPECT_NE(converter, nullptr);
+    return collator && converter ? os::TCollationByteOrder::Build(*collator, *converter) : nullptr;
+  };
+  const auto german = ranks("de_DE", 1252);
+  ASSERT_NE(german, nullptr);
+  EXPECT_EQ(german->Rank('a'), german->Rank('A'));
+  EXPECT_EQ(german->Rank('a'), german->Rank(0xE4));  // ä weighs as a at the first level
+  EXPECT_LT(german->Rank('a'), german->Rank('b'));
+  EXPECT_LT(german->Rank('0'), german->Rank('9'));
+  EXPECT_LT(german->Rank('9'), german->Rank('a'));
+  EXPECT_GT(german->Rank(' '), 0);
+  EXPECT_EQ(german->Rank(0xDF), 0);  // ß weighs as ss
+  EXPECT_EQ(german->Rank(0x00), 0);  // ignored
+  EXPECT_EQ(german->Rank(0xAD), 0);  // soft hyphen, ignored
+  EXPECT_EQ(german->Compare("50000", "59999"), -1);
+  EXPECT_EQ(german->Compare("abc", "ab"), 1);
+  EXPECT_EQ(german->Compare("ab", "Ab"), std::nullopt);  // the case is the collator's
+  const auto czech = ranks("cs_CZ", 1250);
+  ASSERT_NE(czech, nullptr);
+  EXPECT_EQ(czech->Rank('c'), 0);
+  EXPECT_EQ(czech->Rank('h'), 0);
+  EXPECT_GT(czech->Rank('b'), 0);
+  const auto swedish = ranks("sv_SE", 1252);
+  ASSERT_NE(swedish, nullptr);
+  EXPECT_EQ(swedish->Rank(0xE4), 0);  // ä is a + ring contracted
+  EXPECT_GT(swedish->Rank('z'), swedish->Rank('b'));
+  EXPECT_EQ(ranks("ja_JP", 932), nullptr);  // not single-byte
 }
 
 }  // namespace
