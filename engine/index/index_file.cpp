@@ -131,7 +131,7 @@ void TIndexFile::Open() {
 
 void TIndexFile::OpenFile() {
   FRefilling = false;
-  FPageCache.Reset(FGeometry->BlockSize, kPageCacheBytes / static_cast<std::size_t>(FGeometry->BlockSize));
+  ResetPageCache();
   FChangeStampKnown = false;
   TPagedFile::OpenFile();
 }
@@ -171,6 +171,20 @@ void TIndexFile::WriteHeldChanges() {
 void TIndexFile::EndExclusive() {
   if (FOpened && FPageCache.HasDirty()) WriteHeldChanges();
   TPagedFile::EndExclusive();
+}
+
+void TIndexFile::ResetPageCache() {
+  const std::size_t blocks =
+      FPageCacheBlocks > 0 ? FPageCacheBlocks : kPageCacheBytes / static_cast<std::size_t>(FGeometry->BlockSize);
+  FPageCache.Reset(FGeometry->BlockSize, blocks);
+  FHeldBackEnd = 0;
+}
+
+void TIndexFile::SetPageCacheBlocks(std::size_t Blocks) {
+  FPageCacheBlocks = Blocks;
+  if (!FOpened) return;
+  WriteHeldChanges();
+  ResetPageCache();
 }
 
 void TIndexFile::SetWriteBehind(bool Value) {
@@ -289,7 +303,7 @@ void TIndexFile::LoadTag(TIndexTagSlot& Slot) {
 void TIndexFile::CheckPageNo(std::int32_t PageNo) const {
   // Inside the size last known needs no system call; the file never shrinks while it is open.
   const std::int64_t end = static_cast<std::int64_t>(PageNo) * FGeometry->PageSize + FGeometry->BlockSize;
-  if (PageNo >= FGeometry->FirstPage() && end <= CachedSize()) return;
+  if (PageNo >= FGeometry->FirstPage() && end <= KnownEnd()) return;
   CheckPageNo(PageNo, Stream()->Size());
 }
 
@@ -305,9 +319,15 @@ void TIndexFile::ReadBlock(std::int32_t PageNo, std::uint8_t* Buffer) {
   FPageCache.Store(PageNo, Buffer);
 }
 
-void TIndexFile::WriteBlock(std::int32_t PageNo, const std::uint8_t* Buffer) {
+std::int64_t TIndexFile::KnownEnd() const { return std::max(CachedSize(), FHeldBackEnd); }
+
+bool TIndexFile::HoldsWritesBack() const {
   // Others read a shared file, so its blocks never wait.
-  if (FWriteBehind && !NeedLocks())
+  return FWriteBehind && !NeedLocks();
+}
+
+void TIndexFile::WriteBlock(std::int32_t PageNo, const std::uint8_t* Buffer) {
+  if (HoldsWritesBack())
     FPageCache.Store(PageNo, Buffer, true);
   else
     WriteBlockNow(PageNo, Buffer);
@@ -570,6 +590,7 @@ void TIndexFile::EndBulkFill() {
       emptyRoot);
   // The nodes went to the file past the cache, the empty root's page among them.
   FPageCache.Clear();
+  FHeldBackEnd = 0;
   slot.Chain.clear();
   header.SetRootPage(root);
   header.SetPageCounter(header.PageCounter() + (nextPage - firstPage));
@@ -588,6 +609,7 @@ void TIndexFile::Clear() {
   FRefilling = true;
   // The file is cut back and its pages handed out anew.
   FPageCache.Clear();
+  FHeldBackEnd = 0;
   if (FGeometry->Mdx) {
     // Every tag starts over on fresh pages; the old pages are dropped by truncating the file.
     WriteLE32(Header() + mdx_header::kNextFreePage, static_cast<std::uint32_t>(FGeometry->FirstPage()));
@@ -725,8 +747,10 @@ void TIndexFile::CheckFreePageNo(std::int32_t PageNo) const {
   // New blocks are added at the end (a new file's header may not be written yet): a free page
   // beyond it would make the next write grow the file by whatever a damaged header says.
   const std::int64_t offset = static_cast<std::int64_t>(PageNo) * FGeometry->PageSize;
+  if (PageNo < FGeometry->FirstPage()) Damaged("next free page");
+  if (offset <= std::max<std::int64_t>(KnownEnd(), FGeometry->HeaderSize)) return;
   const std::int64_t end = std::max<std::int64_t>(Stream()->Size(), FGeometry->HeaderSize);
-  if (PageNo < FGeometry->FirstPage() || offset > end) Damaged("next free page");
+  if (offset > end) Damaged("next free page");
 }
 
 std::int32_t TIndexFile::AllocatePage() {
@@ -744,10 +768,13 @@ std::int32_t TIndexFile::AllocatePage() {
   header.SetPageCounter(header.PageCounter() + FGeometry->PagesPerBlock());
   Current().HeaderModified = true;
   if (!FGeometry->Mdx || NeedLocks()) WriteTagHeader(Current());
-  // The block exists in the file from now on (even while blocks are written behind), so that
-  // reads of it stay inside the file and the next page is allocated behind it.
-  std::vector<std::uint8_t> empty(static_cast<std::size_t>(FGeometry->BlockSize), 0);
-  WriteBlockNow(page, empty.data());
+  // The block exists from now on, so that reads of it stay inside the file and the next page is
+  // allocated behind it: in the file, or, while writes are held back, in the cache as a dirty
+  // block that reaches the file with the others (one write instead of two).
+  static constexpr std::array<std::uint8_t, std::max(kMdxGeometry.BlockSize, kNdxGeometry.BlockSize)> kEmptyBlock{};
+  WriteBlock(page, kEmptyBlock.data());
+  if (HoldsWritesBack())
+    FHeldBackEnd = std::max(FHeldBackEnd, static_cast<std::int64_t>(page) * FGeometry->PageSize + FGeometry->BlockSize);
   return page;
 }
 
@@ -1253,6 +1280,7 @@ void TIndexFile::CancelRange() {
 
 void TIndexFile::ReloadHeaders() {
   FPageCache.Clear();
+  FHeldBackEnd = 0;
   LoadHeader();
   if (!FGeometry->Mdx) {
     std::memcpy(FTags[0].Header.data(), Header(), static_cast<std::size_t>(FGeometry->HeaderSize));

@@ -70,6 +70,8 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // Every (re)opening starts without held blocks: the file may have changed while it was closed.
   void OpenFile() override;
   void SetWriteBehind(bool Value) override;
+  // Blocks the cache holds at most (0: as many as 32 MiB take); held changes are written first.
+  void SetPageCacheBlocks(std::size_t Blocks);
   void TryExclusive() override { TPagedFile::TryExclusive(); }
   // Blocks held back go to the file first: others read it from now on.
   void EndExclusive() override;
@@ -196,6 +198,12 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void ReadBlock(std::int32_t PageNo, std::uint8_t* Buffer);
   void WriteBlock(std::int32_t PageNo, const std::uint8_t* Buffer);
   void WriteBlockNow(std::int32_t PageNo, const std::uint8_t* Buffer);
+  void ResetPageCache();
+  // Blocks wait in the cache as dirty (write-behind on a file that is ours alone).
+  bool HoldsWritesBack() const;
+  // The file's end as far as its pages go: the size last known, or past it the last page handed
+  // out while writes are held back (it reaches the file with the held blocks).
+  std::int64_t KnownEnd() const;
   // The file alone, past the cache; false when the write failed.
   bool WriteBlockToFile(std::int32_t PageNo, const std::uint8_t* Buffer);
   // The changed paths, dirty blocks, tag headers and the file header to the file.
@@ -302,6 +310,8 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   std::int32_t FLockDepth = 0;
   TIndexPageCache FPageCache;
   bool FWriteBehind = false;
+  std::size_t FPageCacheBlocks = 0;
+  std::int64_t FHeldBackEnd = 0;
   // The file's change stamp as last seen and when its blocks were last read afresh.
   std::array<std::uint8_t, kNdxGeometry.HeaderSize> FChangeStamp{};
   os::TCoarseClock::time_point FChangeStampTime{};

@@ -98,7 +98,8 @@ std::vector<std::string> CheckFindings(const TTempFolder& folder) {
 }  // namespace
 
 // The index blocks wait in memory during a bulk append; what reaches the files must be what
-// appending record by record writes.
+// appending record by record writes. With a cache of a few blocks, held blocks (new ones past
+// the file's end among them) go to the file out of order as they make room.
 TEST(DbfDataSetMaintenance, ABulkAppendLeavesTheTagsAsAppendsOneByOneDo) {
   constexpr int kCount = 3000;
   TTempFolder oneByOne;
@@ -115,24 +116,28 @@ TEST(DbfDataSetMaintenance, ABulkAppendLeavesTheTagsAsAppendsOneByOneDo) {
   }
   ASSERT_EQ(expected.size(), 4u * kCount);
 
-  TTempFolder bulkFolder;
-  TDbfDataSet ds;
-  OpenWithFourTags(ds, bulkFolder);
-  {
-    TDbfBulkAppend bulk(ds, baExclusiveOpenOnly);
-    ASSERT_TRUE(bulk.Buffering());
-    AppendCustomers(ds, 0, kCount / 2);
-    // A flush in between writes what waits and the append goes on behind.
-    for (TIndexFile* file : OpenIndexFiles(*ds.DbfFile())) file->Flush();
-    AppendCustomers(ds, kCount / 2, kCount);
-    bulk.Finish();
+  for (const std::size_t cacheBlocks : {std::size_t{0}, std::size_t{6}}) {
+    SCOPED_TRACE(cacheBlocks);
+    TTempFolder bulkFolder;
+    TDbfDataSet ds;
+    OpenWithFourTags(ds, bulkFolder);
+    {
+      TDbfBulkAppend bulk(ds, baExclusiveOpenOnly);
+      ASSERT_TRUE(bulk.Buffering());
+      for (TIndexFile* file : OpenIndexFiles(*ds.DbfFile())) file->SetPageCacheBlocks(cacheBlocks);
+      AppendCustomers(ds, 0, kCount / 2);
+      // A flush in between writes what waits and the append goes on behind.
+      for (TIndexFile* file : OpenIndexFiles(*ds.DbfFile())) file->Flush();
+      AppendCustomers(ds, kCount / 2, kCount);
+      bulk.Finish();
+    }
+    ds.Close();
+    EXPECT_EQ(CheckFindings(bulkFolder), std::vector<std::string>());
+    ds.Open();
+    std::vector<std::string> problems;
+    EXPECT_EQ(TagEntries(ds, problems), expected);
+    EXPECT_EQ(problems, std::vector<std::string>());
   }
-  ds.Close();
-  EXPECT_EQ(CheckFindings(bulkFolder), std::vector<std::string>());
-  ds.Open();
-  std::vector<std::string> problems;
-  EXPECT_EQ(TagEntries(ds, problems), expected);
-  EXPECT_EQ(problems, std::vector<std::string>());
 }
 
 // A write of a held-back index block that fails reaches the caller of Finish; the table stays
