@@ -491,73 +491,72 @@ void TIndexFile::BeginBulkFill() {
   FBulkFill = true;
   const std::size_t records = FDbfFile != nullptr ? static_cast<std::size_t>(std::max(FDbfFile->RecordCount(), 0)) : 0;
   FBulkKeys.reserve(records * static_cast<std::size_t>(KeyLen()));
-  FBulkRecNos.reserve(records);
+  FBulkEntries.reserve(records);
 }
 
 void TIndexFile::AbandonBulkFill() {
   FBulkFill = false;
   FBulkKeys.clear();
   FBulkKeys.shrink_to_fit();
-  FBulkRecNos.clear();
-  FBulkRecNos.shrink_to_fit();
+  FBulkEntries.clear();
+  FBulkEntries.shrink_to_fit();
+}
+
+std::uint64_t TIndexFile::SortWeights(const std::uint8_t* Key, std::size_t From) const {
+  const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
+  const bool weighed = FCollation != kBinaryCollation && FCollation != nullptr;
+  std::uint64_t weights = 0;
+  for (std::size_t b = From; b < From + 8; ++b) {
+    const std::uint8_t weight = b >= keyLen ? 0 : weighed ? (*FCollation)[Key[b]] : Key[b];
+    weights = (weights << 8) | weight;
+  }
+  return IsDescending() ? ~weights : weights;
 }
 
 void TIndexFile::GatherKey(std::int32_t RecNo, const std::uint8_t* Buffer) {
   // What AddRecordKey leaves out.
   if (UniqueMode() == iuDistinct && Buffer[0] == '*') return;
   const std::uint8_t* key = ExtractKeyFromBuffer(Buffer);
+  TBulkEntry entry{0, 0, static_cast<std::uint32_t>(FBulkEntries.size()), RecNo};
+  // Character keys are weighed here, once each, so that most comparisons of the sort are two
+  // comparisons of numbers.
+  if (KeyType() == 'C') {
+    entry.Head = SortWeights(key, 0);
+    entry.Next = SortWeights(key, 8);
+  }
   FBulkKeys.insert(FBulkKeys.end(), key, key + KeyLen());
-  FBulkRecNos.push_back(RecNo);
+  FBulkEntries.push_back(entry);
 }
 
 void TIndexFile::EndBulkFill() {
   if (!FBulkFill) return;
   FBulkFill = false;
   const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
-  const std::size_t count = FBulkRecNos.size();
+  const std::size_t count = FBulkEntries.size();
   if (count == 0) {
     AbandonBulkFill();
     return;
   }
-  std::vector<std::uint32_t> order(count);
-  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
-  auto keyOf = [&](std::uint32_t i) { return FBulkKeys.data() + static_cast<std::size_t>(i) * keyLen; };
+  auto keyOf = [&](const TBulkEntry& entry) { return FBulkKeys.data() + static_cast<std::size_t>(entry.Index) * keyLen; };
   // Equal keys keep the order of their records, as inserting one after the other keeps them.
   if (KeyType() == 'C') {
-    // Character keys order by the collation's weights: each key weighed once, then its first
-    // eight weights compared as one number and the rest as bytes.
-    std::vector<std::uint8_t> weighed;
-    const std::uint8_t* weights = FBulkKeys.data();
-    if (FCollation != kBinaryCollation && FCollation != nullptr) {
-      weighed.resize(FBulkKeys.size());
-      for (std::size_t i = 0; i < weighed.size(); ++i) weighed[i] = (*FCollation)[FBulkKeys[i]];
-      weights = weighed.data();
-    }
+    // The weights of the first sixteen bytes decide almost always; the rest is weighed as needed.
+    constexpr std::size_t kWeighed = 16;
     const bool descending = IsDescending();
-    struct TSortEntry {
-      std::uint64_t Prefix;
-      std::uint32_t Index;
-    };
-    std::vector<TSortEntry> entries(count);
-    const std::size_t prefixLen = std::min<std::size_t>(keyLen, 8);
-    for (std::size_t i = 0; i < count; ++i) {
-      std::uint64_t prefix = 0;
-      for (std::size_t b = 0; b < prefixLen; ++b) prefix = (prefix << 8) | weights[i * keyLen + b];
-      prefix <<= 8 * (8 - prefixLen);
-      entries[i] = {descending ? ~prefix : prefix, static_cast<std::uint32_t>(i)};
-    }
-    std::sort(entries.begin(), entries.end(), [&](const TSortEntry& a, const TSortEntry& b) {
-      if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
-      const int r = std::memcmp(weights + a.Index * keyLen + prefixLen, weights + b.Index * keyLen + prefixLen,
-                                keyLen - prefixLen);
-      if (r != 0) return descending ? r > 0 : r < 0;
+    std::sort(FBulkEntries.begin(), FBulkEntries.end(), [&](const TBulkEntry& a, const TBulkEntry& b) {
+      if (a.Head != b.Head) return a.Head < b.Head;
+      if (a.Next != b.Next) return a.Next < b.Next;
+      if (keyLen > kWeighed) {
+        const int r = CompareWeighted(FCollation, keyOf(a) + kWeighed, static_cast<std::int32_t>(keyLen - kWeighed),
+                                      keyOf(b) + kWeighed, static_cast<std::int32_t>(keyLen - kWeighed)) - 2;
+        if (r != 0) return descending ? r > 0 : r < 0;
+      }
       return a.Index < b.Index;
     });
-    for (std::size_t i = 0; i < count; ++i) order[i] = entries[i].Index;
   } else {
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    std::sort(FBulkEntries.begin(), FBulkEntries.end(), [&](const TBulkEntry& a, const TBulkEntry& b) {
       const int r = CompareKeys(keyOf(a), keyOf(b));
-      return r != 0 ? r < 0 : a < b;
+      return r != 0 ? r < 0 : a.Index < b.Index;
     });
   }
   const bool firstOfKeyOnly = UniqueMode() != iuNormal;
@@ -577,10 +576,10 @@ void TIndexFile::EndBulkFill() {
   const std::int32_t root =
       LayOutTree(*this, nextPage, [&](std::int32_t& RecNo, const std::uint8_t*& Key) {
         for (; at < count; ++at) {
-          const std::uint8_t* key = keyOf(order[at]);
+          const std::uint8_t* key = keyOf(FBulkEntries[at]);
           if (firstOfKeyOnly && previous != nullptr && CompareKeys(previous, key) == 0) continue;
           previous = key;
-          RecNo = FBulkRecNos[order[at]];
+          RecNo = FBulkEntries[at].RecNo;
           Key = key;
           ++at;
           return true;
@@ -1627,25 +1626,28 @@ std::int32_t TIndexFile::LayOutTree(TPagedFile& Target, std::int32_t& NextPage,
                                     std::int32_t FirstPage) {
   const std::size_t blockSize = static_cast<std::size_t>(FGeometry->BlockSize);
   const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
+  const std::int32_t maxKeys = HeaderView().MaxKeys();
   struct TLevel {
     std::vector<std::uint8_t> Buffer;
-    std::int32_t PageNo;
     std::int32_t Count;  // entries stored, a branch's last becoming its child slot when closed
   };
   std::vector<TLevel> levels;
+  // A node gets its page when it is finished, after its children: the file is written front to
+  // back, so the target gathers the nodes into large writes.
+  struct TGatheredWrites {
+    TPagedFile& File;
+    bool Before;
+    explicit TGatheredWrites(TPagedFile& AFile) : File(AFile), Before(AFile.BufferAhead()) { File.SetBufferAhead(true); }
+    ~TGatheredWrites() { File.SetBufferAhead(Before); }
+    TGatheredWrites(const TGatheredWrites&) = delete;
+    TGatheredWrites& operator=(const TGatheredWrites&) = delete;
+  } gathered(Target);
   auto newNode = [&](std::size_t level) {
     if (levels.size() <= level) levels.push_back({});
     levels[level].Buffer.assign(blockSize, 0);
     levels[level].Count = 0;
-    if (FirstPage >= 0) {
-      levels[level].PageNo = FirstPage;
-      FirstPage = -1;
-      return;
-    }
-    levels[level].PageNo = NextPage;
-    NextPage += FGeometry->PagesPerBlock();
   };
-  // Writes a node; answers its greatest key in FSeparator.
+  // Writes a node; answers its page, its greatest key in FSeparator.
   auto closeNode = [&](std::size_t level) {
     TLevel& node = levels[level];
     const TNodeView view = View(node.Buffer.data());
@@ -1657,17 +1659,23 @@ std::int32_t TIndexFile::LayOutTree(TPagedFile& Target, std::int32_t& NextPage,
       view.SetCount(node.Count - 1);
       std::memcpy(FSeparator.data(), view.KeyOfEntry(node.Count - 1), keyLen);
     }
-    Target.WriteRecord(node.PageNo, node.Buffer.data());
+    std::int32_t page = FirstPage;
+    if (page >= 0) {
+      FirstPage = -1;
+    } else {
+      page = NextPage;
+      NextPage += FGeometry->PagesPerBlock();
+    }
+    Target.WriteRecord(page, node.Buffer.data());
+    return page;
   };
   std::function<void(std::size_t, std::int32_t, const std::uint8_t*)> append =
       [&](std::size_t level, std::int32_t number, const std::uint8_t* key) {
         if (levels.size() <= level) newNode(level);
-        TLevel& node = levels[level];
-        const std::int32_t maxKeys = HeaderView().MaxKeys();
-        if (node.Count == maxKeys) {
-          closeNode(level);
+        if (levels[level].Count == maxKeys) {
+          const std::int32_t page = closeNode(level);
           std::array<std::uint8_t, kKeyBufferSize> separator = FSeparator;
-          append(level + 1, levels[level].PageNo, separator.data());
+          append(level + 1, page, separator.data());
           newNode(level);
         }
         TLevel& target = levels[level];
@@ -1680,14 +1688,15 @@ std::int32_t TIndexFile::LayOutTree(TPagedFile& Target, std::int32_t& NextPage,
   std::int32_t recNo = 0;
   const std::uint8_t* key = nullptr;
   while (Next(recNo, key)) append(0, recNo, key);
+  std::int32_t page = -1;
   for (std::size_t level = 0; level < levels.size(); ++level) {
-    closeNode(level);
+    page = closeNode(level);
     if (level + 1 < levels.size()) {
       std::array<std::uint8_t, kKeyBufferSize> separator = FSeparator;
-      append(level + 1, levels[level].PageNo, separator.data());
+      append(level + 1, page, separator.data());
     }
   }
-  return levels.back().PageNo;
+  return page;
 }
 
 void TIndexFile::RewriteFile(bool Compact) {

@@ -18,6 +18,7 @@
 #include "engine/table/table_index_file.h"
 #include "engine/table/xbase_version.h"
 #include "platform/db/index_options.h"
+#include "platform/os/bulk_memory.h"
 #include "platform/os/coarse_clock.h"
 
 class TDbfFile;
@@ -275,12 +276,15 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   std::int32_t CopyNode(TPagedFile& Target, std::int32_t& NextPage, std::int32_t PageNo, std::size_t Depth);
   std::int32_t BuildCompactTree(TPagedFile& Target, std::int32_t& NextPage);
   // Lays out the entries that Next hands over (in order; false at the end) bottom-up in full
-  // nodes on pages from NextPage on (the first node on FirstPage when it is given), written to
-  // Target; answers the root page.
+  // nodes on pages from NextPage on, each node after its children (the first leaf on FirstPage
+  // when it is given), written to Target in large writes; answers the root page.
   std::int32_t LayOutTree(TPagedFile& Target, std::int32_t& NextPage,
                           const std::function<bool(std::int32_t& RecNo, const std::uint8_t*& Key)>& Next,
                           std::int32_t FirstPage = -1);
   void GatherKey(std::int32_t RecNo, const std::uint8_t* Buffer);
+  // The current tag's weights of Key's bytes From..From+7 (zero past the key), most significant
+  // first; complemented for a descending tag.
+  std::uint64_t SortWeights(const std::uint8_t* Key, std::size_t From) const;
   void CheckNode(std::int32_t PageNo, std::size_t Depth, std::unordered_set<std::int32_t>& Seen,
                  std::vector<std::pair<std::int32_t, std::string>>& Entries, std::vector<std::string>& Problems,
                  std::string& Greatest);
@@ -321,6 +325,14 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // From Clear until Flush the table inserts its records again: each tag then takes every record
   // it accepts, and a record one distinct tag refuses still goes into the others.
   bool FRefilling = false;
-  std::vector<std::uint8_t> FBulkKeys;
-  std::vector<std::int32_t> FBulkRecNos;
+  // A gathered key: for character keys the collation weights of its first sixteen bytes (as
+  // two numbers, complemented for descending tags), where its bytes lie in FBulkKeys, its record.
+  struct TBulkEntry {
+    std::uint64_t Head;
+    std::uint64_t Next;
+    std::uint32_t Index;
+    std::int32_t RecNo;
+  };
+  std::vector<std::uint8_t, os::TBulkAllocator<std::uint8_t>> FBulkKeys;
+  std::vector<TBulkEntry, os::TBulkAllocator<TBulkEntry>> FBulkEntries;
 };

@@ -387,6 +387,9 @@ TEST(IndexTree, ATagFilledAtOnceOrdersAsInsertingEveryRecordWould) {
       {"DESC", "NAME", {ixDescending}},
       {"NUMDESC", "NUM", {ixDescending, ixUnique}},
       {"UPDIST", "UPPER(NAME)+STR(NUM,3)", {ixPrimary, ixDescending}},
+      // Longer keys whose first sixteen bytes tie: the rest decides.
+      {"LONG", "STR(NUM,8)+STR(NUM,8)+NAME", {}},
+      {"LONGDESC", "STR(NUM,8)+STR(NUM,8)+NAME", {ixDescending, ixUnique}},
       {"keys.ndx", "NAME", {}},
   };
   for (const TCase& c : cases) {
