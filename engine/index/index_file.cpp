@@ -333,7 +333,21 @@ void TIndexFile::WriteBlock(std::int32_t PageNo, const std::uint8_t* Buffer) {
     WriteBlockNow(PageNo, Buffer);
 }
 
+bool TIndexFile::WritesStopped() const {
+  // Blocks reach the file in an order in which every prefix leaves every entry reachable; after a
+  // failed write the rest of the sequence must not follow, or a node could lose what a block
+  // that never arrived should hold. Blocks written behind are mended by a rebuild instead.
+  return WriteError() && !HoldsWritesBack();
+}
+
+void TIndexFile::ResetWriteError() {
+  const bool stopped = WritesStopped();
+  TPagedFile::ResetError();
+  if (stopped && FOpened) ReloadHeaders();
+}
+
 bool TIndexFile::WriteBlockToFile(std::int32_t PageNo, const std::uint8_t* Buffer) {
+  if (WritesStopped()) return false;
   WriteRecord(PageNo, Buffer);
   FBlocksWritten = true;
   return !WriteError();
@@ -354,7 +368,7 @@ void TIndexFile::WriteBlockNow(std::int32_t PageNo, const std::uint8_t* Buffer) 
 void TIndexFile::WriteTagHeader(TIndexTagSlot& Slot) {
   if (!FGeometry->Mdx) {
     std::memcpy(Header(), Slot.Header.data(), static_cast<std::size_t>(FGeometry->HeaderSize));
-    TPagedFile::WriteHeader();
+    if (!WritesStopped()) TPagedFile::WriteHeader();
     StoreHeader();
   } else {
     WriteBlock(Slot.HeaderPageNo, Slot.Header.data());
@@ -363,7 +377,9 @@ void TIndexFile::WriteTagHeader(TIndexTagSlot& Slot) {
   Slot.HeaderModified = false;
 }
 
-void TIndexFile::WriteFileHeader() { TPagedFile::WriteHeader(); }
+void TIndexFile::WriteFileHeader() {
+  if (!WritesStopped()) TPagedFile::WriteHeader();
+}
 
 void TIndexFile::StampUpdateDate() {
   if (FGeometry->Mdx) StampDate(Header() + mdx_header::kUpdateYear);
@@ -905,6 +921,7 @@ void TIndexFile::AddNewLevel() {
   node.SetCount(0);
   node.StoreRecAndChild(0, 0, oldRoot, true);
   std::memcpy(node.KeyOfEntry(0), LastKeyOf(chain[0]), static_cast<std::size_t>(KeyLen()));
+  WriteNode(root);  // before the tag header leads to it
   chain.insert(chain.begin(), std::move(root));
   HeaderView().SetRootPage(Current().Chain[0].PageNo);
   Current().HeaderModified = true;
@@ -956,6 +973,9 @@ void TIndexFile::Split(std::size_t Level) {
   parentNode.StoreRecAndChild(at + 1, 0, right.PageNo, true);
   parentNode.SetCount(parentCount + 1);
   parent.Modified = true;
+  // The new node, then the parent that leads to it, then the shortened node: until the last
+  // write the moved entries are found twice at worst, never lost.
+  WriteNode(parent);
   TruncateChain(Level);
 }
 
@@ -1382,9 +1402,15 @@ void TIndexFile::LockIndex() {
 }
 
 void TIndexFile::UnlockIndex() {
-  if (--FLockDepth > 0 || !NeedLocks()) return;
-  WriteHeldChanges();
-  UnlockPage(0);
+  if (--FLockDepth > 0) return;
+  // A change reaches the file before it returns, so that a failed write is the error of the
+  // change that made it; only bulk work in exclusive use writes behind.
+  if (NeedLocks()) {
+    WriteHeldChanges();
+    UnlockPage(0);
+  } else if (!HoldsWritesBack()) {
+    WriteHeldChanges();
+  }
 }
 
 namespace {

@@ -63,7 +63,9 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   bool RecordRecalled(std::int32_t RecNo, const std::uint8_t* Buffer) override;
   void InsertError() override;
   bool WriteError() const override { return TPagedFile::WriteError(); }
-  void ResetWriteError() override { TPagedFile::ResetError(); }
+  // Writes stop at a failure (the file keeps a sound state), so the held blocks and paths are
+  // ahead of the file: resetting starts again from the file.
+  void ResetWriteError() override;
   void Clear() override;
   void Flush() override;
   void Open() override;
@@ -205,6 +207,8 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // The file's end as far as its pages go: the size last known, or past it the last page handed
   // out while writes are held back (it reaches the file with the held blocks).
   std::int64_t KnownEnd() const;
+  // A write failed while blocks were written through: nothing more is written until the reset.
+  bool WritesStopped() const;
   // The file alone, past the cache; false when the write failed.
   bool WriteBlockToFile(std::int32_t PageNo, const std::uint8_t* Buffer);
   // The changed paths, dirty blocks, tag headers and the file header to the file.

@@ -355,6 +355,52 @@ TEST(IndexTree, RegeneratingReadsTheTableOneRecordAtATime) {
   EXPECT_EQ(byName[1], 1 + 1679);  // 1679 * 7919 = 1 (mod 3000)
 }
 
+// An insert that splits a node writes several blocks; whichever of them fails, every entry that
+// was in the tag before is still found afterwards (a record may at most be listed twice, which the
+// check reports and a rebuild mends), and the error reaches the caller.
+TEST(IndexTree, AWriteFailingInASplitLosesNoEntry) {
+  TFaultFileLayer layer;  // outlives the table's streams
+  os::TFileLayerScope scope(layer);
+  // The table with Records ascending keys and the writes that one more key at the end takes.
+  const auto filled = [&layer](TKeyedTable& t, int Records) {
+    OpenIndex(t.Table, "NAME", "NAME", {}, true);
+    for (int i = 0; i < Records; ++i) t.Append(Key(i), i);
+    layer.Reset();
+  };
+  std::int64_t plainWrites = 0;
+  int splitsTried = 0;
+  // The first splits: the root leaf (a new level) and a leaf under a branch.
+  for (int before = 1; before < 400 && splitsTried < 2; ++before) {
+    std::int64_t writes = 0;
+    {
+      TKeyedTable probe;
+      filled(probe, before);
+      probe.Append(Key(before), before);
+      writes = layer.Writes();
+    }
+    if (plainWrites == 0) plainWrites = writes;
+    if (writes <= plainWrites) continue;
+    ++splitsTried;
+    for (std::int64_t fault = 1; fault <= writes; ++fault) {
+      TKeyedTable t;
+      filled(t, before);
+      layer.WriteFault = TFaultFileLayer::wfFail;
+      layer.FaultAt = fault;
+      EXPECT_THROW(t.Append(Key(before), before), EDbfError) << before << " records, write " << fault;
+      layer.Reset();
+      t.Reopen();
+      TIndexFile* mdx = GetIndexFile(t.Table, "NAME");
+      ASSERT_NE(mdx, nullptr);
+      mdx->SetIndexName("NAME");
+      const std::vector<std::int32_t> walked = WalkTag(*mdx);
+      for (std::int32_t recNo = 1; recNo <= before; ++recNo)
+        EXPECT_NE(std::find(walked.begin(), walked.end(), recNo), walked.end())
+            << before << " records, write " << fault << ": record " << recNo << " lost";
+    }
+  }
+  EXPECT_EQ(splitsTried, 2);
+}
+
 TEST(IndexTree, AFreePageBeyondTheFileIsDamageNotAGrowth) {
   TKeyedTable t;
   t.Append("A", 1);
