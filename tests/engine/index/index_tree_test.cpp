@@ -32,14 +32,16 @@ struct TKeyedTable {
   TTempFolder Folder;
   TDbfFile Table;
   std::string Name;
-  explicit TKeyedTable(std::uint8_t Language = 0x57) : Name(Folder.File("keys.dbf")) {
+  TPagedFileMode Mode;
+  explicit TKeyedTable(std::uint8_t Language = 0x57, TPagedFileMode AMode = pfExclusiveOpen)
+      : Name(Folder.File("keys.dbf")), Mode(AMode) {
     WriteFileBytes(Name, TableBytes(0x03, Language, {{"NAME", 'C', 12}, {"NUM", 'N', 8}}, {}));
     Reopen();
   }
   void Reopen() {
     Table.Close();
     Table.SetProductionIndexOpener(IndexEngineOpener());
-    OpenTable(Table, Name, pfExclusiveOpen);
+    OpenTable(Table, Name, Mode);
   }
   std::vector<std::uint8_t> Record(const std::string& Text, int Number) { return KeyedRecord(Table, Text, Number); }
   std::int32_t Append(const std::string& Text, int Number) {
@@ -367,38 +369,40 @@ TEST(IndexTree, AWriteFailingInASplitLosesNoEntry) {
     for (int i = 0; i < Records; ++i) t.Append(Key(i), i);
     layer.Reset();
   };
-  std::int64_t plainWrites = 0;
-  int splitsTried = 0;
-  // The first splits: the root leaf (a new level) and a leaf under a branch.
-  for (int before = 1; before < 400 && splitsTried < 2; ++before) {
-    std::int64_t writes = 0;
-    {
-      TKeyedTable probe;
-      filled(probe, before);
-      probe.Append(Key(before), before);
-      writes = layer.Writes();
+  for (TPagedFileMode mode : {pfExclusiveOpen, pfReadWriteOpen}) {
+    std::int64_t plainWrites = 0;
+    int splitsTried = 0;
+    // The first splits: the root leaf (a new level) and a leaf under a branch.
+    for (int before = 1; before < 400 && splitsTried < 2; ++before) {
+      std::int64_t writes = 0;
+      {
+        TKeyedTable probe(0x57, mode);
+        filled(probe, before);
+        probe.Append(Key(before), before);
+        writes = layer.Writes();
+      }
+      if (plainWrites == 0) plainWrites = writes;
+      if (writes <= plainWrites) continue;
+      ++splitsTried;
+      for (std::int64_t fault = 1; fault <= writes; ++fault) {
+        TKeyedTable t(0x57, mode);
+        filled(t, before);
+        layer.WriteFault = TFaultFileLayer::wfFail;
+        layer.FaultAt = fault;
+        EXPECT_THROW(t.Append(Key(before), before), EDbfError) << int(mode) << ": " << before << " records, write " << fault;
+        layer.Reset();
+        t.Reopen();
+        TIndexFile* mdx = GetIndexFile(t.Table, "NAME");
+        ASSERT_NE(mdx, nullptr);
+        mdx->SetIndexName("NAME");
+        const std::vector<std::int32_t> walked = WalkTag(*mdx);
+        for (std::int32_t recNo = 1; recNo <= before; ++recNo)
+          EXPECT_NE(std::find(walked.begin(), walked.end(), recNo), walked.end())
+              << int(mode) << ": " << before << " records, write " << fault << ": record " << recNo << " lost";
+      }
     }
-    if (plainWrites == 0) plainWrites = writes;
-    if (writes <= plainWrites) continue;
-    ++splitsTried;
-    for (std::int64_t fault = 1; fault <= writes; ++fault) {
-      TKeyedTable t;
-      filled(t, before);
-      layer.WriteFault = TFaultFileLayer::wfFail;
-      layer.FaultAt = fault;
-      EXPECT_THROW(t.Append(Key(before), before), EDbfError) << before << " records, write " << fault;
-      layer.Reset();
-      t.Reopen();
-      TIndexFile* mdx = GetIndexFile(t.Table, "NAME");
-      ASSERT_NE(mdx, nullptr);
-      mdx->SetIndexName("NAME");
-      const std::vector<std::int32_t> walked = WalkTag(*mdx);
-      for (std::int32_t recNo = 1; recNo <= before; ++recNo)
-        EXPECT_NE(std::find(walked.begin(), walked.end(), recNo), walked.end())
-            << before << " records, write " << fault << ": record " << recNo << " lost";
-    }
+    EXPECT_EQ(splitsTried, 2) << int(mode);
   }
-  EXPECT_EQ(splitsTried, 2);
 }
 
 TEST(IndexTree, AFreePageBeyondTheFileIsDamageNotAGrowth) {
