@@ -61,6 +61,11 @@ void RunList(TExpressionRec* First) {
 
 bool DecidesAlone(const TExpressionRec* Rec) { return Rec->Oper == LogicalAnd || Rec->Oper == LogicalOr; }
 
+// A constant's record only pushes the value its word keeps.
+bool IsConstantValue(const TExpressionRec* Rec) {
+  return Rec->ExprWord->IsVariable() && !Rec->ExprWord->CanVary() && Rec->Args[0] != nullptr;
+}
+
 }  // namespace
 
 TCustomExpressionParser::TCustomExpressionParser() {
@@ -600,6 +605,11 @@ void TCustomExpressionParser::LinkEvaluationList(TExpressionRec* Root, TBufferRe
       TBufferRef argumentBuffer = step.Buffer;
       if (!concatenation) {
         rec->ArgsType[i] = rec->ArgList[i]->ExprWord->ResultType();
+        if (IsConstantValue(rec->ArgList[i].get())) {
+          // Read where it is kept rather than copied anew for every record.
+          rec->Args[i] = rec->ArgList[i]->Args[0];
+          continue;
+        }
         rec->ArgsStorage[i] = std::make_unique<char[]>(kInitialBufferSize);
         rec->Args[i] = rec->ArgsPos[i] = rec->ArgsStorage[i].get();
         rec->ArgsSize[i] = kInitialBufferSize;

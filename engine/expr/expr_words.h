@@ -123,8 +123,9 @@ class TFloatVariable : public TVariable {
   TFloatVariable(std::string AName, double* AValue);
 };
 
-// AValue is the address of a text pointer. With a fixed length of 0 or more the text is exactly
-// that many characters and has no terminator; -1 means zero-terminated.
+// AValue is the address of a text pointer. With a length of 0 or more the text is exactly that
+// many characters (fixed for a field read raw, the current text's for a translated one) and needs
+// no terminator; -1 means zero-terminated.
 class TStringVariable : public TVariable {
  public:
   TStringVariable(std::string AName, char** AValue);

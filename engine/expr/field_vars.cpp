@@ -57,18 +57,25 @@ void TStringFieldVar::Refresh(const std::uint8_t* Buffer) {
   }
   int written = 0;
   if (FTranslation != nullptr) {
-    for (int i = 0; i < length; ++i) FOwnBuffer[static_cast<std::size_t>(i)] = (*FTranslation)[static_cast<std::uint8_t>(field[i])];
-    written = length;
-  } else if (length > 0) {
-    written = ConvertCodePage(FDbfFile->UseCodePage(), 0, field, length, FOwnBuffer.data());
-  }
-  if (written <= 0 && length > 0) {
-    // Without a converter for the table's code page its bytes are the best there is.
-    std::memcpy(FOwnBuffer.data(), field, static_cast<std::size_t>(length));
-    written = length;
+    // A zero byte ends the text, as it would for a reader of the terminated copy.
+    for (; written < length; ++written) {
+      const char translated = (*FTranslation)[static_cast<std::uint8_t>(field[written])];
+      if (translated == '\0') break;
+      FOwnBuffer[static_cast<std::size_t>(written)] = translated;
+    }
+  } else {
+    if (length > 0) written = ConvertCodePage(FDbfFile->UseCodePage(), 0, field, length, FOwnBuffer.data());
+    if (written <= 0 && length > 0) {
+      // Without a converter for the table's code page its bytes are the best there is.
+      std::memcpy(FOwnBuffer.data(), field, static_cast<std::size_t>(length));
+      written = length;
+    }
+    written = static_cast<int>(strnlen(FOwnBuffer.data(), static_cast<std::size_t>(written)));
   }
   FOwnBuffer[static_cast<std::size_t>(written)] = '\0';
   FFieldVal = FOwnBuffer.data();
+  // The expression pushes the text by its length instead of measuring it again.
+  if (FExprWord != nullptr) FExprWord->SetFixedLen(written);
 }
 
 void TIntegerFieldVar::Refresh(const std::uint8_t* Buffer) {

@@ -1,6 +1,7 @@
 #include "platform/os/collation_byte_order.h"
 
 #include <unicode/coleitr.h>
+#include <unicode/normalizer2.h>
 #include <unicode/tblcoll.h>
 #include <unicode/ucol.h>
 #include <unicode/uniset.h>
@@ -17,21 +18,41 @@ namespace os {
 
 namespace {
 
-// Adds every character of the collator's contractions and context mappings ("ch" in Czech,
-// "a" + combining ring in Danish) to Involved: next to such a character, the characters before
-// or after it may weigh differently than alone.
-bool AddContractionCharacters(const icu::RuleBasedCollator& Collator, icu::UnicodeSet& Involved) {
+// Adds to Involved every character of the collator's contractions and context mappings ("ch" in
+// Czech, "a" + combining ring in Danish) that a text can hold: next to such a character, the
+// characters before or after it may weigh differently than alone. Contractions with a character
+// that never occurs in Appearing cannot match.
+bool AddContractionCharacters(const icu::RuleBasedCollator& Collator, const icu::UnicodeSet& Appearing,
+                              icu::UnicodeSet& Involved) {
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeSet contractions;
   ucol_getContractionsAndExpansions(Collator.toUCollator(), contractions.toUSet(), nullptr, true, &status);
   if (U_FAILURE(status)) return false;
   icu::UnicodeSetIterator each(contractions);
   while (each.next()) {
-    if (each.isString())
-      Involved.addAll(each.getString());
-    else
+    if (!each.isString()) {
       Involved.add(each.getCodepoint());
+    } else if (Appearing.containsAll(each.getString())) {
+      Involved.addAll(each.getString());
+    }
   }
+  return true;
+}
+
+// The characters of the code page, with the parts of their canonical decompositions (which the
+// collator may take apart) and the replacement character of undefined bytes.
+bool AddAppearingCharacters(const TCodePageConverter& Converter, icu::UnicodeSet& Appearing) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* decomposition = icu::Normalizer2::getNFDInstance(status);
+  if (U_FAILURE(status) || decomposition == nullptr) return false;
+  for (int byte = 0; byte < 256; ++byte) {
+    const char16_t character = Converter.DecodeByte(static_cast<std::uint8_t>(byte));
+    if (character == TCodePageConverter::kUnmapped) continue;
+    Appearing.add(character);
+    icu::UnicodeString parts;
+    if (decomposition->getDecomposition(character, parts)) Appearing.addAll(parts);
+  }
+  Appearing.add(0xFFFD);
   return true;
 }
 
@@ -72,8 +93,11 @@ std::unique_ptr<TCollationByteOrder> TCollationByteOrder::Build(const icu::Colla
   const bool weighsAlone = Collator.getAttribute(UCOL_ALTERNATE_HANDLING, status) == UCOL_NON_IGNORABLE &&
                            Collator.getAttribute(UCOL_NUMERIC_COLLATION, status) == UCOL_OFF;
   if (U_FAILURE(status) || !weighsAlone) return nullptr;
+  icu::UnicodeSet appearing;
   icu::UnicodeSet involved;
-  if (!AddContractionCharacters(*rules, involved) || !AddContractionCharacters(*root, involved)) return nullptr;
+  if (!AddAppearingCharacters(Converter, appearing) || !AddContractionCharacters(*rules, appearing, involved) ||
+      !AddContractionCharacters(*root, appearing, involved))
+    return nullptr;
 
   std::vector<std::pair<char16_t, std::uint8_t>> alone;
   for (int byte = 0; byte < 256; ++byte) {

@@ -259,7 +259,8 @@ TEST_F(ExpressionTest, EvaluationListIsPostOrderWithSharedBuffersForConcatenatio
     names.push_back(rec->ExprWord->Name());
     EXPECT_TRUE(rec->ResetDest) << rec->ExprWord->Name();
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"NAME", "UPPERCASE", "'SMITH'", "="}));
+  // The constant is read where it is kept, without a record of its own.
+  EXPECT_EQ(names, (std::vector<std::string>{"NAME", "UPPERCASE", "="}));
 
   Parser.ClearExpressions();
   Parser.AddExpression("NAME + ', ' + FIRMA");
@@ -279,11 +280,12 @@ TEST_F(ExpressionTest, ConstantSubtreesFoldOnlyWhenOptimizing) {
     std::string FirstName;
   } cases[] = {
       {"1 + 2", true, 1, "3"},
-      {"1 + 2", false, 3, "1"},
+      {"1 + 2", false, 1, "+"},
       {"STR(5)", true, 1, "5"},
       {"'a' + 'b'", true, 1, "ab"},
       {"NAME + 'a' + 'b'", true, 2, "NAME"},
-      {"B5 + (1 + 2)", true, 3, "B5"},
+      {"B5 + (1 + 2)", true, 2, "B5"},
+      {"B5 + (1 + 2)", false, 3, "B5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);

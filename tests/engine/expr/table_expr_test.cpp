@@ -127,11 +127,21 @@ TEST_F(TableExpressionTest, TranslatedFieldsArriveTrimmedAndConverted) {
   parser.SetRawStringFields(false);
   EXPECT_EQ(Value(parser, "NAME + FIRMA"), "SmithACME");
   EXPECT_EQ(Value(parser, "NAME = 'smith'"), "T");
+  // A translated text is as long as it is in each record, and a zero byte ends it.
+  parser.ParseExpression("NAME + FIRMA");
+  SetText("NAME", "Li");
+  EXPECT_STREQ(parser.ExtractFromBuffer(Record.data()), "LiACME");
+  Record[static_cast<std::size_t>(Table.GetFieldInfo("NAME")->Offset()) + 1] = 0;
+  EXPECT_STREQ(parser.ExtractFromBuffer(Record.data()), "LACME");
 
   // A table in the OEM code page: a-umlaut is 0x84 there and 0xE4 in the ANSI code page.
   Table.SetUseCodePage(850);
   SetText("NAME", "\x84pfel");
   EXPECT_EQ(Value(parser, "NAME"), "\xE4pfel");
+  EXPECT_EQ(Value(parser, "NAME + FIRMA"), "\xE4pfelACME");
+  Record[static_cast<std::size_t>(Table.GetFieldInfo("NAME")->Offset()) + 2] = 0;
+  EXPECT_STREQ(parser.ExtractFromBuffer(Record.data()), "\xE4pACME");
+  SetText("NAME", "\x84pfel");
   parser.SetRawStringFields(true);
   EXPECT_EQ(Value(parser, "NAME"), "\x84pfel" + std::string(25, ' '));
 }
