@@ -379,20 +379,21 @@ void TDbfDataSet::ClearCalcFields(TRecordBuffer buffer) {
 // Fetching.
 
 bool TDbfDataSet::AcceptRecord(TRecordBuffer buffer) {
+  return !FiltersRecords() || (FilterExpressionAccepts(RecordOf(buffer)) && FilterEventAccepts(buffer));
+}
+
+bool TDbfDataSet::FilterEventAccepts(TRecordBuffer buffer) {
   bool accept = true;
-  if (Filtered() || FFindRecordFilter) {
-    const TDataSetState prior = SetTempState(dsFilter);
-    FFilterBuffer = buffer;
-    try {
-      // The filter expression decides first; the event sees only what it accepted.
-      accept = FilterExpressionAccepts(buffer);
-      if (accept && OnFilterRecord) OnFilterRecord(*this, accept);
-    } catch (...) {
-      RestoreState(prior);
-      throw;
-    }
+  if (!OnFilterRecord) return accept;
+  const TDataSetState prior = SetTempState(dsFilter);
+  FFilterBuffer = buffer;
+  try {
+    OnFilterRecord(*this, accept);
+  } catch (...) {
     RestoreState(prior);
+    throw;
   }
+  RestoreState(prior);
   return accept;
 }
 
@@ -412,18 +413,23 @@ TGetResult TDbfDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
       }
     }
     const std::int32_t recNo = FCursor->GetPhysicalRecno();
-    bool acceptable = false;
-    if (recNo <= 0 || !ReadRecordAt(recNo, RecordOf(buffer), mode == gmNext && FCursor->WalksPhysicalOrder())) {
+    char* record = RecordOf(buffer);
+    const char* image =
+        recNo > 0 ? RecordImageAt(recNo, record, mode == gmNext && FCursor->WalksPhysicalOrder()) : nullptr;
+    if (image == nullptr) {
       result = grError;
       break;
     }
-    acceptable = FShowDeleted || RecordOf(buffer)[0] != '*';
+    // The expression decides on the bytes where they lie: a record it refuses is neither copied
+    // nor calculated; the event sees only what it accepted.
+    bool acceptable = (FShowDeleted || image[0] != '*') && (!FiltersRecords() || FilterExpressionAccepts(image));
     if (acceptable) {
+      if (image != record) std::memcpy(record, image, static_cast<std::size_t>(FDbfFile->RecordSize()));
       WriteInt32(buffer + kBookmarkOffset, recNo);
       buffer[kBookmarkFlagOffset] = static_cast<char>(bfCurrent);
       WriteInt32(buffer + kSequentialOffset, FCursor->GetSequentialRecno());
       GetCalcFields(buffer);
-      acceptable = AcceptRecord(buffer);
+      acceptable = !FiltersRecords() || FilterEventAccepts(buffer);
     }
     if (acceptable) {
       result = grOK;
@@ -439,10 +445,16 @@ TGetResult TDbfDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
 }
 
 bool TDbfDataSet::ReadRecordAt(std::int32_t RecNo, char* Dest, bool Forward) {
+  const char* image = RecordImageAt(RecNo, Dest, Forward);
+  if (image != nullptr && image != Dest) std::memcpy(Dest, image, static_cast<std::size_t>(FDbfFile->RecordSize()));
+  return image != nullptr;
+}
+
+const char* TDbfDataSet::RecordImageAt(std::int32_t RecNo, char* Scratch, bool Forward) {
   const std::int32_t recordSize = FDbfFile->RecordSize();
   // The table file's own buffer also holds writes back: the dataset leaves it to bulk loads.
   if (!Forward || FDbfFile->BufferAhead() || !FDbfFile->Stream() || recordSize <= 0)
-    return FDbfFile->ReadRecord(RecNo, Dest) >= recordSize;
+    return FDbfFile->ReadRecord(RecNo, Scratch) >= recordSize ? Scratch : nullptr;
   // Fresh enough to count as read now; anything older is read again. The clock is read for every
   // record, so it is the cheap one; it lags by up to a tick, which the life allows for.
   constexpr auto kReadAheadLife = std::chrono::milliseconds(50);
@@ -457,11 +469,9 @@ bool TDbfDataSet::ReadRecordAt(std::int32_t RecNo, char* Dest, bool Forward) {
     FReadAheadFirst = RecNo;
     FReadAheadCount = static_cast<std::int32_t>(read / static_cast<std::size_t>(recordSize));
     FReadAheadTime = now;
-    if (FReadAheadCount == 0) return FDbfFile->ReadRecord(RecNo, Dest) >= recordSize;
+    if (FReadAheadCount == 0) return FDbfFile->ReadRecord(RecNo, Scratch) >= recordSize ? Scratch : nullptr;
   }
-  std::memcpy(Dest, FReadAhead.data() + static_cast<std::size_t>(RecNo - FReadAheadFirst) * static_cast<std::size_t>(recordSize),
-              static_cast<std::size_t>(recordSize));
-  return true;
+  return FReadAhead.data() + static_cast<std::size_t>(RecNo - FReadAheadFirst) * static_cast<std::size_t>(recordSize);
 }
 
 void TDbfDataSet::InternalFirst() {

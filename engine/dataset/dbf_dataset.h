@@ -271,7 +271,11 @@ class TDbfDataSet : public TDataSet {
   void AddProductionIndexDefs(TDbfFile& File);
   void ApplyRange(const char* Low, const char* High);
   std::unique_ptr<TDbfParser> MakeFilterParser(const std::string& Text) const;
-  bool FilterExpressionAccepts(TRecordBuffer Buffer);
+  // Whether the filter expression accepts a record image (as stored in the table file).
+  bool FilterExpressionAccepts(const char* Record);
+  // Whether the filter event accepts a record buffer the expression accepted.
+  bool FilterEventAccepts(TRecordBuffer Buffer);
+  bool FiltersRecords() const { return Filtered() || FFindRecordFilter; }
   bool KeyFieldsMatch(TRecordBuffer Buffer, const std::vector<TField*>& Fields, const std::vector<TKeyValue>& Values,
                       TLocateOptions Options);
   // The physical number of the record a locate finds, 0 when none; moves the cursor.
@@ -313,6 +317,9 @@ class TDbfDataSet : public TDataSet {
   // one read of the records that follow, used for a moment only (others may change the file)
   // and dropped by every write of this dataset.
   bool ReadRecordAt(std::int32_t RecNo, char* Dest, bool Forward);
+  // The same, answering where the record's bytes are: in the read-ahead (valid until the next
+  // read) or in Scratch; null when the record is not there.
+  const char* RecordImageAt(std::int32_t RecNo, char* Scratch, bool Forward);
   void DropReadAhead() { FReadAheadCount = 0; }
 
   std::unique_ptr<TDbfFile> FDbfFile;

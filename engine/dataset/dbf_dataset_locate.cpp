@@ -110,9 +110,9 @@ void TDbfDataSet::SetFilterOptionsValue(TFilterOptions Options) {
   if (Active() && Filtered()) Refresh();
 }
 
-bool TDbfDataSet::FilterExpressionAccepts(TRecordBuffer Buffer) {
+bool TDbfDataSet::FilterExpressionAccepts(const char* Record) {
   if (!FParser) return true;
-  const char* result = FParser->ExtractFromBuffer(reinterpret_cast<const std::uint8_t*>(RecordOf(Buffer)));
+  const char* result = FParser->ExtractFromBuffer(reinterpret_cast<const std::uint8_t*>(Record));
   return FParser->GetResultType() == etBoolean && result != nullptr && *result != 0;
 }
 
@@ -235,7 +235,7 @@ std::int32_t TDbfDataSet::LocateRecord(const std::string& KeyFields, const std::
 bool TDbfDataSet::RecordAcceptable(TRecordBuffer Buffer, std::int32_t RecNo) {
   if (!FShowDeleted && RecordOf(Buffer)[0] == '*') return false;
   WriteBookmark(Buffer, RecNo);
-  return !(Filtered() || FFindRecordFilter) || AcceptRecord(Buffer);
+  return AcceptRecord(Buffer);
 }
 
 bool TDbfDataSet::Locate(const std::string& KeyFields, const std::vector<TKeyValue>& KeyValues, TLocateOptions Options) {
