@@ -14,6 +14,14 @@ TStringField::TStringField(std::int32_t size, TFieldType dataType) : TField(data
 }
 
 std::string TStringField::GetAsString() const {
+  // Most texts are short enough for the string's own room: read through a local buffer, so that
+  // they take nothing from the heap.
+  constexpr std::size_t kLocalRoom = 256;
+  if (static_cast<std::size_t>(DataSize()) + 1 <= kLocalRoom) {
+    char local[kLocalRoom];
+    const std::int32_t length = ReadText(local);
+    return length > 0 ? std::string(local, static_cast<std::size_t>(length)) : std::string();
+  }
   std::string text;
   GetAsStringTo(text);
   return text;
@@ -21,20 +29,17 @@ std::string TStringField::GetAsString() const {
 
 void TStringField::GetAsStringTo(std::string& text) const {
   // Read straight into the caller's string, with room for the terminator the dataset writes.
+  text.resize(static_cast<std::size_t>(DataSize()) + 1);
+  text.resize(static_cast<std::size_t>(std::max(ReadText(text.data()), 0)));
+}
+
+std::int32_t TStringField::ReadText(char* Buffer) const {
   const auto size = static_cast<std::size_t>(DataSize()) + 1;
-  text.resize(size);
-  text[0] = '\0';
-  if (!GetData(text.data())) {
-    text.clear();
-    return;
-  }
-  text[size - 1] = '\0';
-  if (Transliterate()) {
-    const std::int32_t length = DataSet()->Translate(text.data(), text.data(), false);
-    text.resize(static_cast<std::size_t>(std::max(length, 0)));
-    return;
-  }
-  text.resize(std::strlen(text.c_str()));
+  Buffer[0] = '\0';
+  if (!GetData(Buffer)) return -1;
+  Buffer[size - 1] = '\0';
+  if (Transliterate()) return DataSet()->Translate(Buffer, Buffer, false);
+  return static_cast<std::int32_t>(std::strlen(Buffer));
 }
 
 void TStringField::SetAsStringValue(const std::string& value) {

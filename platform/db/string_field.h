@@ -23,4 +23,9 @@ class TStringField : public TField {
   void SetAsBooleanValue(bool value) override;
   TDateTime GetAsDateTime() const override;
   void SetAsDateTimeValue(TDateTime value) override;
+
+ private:
+  // Reads the text into Buffer (room for DataSize() + 1 characters); its length, or -1 when
+  // there is no value.
+  std::int32_t ReadText(char* Buffer) const;
 };

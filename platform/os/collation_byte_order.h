@@ -2,6 +2,7 @@
 
 #include <unicode/coll.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -34,5 +35,22 @@ class TCollationByteOrder {
  private:
   std::array<std::uint16_t, 256> FRanks{};
 };
+
+inline std::optional<int> TCollationByteOrder::Compare(std::string_view Left, std::string_view Right) const {
+  const std::size_t common = std::min(Left.size(), Right.size());
+  std::size_t at = 0;
+  while (at < common && Left[at] == Right[at]) ++at;
+  if (at == common) {
+    if (Left.size() == Right.size()) return 0;
+    // The longer text goes on with a weight the shorter lacks.
+    const std::string_view longer = Left.size() > Right.size() ? Left : Right;
+    if (FRanks[static_cast<std::uint8_t>(longer[at])] == 0) return std::nullopt;
+    return Left.size() < Right.size() ? -1 : 1;
+  }
+  const std::uint16_t left = FRanks[static_cast<std::uint8_t>(Left[at])];
+  const std::uint16_t right = FRanks[static_cast<std::uint8_t>(Right[at])];
+  if (left == 0 || right == 0 || left == right) return std::nullopt;
+  return left < right ? -1 : 1;
+}
 
 }  // namespace os
