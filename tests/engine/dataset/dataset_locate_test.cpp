@@ -72,6 +72,10 @@ TEST(DatasetLocateTest, FilterExpressionSelectsWhatAWalkSelects) {
        [](const TCustomer& c) { return c.Name == "M\xFCller" || c.Name == "m\xFCller" || c.Town == "K\xF6ln"; }},
       {"ORT = ''", [](const TCustomer& c) { return c.Town.empty(); }},
       {"NOT ORT = 'B*'", [](const TCustomer& c) { return c.Town.rfind("B", 0) != 0; }},
+      // Ordering in the German collation: case together, umlauts beside their base letter.
+      {"NAME >= 'M' AND NAME < 'N'", [](const TCustomer& c) { return c.Name[0] == 'M' || c.Name[0] == 'm'; }},
+      {"NAME < 'Mz'", [](const TCustomer& c) { return std::string("AaBbMm").find(c.Name[0]) != std::string::npos; }},
+      {"ORT > 'Berlin' AND ORT <= 'K\xF6ln'", [](const TCustomer& c) { return c.Town == "Bonn" || c.Town == "K\xF6ln"; }},
   };
   for (const std::string order : {"", "BYNAME"}) {
     ds.SetIndexName(order);
