@@ -53,7 +53,9 @@ std::string BaseName(const std::string& FileName) {
 }  // namespace
 
 TIndexFile::TIndexFile(TDbfFile* ADbfFile) : FDbfFile(ADbfFile) {
-  FPageCache.SetWriter([this](std::int32_t PageNo, const std::uint8_t* Block) { return WriteBlockToFile(PageNo, Block); });
+  FPageCache.SetWriter([this](std::int32_t PageNo, const std::uint8_t* Blocks, std::size_t Count) {
+    return WriteBlocksToFile(PageNo, Blocks, static_cast<std::int32_t>(Count));
+  });
 }
 
 TIndexFile::~TIndexFile() {
@@ -176,7 +178,7 @@ void TIndexFile::EndExclusive() {
 void TIndexFile::ResetPageCache() {
   const std::size_t blocks =
       FPageCacheBlocks > 0 ? FPageCacheBlocks : kPageCacheBytes / static_cast<std::size_t>(FGeometry->BlockSize);
-  FPageCache.Reset(FGeometry->BlockSize, blocks);
+  FPageCache.Reset(FGeometry->BlockSize, blocks, FGeometry->PagesPerBlock());
   FHeldBackEnd = 0;
 }
 
@@ -346,15 +348,15 @@ void TIndexFile::ResetWriteError() {
   if (stopped && FOpened) ReloadHeaders();
 }
 
-bool TIndexFile::WriteBlockToFile(std::int32_t PageNo, const std::uint8_t* Buffer) {
+bool TIndexFile::WriteBlocksToFile(std::int32_t PageNo, const std::uint8_t* Blocks, std::int32_t Count) {
   if (WritesStopped()) return false;
-  WriteRecord(PageNo, Buffer);
+  WriteRecords(PageNo, Count, Blocks);
   FBlocksWritten = true;
   return !WriteError();
 }
 
 void TIndexFile::WriteBlockNow(std::int32_t PageNo, const std::uint8_t* Buffer) {
-  if (WriteBlockToFile(PageNo, Buffer)) {
+  if (WriteBlocksToFile(PageNo, Buffer, 1)) {
     FPageCache.Store(PageNo, Buffer);
     return;
   }

@@ -209,8 +209,9 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   std::int64_t KnownEnd() const;
   // A write failed while blocks were written through: nothing more is written until the reset.
   bool WritesStopped() const;
-  // The file alone, past the cache; false when the write failed.
-  bool WriteBlockToFile(std::int32_t PageNo, const std::uint8_t* Buffer);
+  // Count blocks of consecutive pages, to the file alone, past the cache; false when the write
+  // failed.
+  bool WriteBlocksToFile(std::int32_t PageNo, const std::uint8_t* Blocks, std::int32_t Count);
   // The changed paths, dirty blocks, tag headers and the file header to the file.
   void WriteHeldChanges();
   void CheckPageNo(std::int32_t PageNo) const;

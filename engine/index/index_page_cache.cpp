@@ -2,10 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
-void TIndexPageCache::Reset(std::int32_t BlockSize, std::size_t Capacity) {
+namespace {
+
+// Blocks written together at most.
+constexpr std::size_t kMaxRun = 64;
+
+}  // namespace
+
+void TIndexPageCache::Reset(std::int32_t BlockSize, std::size_t Capacity, std::int32_t PageStep) {
   FBlockSize = static_cast<std::size_t>(BlockSize > 0 ? BlockSize : 0);
   FCapacity = FBlockSize > 0 ? Capacity : 0;
+  FPageStep = std::max(PageStep, 1);
   Clear();
 }
 
@@ -34,7 +43,7 @@ bool TIndexPageCache::Read(std::int32_t PageNo, std::uint8_t* Buffer) {
 
 void TIndexPageCache::Store(std::int32_t PageNo, const std::uint8_t* Block, bool Dirty) {
   if (FCapacity == 0) {
-    if (Dirty) FWriter(PageNo, Block);
+    if (Dirty) FWriter(PageNo, Block, 1);
     return;
   }
   std::uint32_t slot;
@@ -59,7 +68,7 @@ void TIndexPageCache::Store(std::int32_t PageNo, const std::uint8_t* Block, bool
     Unlink(slot);
     // The page's content must reach the file before the slot holds another; a failed write
     // is the writer's to report.
-    if (FDirty[slot] != 0) FWriter(FPageOf[slot], Data(slot));
+    if (FDirty[slot] != 0) WriteRun(slot);
     FSlotOf.erase(FPageOf[slot]);
     FSlotOf.emplace(PageNo, slot);
   }
@@ -78,11 +87,46 @@ void TIndexPageCache::WriteDirty() {
   // In page order the file is written front to back, not hopping about.
   std::sort(pages.begin(), pages.end());
   for (const std::int32_t page : pages) {
-    const std::uint32_t slot = FSlotOf.at(page);
-    MarkDirty(slot, false);
+    // Written already with a page before it, or forgotten when that write failed.
+    const std::uint32_t slot = SlotOf(page);
+    if (slot == kNone || FDirty[slot] == 0) continue;
     // The file's bytes of a page whose write failed are unknown: the next read asks the file.
-    if (!FWriter(page, Data(slot))) Drop(page);
+    if (!WriteRun(slot)) Drop(page);
   }
+}
+
+std::uint32_t TIndexPageCache::SlotOf(std::int32_t PageNo) const {
+  const auto found = FSlotOf.find(PageNo);
+  return found == FSlotOf.end() ? kNone : found->second;
+}
+
+bool TIndexPageCache::WriteRun(std::uint32_t Slot) {
+  const std::int64_t page = FPageOf[Slot];
+  auto dirtyAt = [&](std::int64_t PageNo) {
+    if (PageNo < 0 || PageNo > std::numeric_limits<std::int32_t>::max()) return false;
+    const std::uint32_t slot = SlotOf(static_cast<std::int32_t>(PageNo));
+    return slot != kNone && FDirty[slot] != 0;
+  };
+  std::size_t count = 1;
+  std::int64_t first = page;
+  for (; count < kMaxRun && dirtyAt(first - FPageStep); ++count) first -= FPageStep;
+  std::int64_t last = page;
+  for (; count < kMaxRun && dirtyAt(last + FPageStep); ++count) last += FPageStep;
+  MarkDirty(Slot, false);
+  if (count == 1) return FWriter(static_cast<std::int32_t>(page), Data(Slot), 1);
+  FRun.resize(count * FBlockSize);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t slot = SlotOf(static_cast<std::int32_t>(first + static_cast<std::int64_t>(i) * FPageStep));
+    std::memcpy(FRun.data() + i * FBlockSize, Data(slot), FBlockSize);
+    MarkDirty(slot, false);
+  }
+  if (FWriter(static_cast<std::int32_t>(first), FRun.data(), count)) return true;
+  // The others' bytes in the file are unknown now; Slot is the caller's to forget or reuse.
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int64_t other = first + static_cast<std::int64_t>(i) * FPageStep;
+    if (other != page) Drop(static_cast<std::int32_t>(other));
+  }
+  return false;
 }
 
 void TIndexPageCache::MarkDirty(std::uint32_t Slot, bool Dirty) {

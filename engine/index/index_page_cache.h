@@ -10,14 +10,17 @@
 // again. The least recently used block goes first when the cache is full. The owner decides
 // when the blocks may be stale (another program changed the file) and clears the cache then.
 // A block may be held dirty (newer than the file): it goes to the file through the writer when
-// it has to make room, or when the owner asks for all of them.
+// it has to make room, or when the owner asks for all of them. Dirty blocks of the pages next to
+// it go with it in the same write, so that blocks handed out one after the other (a bulk append)
+// reach the file in a few large writes.
 class TIndexPageCache {
  public:
-  // Writes one block to the file; false when that failed.
-  using TBlockWriter = std::function<bool(std::int32_t PageNo, const std::uint8_t* Block)>;
+  // Writes Count blocks of consecutive pages (PageStep apart) from PageNo on, in one write;
+  // false when that failed.
+  using TBlockWriter = std::function<bool(std::int32_t PageNo, const std::uint8_t* Blocks, std::size_t Count)>;
   void SetWriter(TBlockWriter Writer) { FWriter = std::move(Writer); }
-  // Up to Capacity blocks of BlockSize bytes; clears the cache.
-  void Reset(std::int32_t BlockSize, std::size_t Capacity);
+  // Up to Capacity blocks of BlockSize bytes, a block every PageStep pages; clears the cache.
+  void Reset(std::int32_t BlockSize, std::size_t Capacity, std::int32_t PageStep = 1);
   // Forgets every block, dirty ones included.
   void Clear();
   // Copies the block into Buffer; false when it is not held.
@@ -38,9 +41,15 @@ class TIndexPageCache {
   void Unlink(std::uint32_t Slot);
   void PushFront(std::uint32_t Slot);
   void MarkDirty(std::uint32_t Slot, bool Dirty);
+  std::uint32_t SlotOf(std::int32_t PageNo) const;
+  // Writes the dirty block of Slot with the dirty blocks of the pages around it (all clean then);
+  // false when the write failed: the others are forgotten, Slot is the caller's to forget or reuse.
+  bool WriteRun(std::uint32_t Slot);
 
   std::size_t FBlockSize = 0;
   std::size_t FCapacity = 0;
+  std::int32_t FPageStep = 1;
+  std::vector<std::uint8_t> FRun;
   std::vector<std::uint8_t> FData;
   std::vector<std::int32_t> FPageOf;
   std::vector<std::uint8_t> FDirty;

@@ -386,6 +386,27 @@ void TPagedFile::WriteRecord(std::int32_t IntRecNum, const void* Buffer) {
   NoteEndPosition(offset + FRecordSize);
 }
 
+void TPagedFile::WriteRecords(std::int32_t IntRecNum, std::int32_t Count, const void* Buffer) {
+  if (FRecordSize <= 0 || IntRecNum < 0 || Count <= 0) return;
+  const auto* bytes = static_cast<const std::uint8_t*>(Buffer);
+  const std::int32_t step = std::max(FPagesPerRecord, 1);
+  // One write holds at most what fits in its size; the buffered path goes record by record.
+  const std::int32_t perWrite = FBufferMaxSize > 0 ? 1 : std::max(std::numeric_limits<std::int32_t>::max() / FRecordSize, 1);
+  for (std::int32_t done = 0; done < Count;) {
+    const std::int32_t records = std::min(Count - done, perWrite);
+    const std::int32_t recNo = IntRecNum + done * step;
+    if (records == 1) {
+      WriteRecord(recNo, bytes + static_cast<std::size_t>(done) * FRecordSize);
+    } else {
+      const std::int64_t offset = CalcPageOffset(recNo);
+      const std::int32_t size = records * FRecordSize;
+      // A failed write leaves the file as long as it was.
+      if (WriteAt(bytes + static_cast<std::size_t>(done) * FRecordSize, size, offset)) NoteEndPosition(offset + size);
+    }
+    done += records;
+  }
+}
+
 void TPagedFile::LoadHeader() {
   StoreHeader();
   if (FHeaderSize <= 0) return;

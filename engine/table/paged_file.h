@@ -44,6 +44,9 @@ class TPagedFile {
   // Reads one record; answers the bytes read (0 past the end).
   virtual std::int32_t ReadRecord(std::int32_t IntRecNum, void* Buffer);
   virtual void WriteRecord(std::int32_t IntRecNum, const void* Buffer);
+  // Count records that follow each other from IntRecNum on, in one write where the read-ahead
+  // buffer is off.
+  void WriteRecords(std::int32_t IntRecNum, std::int32_t Count, const void* Buffer);
   // Marks the header modified; written at once in a shared mode, else when next flushed.
   virtual void WriteHeader();
   virtual void Flush();

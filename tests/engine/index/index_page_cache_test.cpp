@@ -167,7 +167,8 @@ TEST(IndexPageCache, DirtyBlocksAreWrittenWhenEvictedAndWhenAskedInPageOrder) {
   bool fail = false;
   TIndexPageCache cache;
   cache.Reset(4, 3);
-  cache.SetWriter([&](std::int32_t PageNo, const std::uint8_t* Block) {
+  cache.SetWriter([&](std::int32_t PageNo, const std::uint8_t* Block, std::size_t Count) {
+    EXPECT_EQ(Count, 1u);
     written.emplace_back(PageNo, Block[0]);
     return !fail;
   });
@@ -189,4 +190,46 @@ TEST(IndexPageCache, DirtyBlocksAreWrittenWhenEvictedAndWhenAskedInPageOrder) {
   EXPECT_FALSE(cache.Read(5, read.data()));
   ASSERT_TRUE(cache.Read(7, read.data()));
   EXPECT_EQ(read[0], 70);
+}
+
+// Dirty blocks of neighbouring pages (a block every PageStep pages) go to the file in one write
+// with the block that makes room or is asked for; a failed run forgets every block in it.
+TEST(IndexPageCache, DirtyNeighboursAreWrittenTogether) {
+  struct TWrite {
+    std::int32_t PageNo;
+    std::vector<std::uint8_t> Firsts;
+    bool operator==(const TWrite&) const = default;
+  };
+  std::vector<TWrite> written;
+  bool fail = false;
+  TIndexPageCache cache;
+  cache.Reset(4, 6, 2);
+  cache.SetWriter([&](std::int32_t PageNo, const std::uint8_t* Blocks, std::size_t Count) {
+    TWrite write{PageNo, {}};
+    for (std::size_t i = 0; i < Count; ++i) write.Firsts.push_back(Blocks[4 * i]);
+    written.push_back(write);
+    return !fail;
+  });
+  const auto block = [](std::uint8_t Fill) { return std::vector<std::uint8_t>(4, Fill); };
+  for (const std::int32_t page : {10, 12, 14, 18, 30}) cache.Store(page, block(static_cast<std::uint8_t>(page)).data(), true);
+  cache.Store(16, block(16).data());
+  cache.Store(50, block(50).data());
+  // Page 10 makes room and takes 12 and 14 along; clean 16 ends the run.
+  EXPECT_EQ(written, (std::vector<TWrite>{{10, {10, 12, 14}}}));
+  written.clear();
+  cache.WriteDirty();
+  EXPECT_EQ(written, (std::vector<TWrite>{{18, {18}}, {30, {30}}}));
+  std::vector<std::uint8_t> read(4);
+  ASSERT_TRUE(cache.Read(14, read.data()));
+  EXPECT_EQ(read[0], 14);
+
+  written.clear();
+  cache.Store(40, block(40).data(), true);
+  cache.Store(42, block(42).data(), true);
+  fail = true;
+  cache.WriteDirty();
+  EXPECT_EQ(written, (std::vector<TWrite>{{40, {40, 42}}}));
+  EXPECT_FALSE(cache.HasDirty());
+  EXPECT_FALSE(cache.Read(40, read.data()));
+  EXPECT_FALSE(cache.Read(42, read.data()));
 }
