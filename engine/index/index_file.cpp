@@ -812,6 +812,9 @@ void TIndexFile::FlushChain(TIndexTagSlot& Slot) {
 void TIndexFile::TruncateChain(std::size_t Levels) {
   auto& chain = Current().Chain;
   for (std::size_t i = Levels; i < chain.size(); ++i) WriteNode(chain[i]);
+  // The next nodes loaded take their buffers: a descent allocates nothing.
+  for (std::size_t i = Levels; i < chain.size() && FSpareBuffers.size() < kMaxDepth; ++i)
+    FSpareBuffers.push_back(std::move(chain[i].Buffer));
   if (chain.size() > Levels) chain.resize(Levels);
 }
 
@@ -828,7 +831,12 @@ void TIndexFile::LoadNode(std::size_t Level, std::int32_t PageNo) {
   for (std::size_t i = 0; i < Level; ++i)
     if (chain[i].PageNo == PageNo) Damaged("page used twice in one path");
   TIndexPage page;
-  page.Buffer.assign(static_cast<std::size_t>(FGeometry->BlockSize), 0);
+  if (!FSpareBuffers.empty()) {
+    page.Buffer = std::move(FSpareBuffers.back());
+    FSpareBuffers.pop_back();
+  }
+  // Every byte comes from the block read.
+  page.Buffer.resize(static_cast<std::size_t>(FGeometry->BlockSize));
   ReadBlock(PageNo, page.Buffer.data());
   page.PageNo = PageNo;
   const TNodeView node = View(page);

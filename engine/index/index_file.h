@@ -320,6 +320,8 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   TIndexPageCache FPageCache;
   bool FWriteBehind = false;
   std::size_t FPageCacheBlocks = 0;
+  // Buffers of nodes dropped from a path, for the next nodes loaded.
+  std::vector<std::vector<std::uint8_t>> FSpareBuffers;
   std::int64_t FHeldBackEnd = 0;
   // The file's change stamp as last seen and when its blocks were last read afresh.
   std::array<std::uint8_t, kNdxGeometry.HeaderSize> FChangeStamp{};

@@ -25,14 +25,13 @@ void TIndexPageCache::Clear() {
   FDirtyCount = 0;
   FPrev.clear();
   FNext.clear();
-  FSlotOf.clear();
+  FSlotOf.Clear();
   FHead = FTail = FFree = kNone;
 }
 
 bool TIndexPageCache::Read(std::int32_t PageNo, std::uint8_t* Buffer) {
-  const auto found = FSlotOf.find(PageNo);
-  if (found == FSlotOf.end()) return false;
-  const std::uint32_t slot = found->second;
+  const std::uint32_t slot = FSlotOf.Find(PageNo);
+  if (slot == kNone) return false;
   std::memcpy(Buffer, Data(slot), FBlockSize);
   if (FHead != slot) {
     Unlink(slot);
@@ -47,14 +46,14 @@ void TIndexPageCache::Store(std::int32_t PageNo, const std::uint8_t* Block, bool
     return;
   }
   std::uint32_t slot;
-  const auto found = FSlotOf.find(PageNo);
-  if (found != FSlotOf.end()) {
-    slot = found->second;
+  const std::uint32_t found = FSlotOf.Find(PageNo);
+  if (found != kNone) {
+    slot = found;
     Unlink(slot);
   } else if (FFree != kNone) {
     slot = FFree;
     FFree = FNext[slot];
-    FSlotOf.emplace(PageNo, slot);
+    FSlotOf.Insert(PageNo, slot);
   } else if (FPageOf.size() < FCapacity) {
     slot = static_cast<std::uint32_t>(FPageOf.size());
     FPageOf.push_back(PageNo);
@@ -62,15 +61,15 @@ void TIndexPageCache::Store(std::int32_t PageNo, const std::uint8_t* Block, bool
     FPrev.push_back(kNone);
     FNext.push_back(kNone);
     FData.resize(FData.size() + FBlockSize);
-    FSlotOf.emplace(PageNo, slot);
+    FSlotOf.Insert(PageNo, slot);
   } else {
     slot = FTail;
     Unlink(slot);
     // The page's content must reach the file before the slot holds another; a failed write
     // is the writer's to report.
     if (FDirty[slot] != 0) WriteRun(slot);
-    FSlotOf.erase(FPageOf[slot]);
-    FSlotOf.emplace(PageNo, slot);
+    FSlotOf.Erase(FPageOf[slot]);
+    FSlotOf.Insert(PageNo, slot);
   }
   FPageOf[slot] = PageNo;
   MarkDirty(slot, Dirty);
@@ -96,8 +95,7 @@ void TIndexPageCache::WriteDirty() {
 }
 
 std::uint32_t TIndexPageCache::SlotOf(std::int32_t PageNo) const {
-  const auto found = FSlotOf.find(PageNo);
-  return found == FSlotOf.end() ? kNone : found->second;
+  return FSlotOf.Find(PageNo);
 }
 
 bool TIndexPageCache::WriteRun(std::uint32_t Slot) {
@@ -139,10 +137,9 @@ void TIndexPageCache::MarkDirty(std::uint32_t Slot, bool Dirty) {
 }
 
 void TIndexPageCache::Drop(std::int32_t PageNo) {
-  const auto found = FSlotOf.find(PageNo);
-  if (found == FSlotOf.end()) return;
-  const std::uint32_t slot = found->second;
-  FSlotOf.erase(found);
+  const std::uint32_t slot = FSlotOf.Find(PageNo);
+  if (slot == kNone) return;
+  FSlotOf.Erase(PageNo);
   MarkDirty(slot, false);
   Unlink(slot);
   FNext[slot] = FFree;

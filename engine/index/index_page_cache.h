@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 #include <vector>
+
+#include "engine/index/page_slot_map.h"
 
 // Blocks of one index file held in memory, so that a descent or a step does not read the file
 // again. The least recently used block goes first when the cache is full. The owner decides
@@ -33,10 +34,10 @@ class TIndexPageCache {
   bool HasDirty() const { return FDirtyCount > 0; }
   // Forgets a page whose content in the file is not known (a write of it failed).
   void Drop(std::int32_t PageNo);
-  std::size_t Size() const { return FSlotOf.size(); }
+  std::size_t Size() const { return FSlotOf.Size(); }
 
  private:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kNone = TPageSlotMap::kNone;
   std::uint8_t* Data(std::uint32_t Slot) { return FData.data() + static_cast<std::size_t>(Slot) * FBlockSize; }
   void Unlink(std::uint32_t Slot);
   void PushFront(std::uint32_t Slot);
@@ -61,5 +62,5 @@ class TIndexPageCache {
   std::uint32_t FHead = kNone;
   std::uint32_t FTail = kNone;
   std::uint32_t FFree = kNone;
-  std::unordered_map<std::int32_t, std::uint32_t> FSlotOf;
+  TPageSlotMap FSlotOf;
 };

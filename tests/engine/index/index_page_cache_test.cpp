@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
 #include <utility>
 
 #include "engine/index/index_file.h"
+#include "engine/index/page_slot_map.h"
 #include "engine/index/table_indexes.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/table/table_file.h"
@@ -232,4 +234,33 @@ TEST(IndexPageCache, DirtyNeighboursAreWrittenTogether) {
   EXPECT_FALSE(cache.HasDirty());
   EXPECT_FALSE(cache.Read(40, read.data()));
   EXPECT_FALSE(cache.Read(42, read.data()));
+}
+
+// Inserts and erases in any order (neighbouring pages, pages that share a home, growth) leave
+// the map answering as a plain map would.
+TEST(PageSlotMap, AnswersAsAPlainMapThroughInsertsAndErases) {
+  TPageSlotMap map;
+  std::map<std::int32_t, std::uint32_t> expected;
+  std::mt19937 random(7);
+  for (std::uint32_t step = 0; step < 20000; ++step) {
+    // Few distinct pages, so that erases hit held ones and runs of collisions form.
+    const auto page = static_cast<std::int32_t>(2 * (random() % 3000));
+    if (random() % 3 == 0) {
+      map.Erase(page);
+      expected.erase(page);
+    } else if (expected.count(page) == 0) {
+      map.Insert(page, step);
+      expected[page] = step;
+    }
+  }
+  ASSERT_EQ(map.Size(), expected.size());
+  std::size_t wrong = 0;
+  for (std::int32_t page = -2; page < 6002; ++page) {
+    const auto found = expected.find(page);
+    wrong += map.Find(page) != (found == expected.end() ? TPageSlotMap::kNone : found->second);
+  }
+  EXPECT_EQ(wrong, 0u);
+  map.Clear();
+  EXPECT_EQ(map.Size(), 0u);
+  EXPECT_EQ(map.Find(expected.begin()->first), TPageSlotMap::kNone);
 }
