@@ -21,7 +21,6 @@
 #include "engine/table/table_file.h"
 #include "platform/db/database_error_raise.h"
 #include "platform/db/db_messages.h"
-#include "platform/os/coarse_clock.h"
 #include "platform/os/file_system.h"
 #include "platform/os/user_locale.h"
 
@@ -444,6 +443,11 @@ TGetResult TDbfDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
   return result;
 }
 
+void TDbfDataSet::DropReadAhead() {
+  FReadAheadCount = 0;
+  if (FDbfFile) FDbfFile->ForgetRecentReads();
+}
+
 bool TDbfDataSet::ReadRecordAt(std::int32_t RecNo, char* Dest, bool Forward) {
   const char* image = RecordImageAt(RecNo, Dest, Forward);
   if (image != nullptr && image != Dest) std::memcpy(Dest, image, static_cast<std::size_t>(FDbfFile->RecordSize()));
@@ -453,22 +457,18 @@ bool TDbfDataSet::ReadRecordAt(std::int32_t RecNo, char* Dest, bool Forward) {
 const char* TDbfDataSet::RecordImageAt(std::int32_t RecNo, char* Scratch, bool Forward) {
   const std::int32_t recordSize = FDbfFile->RecordSize();
   // The table file's own buffer also holds writes back: the dataset leaves it to bulk loads.
+  // Reads in other orders come from the table file's held blocks, under the same freshness.
   if (!Forward || FDbfFile->BufferAhead() || !FDbfFile->Stream() || recordSize <= 0)
-    return FDbfFile->ReadRecord(RecNo, Scratch) >= recordSize ? Scratch : nullptr;
-  // Fresh enough to count as read now; anything older is read again. The clock is read for every
-  // record, so it is the cheap one; it lags by up to a tick, which the life allows for.
-  constexpr auto kReadAheadLife = std::chrono::milliseconds(50);
+    return FDbfFile->ReadRecentRecord(RecNo, Scratch) >= recordSize ? Scratch : nullptr;
   constexpr std::int32_t kReadAheadBytes = 64 * 1024;
-  static const auto life = kReadAheadLife - os::TCoarseClock::resolution();
-  const auto now = os::TCoarseClock::now();
-  if (RecNo < FReadAheadFirst || RecNo >= FReadAheadFirst + FReadAheadCount || now - FReadAheadTime > life) {
+  if (RecNo < FReadAheadFirst || RecNo >= FReadAheadFirst + FReadAheadCount || !FReadAheadFreshness.Fresh()) {
     const std::int32_t known = std::max(FDbfFile->CachedRecordCount() - RecNo + 1, 1);
     const std::int32_t wanted = std::min(std::max(kReadAheadBytes / recordSize, 1), known);
     FReadAhead.resize(static_cast<std::size_t>(wanted) * static_cast<std::size_t>(recordSize));
     const std::size_t read = FDbfFile->Stream()->ReadAt(FReadAhead.data(), FReadAhead.size(), FDbfFile->CalcPageOffset(RecNo));
     FReadAheadFirst = RecNo;
     FReadAheadCount = static_cast<std::int32_t>(read / static_cast<std::size_t>(recordSize));
-    FReadAheadTime = now;
+    FReadAheadFreshness.Renew();
     if (FReadAheadCount == 0) return FDbfFile->ReadRecord(RecNo, Scratch) >= recordSize ? Scratch : nullptr;
   }
   return FReadAhead.data() + static_cast<std::size_t>(RecNo - FReadAheadFirst) * static_cast<std::size_t>(recordSize);

@@ -15,10 +15,10 @@
 #include "engine/index/table_restructure.h"
 #include "engine/table/date_time_handling.h"
 #include "engine/table/locale_error_event.h"
+#include "engine/table/read_freshness.h"
 #include "engine/table/translation_mode.h"
 #include "platform/db/dataset.h"
 #include "platform/os/code_pages.h"
-#include "platform/os/coarse_clock.h"
 
 namespace os {
 class TStream;
@@ -320,7 +320,9 @@ class TDbfDataSet : public TDataSet {
   // The same, answering where the record's bytes are: in the read-ahead (valid until the next
   // read) or in Scratch; null when the record is not there.
   const char* RecordImageAt(std::int32_t RecNo, char* Scratch, bool Forward);
-  void DropReadAhead() { FReadAheadCount = 0; }
+  // Records read ahead and the table blocks held for reads in other orders count as read no
+  // longer (every write, refresh, First and Last).
+  void DropReadAhead();
 
   std::unique_ptr<TDbfFile> FDbfFile;
   std::unique_ptr<TVirtualCursor> FCursor;
@@ -360,5 +362,5 @@ class TDbfDataSet : public TDataSet {
   std::vector<char> FReadAhead;
   std::int32_t FReadAheadFirst = 0;
   std::int32_t FReadAheadCount = 0;
-  os::TCoarseClock::time_point FReadAheadTime;
+  TReadFreshness FReadAheadFreshness;
 };

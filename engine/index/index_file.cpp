@@ -21,9 +21,6 @@ constexpr int kSeekFirstNotBelow = -2;
 constexpr int kSeekAfterEqual = -3;
 // Blocks held per file: the upper levels of every tag and the leaves in use stay in memory.
 constexpr std::size_t kPageCacheBytes = 32u << 20;
-// A program that does not count its changes (see PublishChange) is seen within this time, as
-// long as records read ahead count as read.
-constexpr auto kHeldBlocksLife = std::chrono::milliseconds(50);
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -1165,7 +1162,7 @@ bool TIndexFile::Next() {
   std::int32_t from = PhysicalRecNo();
   if (Current().Chain.empty()) {
     First();
-  } else if (!RefreshIfShared(true)) {
+  } else if (!StepStaysInFreshLeaf(true) && !RefreshIfShared(true)) {
     // Another program removed the entry the walk stood on: the one after it is the next.
     if (CurrentKey() != nullptr && InsideRange()) return true;
     Last();
@@ -1184,7 +1181,8 @@ bool TIndexFile::Next() {
 bool TIndexFile::Prev() {
   const std::int32_t from = PhysicalRecNo();
   if (Current().Chain.empty()) Last();
-  else RefreshIfShared(true);  // a removed entry leaves the walk on the one after it: one step back
+  else if (!StepStaysInFreshLeaf(false))
+    RefreshIfShared(true);  // a removed entry leaves the walk on the one after it: one step back
   for (;;) {
     if (!StepBack()) {
       Current().Chain.back().EntryNo = -1;
@@ -1355,14 +1353,14 @@ bool TIndexFile::HeldBlocksMayBeStale() {
   const std::int32_t size = ChangeStampSize();
   std::array<std::uint8_t, kNdxGeometry.HeaderSize> stamp{};
   const bool read = ReadAt(stamp.data(), size, HeaderOffset()) == size;
-  const auto now = os::TCoarseClock::now();
-  static const auto life = kHeldBlocksLife - os::TCoarseClock::resolution();
-  if (read && FChangeStampKnown && now - FChangeStampTime < life &&
+  // A program that does not count its changes (see PublishChange) is seen once the held blocks
+  // are no longer fresh, as records read ahead are read again.
+  if (read && FChangeStampKnown && FHeldBlocksFreshness.Fresh() &&
       std::memcmp(stamp.data(), FChangeStamp.data(), static_cast<std::size_t>(size)) == 0)
     return false;
   FChangeStamp = stamp;
   FChangeStampKnown = read;
-  FChangeStampTime = now;
+  FHeldBlocksFreshness.Renew();
   return true;
 }
 
@@ -1390,6 +1388,14 @@ bool TIndexFile::RefreshIfShared(bool KeepPosition) {
   return !KeepPosition || ReturnToPosition(mark);
 }
 
+bool TIndexFile::StepStaysInFreshLeaf(bool Forward) {
+  if (!NeedLocks() || !HasCurrent() || Current().Chain.empty()) return false;
+  const TIndexPage& leaf = Current().Chain.back();
+  const TNodeView node = View(leaf.Buffer.data());
+  const std::int32_t to = leaf.EntryNo + (Forward ? 1 : -1);
+  return !node.IsBranch() && to >= 0 && to < node.Count() && FHeldBlocksFreshness.Fresh();
+}
+
 void TIndexFile::RestorePosition() {
   if (HasCurrent() && !Current().Chain.empty()) RefreshIfShared(true);
 }
@@ -1405,7 +1411,7 @@ void TIndexFile::LockIndex() {
   // not count its changes must not lose them to blocks held here.
   ReloadHeaders();
   NoteChangeStamp();
-  FChangeStampTime = os::TCoarseClock::now();
+  FHeldBlocksFreshness.Renew();
   FBlocksWritten = false;
   lock.Keep();  // UnlockIndex gives it back
   ++FLockDepth;

@@ -15,11 +15,11 @@
 #include "engine/index/search_key_type.h"
 #include "engine/table/locale_error_event.h"
 #include "engine/table/paged_file.h"
+#include "engine/table/read_freshness.h"
 #include "engine/table/table_index_file.h"
 #include "engine/table/xbase_version.h"
 #include "platform/db/index_options.h"
 #include "platform/os/bulk_memory.h"
-#include "platform/os/coarse_clock.h"
 
 class TDbfFile;
 
@@ -265,6 +265,9 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // Shared files: header and tag headers read again, cached nodes dropped; with KeepPosition
   // the walk returns to where it stood (the answer of ReturnToPosition, else true).
   bool RefreshIfShared(bool KeepPosition = false);
+  // A step inside the leaf the walk holds reads nothing from the file: while the held blocks
+  // are fresh it needs no look at the change stamp either (one read per leaf, not per step).
+  bool StepStaysInFreshLeaf(bool Forward);
   void ReloadHeaders();
   // Shared files: reads the file's change stamp; true when the held blocks and tag headers may
   // no longer be the file's (the stamp changed, or they are older than others may change a file
@@ -325,7 +328,7 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   std::int64_t FHeldBackEnd = 0;
   // The file's change stamp as last seen and when its blocks were last read afresh.
   std::array<std::uint8_t, kNdxGeometry.HeaderSize> FChangeStamp{};
-  os::TCoarseClock::time_point FChangeStampTime{};
+  TReadFreshness FHeldBlocksFreshness;
   bool FChangeStampKnown = false;
   bool FBlocksWritten = false;
   bool FBulkFill = false;

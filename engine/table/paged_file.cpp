@@ -19,6 +19,9 @@ constexpr std::uint64_t kVirtualFileLockOffset = 0xB46535FEu;
 constexpr std::uint64_t kVirtualFileLockLength = 1000000002u;
 constexpr std::uint64_t kRealFileLockLength = 0x7FFFFFFFu;
 constexpr std::int32_t kReadAheadSize = 65536;
+// Held record blocks: sizes chosen by measuring walks in index order (bench/index).
+constexpr std::int32_t kHeldBlockSize = 16384;
+constexpr std::size_t kHeldBlocksBytes = 4u << 20;
 constexpr std::uint32_t kLockRetryMs = 10;
 constexpr std::uint32_t kReadRetryMs = 1;
 
@@ -104,6 +107,7 @@ void TPagedFile::CloseFile() {
   FMode = FUserMode;
   FActive = false;
   FCachedRecordCount = 0;
+  ResetHeldBlocks();
 }
 
 void TPagedFile::WriteBack() {
@@ -192,6 +196,7 @@ void TPagedFile::CutFileAt(std::int64_t Size) {
   FBufferPage = -1;
   FBufferOffset = -1;
   FBufferSize = 0;
+  FHeldBlocks.Clear();
   if (!FStream->SetSize(Size)) {
     FWriteError = true;
     return;
@@ -212,6 +217,7 @@ void TPagedFile::SetHeaderOffset(std::int32_t NewValue) {
   StoreHeader();
   FHeaderOffset = std::max<std::int32_t>(NewValue, 0);
   FNeedRecalc = true;
+  ResetHeldBlocks();
 }
 
 void TPagedFile::SetHeaderSize(std::int32_t NewValue) {
@@ -220,6 +226,7 @@ void TPagedFile::SetHeaderSize(std::int32_t NewValue) {
   if (NewValue != 0) FHeader.assign(static_cast<std::size_t>(NewValue), 0);
   FHeaderSize = NewValue;
   FNeedRecalc = true;
+  ResetHeldBlocks();
   LoadHeader();
 }
 
@@ -241,6 +248,7 @@ void TPagedFile::SetPageSize(std::int32_t NewValue) {
 void TPagedFile::SetPageOffsetByHeader(bool NewValue) {
   FPageOffsetByHeader = NewValue;
   FNeedRecalc = true;
+  ResetHeldBlocks();
 }
 
 void TPagedFile::SetBufferAhead(bool NewValue) {
@@ -258,11 +266,31 @@ void TPagedFile::UpdateBufferSize() {
   if (!FBufferAhead || !FActive) {
     FBuffer.clear();
     FBufferMaxSize = 0;
+    ResetHeldBlocks();
     return;
   }
   FBufferMaxSize = FPageSize > 0 ? kReadAheadSize - kReadAheadSize % FPageSize : kReadAheadSize;
   if (FBufferMaxSize < FRecordSize) FBufferMaxSize = 0;  // a record larger than the buffer bypasses it
   FBuffer.assign(static_cast<std::size_t>(FBufferMaxSize), 0);
+  ResetHeldBlocks();
+}
+
+void TPagedFile::SetHoldsRecordBlocks(bool Value) {
+  FHoldsRecordBlocks = Value;
+  ResetHeldBlocks();
+}
+
+void TPagedFile::ResetHeldBlocks() {
+  // Memory streams cost no system call to read; the write-behind buffer reads ahead itself.
+  const bool hold = FHoldsRecordBlocks && FActive && FMode != pfMemoryCreate && FMode != pfMemoryOpen &&
+                    FBufferMaxSize <= 0 && FRecordSize > 0 && FPageSize == FRecordSize;
+  if (!hold) {
+    FHeldBlocks.Reset(0, 0, 0);
+    return;
+  }
+  const std::int32_t blockSize = std::max(kHeldBlockSize / FRecordSize, 1) * FRecordSize;
+  FHeldBlocks.Reset(CalcPageOffset(1), blockSize,
+                    std::max<std::size_t>(kHeldBlocksBytes / static_cast<std::size_t>(blockSize), 1));
 }
 
 void TPagedFile::FlushBuffer() {
@@ -288,6 +316,8 @@ bool TPagedFile::WriteAt(const void* Block, std::int32_t Size, std::int64_t Posi
     FWriteError = true;
     return false;
   }
+  // Before the write: after a failed one the file's bytes there are unknown.
+  FHeldBlocks.Forget(Position, Size);
   // A short write is no failure yet: the rest goes after it until nothing more can be written.
   const auto* bytes = static_cast<const std::uint8_t*>(Block);
   std::int64_t done = 0;
@@ -334,10 +364,33 @@ void TPagedFile::NoteEndPosition(std::int64_t Position) {
   }
 }
 
+std::int32_t TPagedFile::ReadRecentRecord(std::int32_t IntRecNum, void* Buffer) {
+  if (!FHeldBlocks.Enabled() || FRecordSize <= 0 || IntRecNum < 0) return ReadRecord(IntRecNum, Buffer);
+  return ReadHeldRecord(IntRecNum, Buffer, FNeedLocks);
+}
+
+void TPagedFile::ForgetRecentReads() {
+  if (FNeedLocks) FHeldBlocks.Clear();
+}
+
+std::int32_t TPagedFile::ReadHeldRecord(std::int32_t IntRecNum, void* Buffer, bool FreshOnly) {
+  const std::int64_t offset = CalcPageOffset(IntRecNum);
+  if (FHeldBlocks.Read(offset, FRecordSize, Buffer, FreshOnly)) return FRecordSize;
+  const std::int64_t start = FHeldBlocks.BlockStart(offset);
+  if (start < 0) return ReadAt(Buffer, FRecordSize, offset);
+  FHeldBlocks.Loaded(start, ReadAt(FHeldBlocks.Room(start), FHeldBlocks.BlockSize(), start));
+  // A record the file does not hold whole (past its end) is read as it stands.
+  if (FHeldBlocks.Read(offset, FRecordSize, Buffer, false)) return FRecordSize;
+  return ReadAt(Buffer, FRecordSize, offset);
+}
+
 std::int32_t TPagedFile::ReadRecord(std::int32_t IntRecNum, void* Buffer) {
   if (FRecordSize <= 0 || IntRecNum < 0) return 0;
   const std::int64_t offset = CalcPageOffset(IntRecNum);
-  if (FBufferMaxSize <= 0) return ReadAt(Buffer, FRecordSize, offset);
+  if (FBufferMaxSize <= 0) {
+    if (!FNeedLocks && FHeldBlocks.Enabled()) return ReadHeldRecord(IntRecNum, Buffer, false);
+    return ReadAt(Buffer, FRecordSize, offset);
+  }
 
   const bool inBuffer = FBufferPage >= 0 && IntRecNum >= FBufferPage &&
                         offset + FRecordSize <= FBufferOffset + FBufferSize;

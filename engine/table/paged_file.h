@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/table/paged_file_mode.h"
+#include "engine/table/record_block_cache.h"
 #include "platform/os/stream.h"
 
 // Common base of every engine file: a header of fixed size at a fixed position, held in memory,
@@ -41,8 +42,15 @@ class TPagedFile {
   std::int64_t CalcPageOffset(std::int32_t PageNo) const;
   // 0 <= IntRecNum <= record count.
   bool IsRecordPresent(std::int32_t IntRecNum);
-  // Reads one record; answers the bytes read (0 past the end).
+  // Reads one record; answers the bytes read (0 past the end). A file that holds record blocks
+  // (SetHoldsRecordBlocks) and is ours alone serves it from a held block.
   virtual std::int32_t ReadRecord(std::int32_t IntRecNum, void* Buffer);
+  // ReadRecord for a reader that accepts what another program wrote up to 50 ms ago (as records
+  // read ahead): a shared file serves it from a block read within that life.
+  std::int32_t ReadRecentRecord(std::int32_t IntRecNum, void* Buffer);
+  // Forgets the blocks held for ReadRecentRecord of a shared file, so that the next read asks
+  // the file; an exclusive file's blocks stay, as only its own writes change it.
+  void ForgetRecentReads();
   virtual void WriteRecord(std::int32_t IntRecNum, const void* Buffer);
   // Count records that follow each other from IntRecNum on, in one write where the read-ahead
   // buffer is off.
@@ -122,6 +130,9 @@ class TPagedFile {
   void LoadHeader();
   // Writes the header image back when modified.
   void StoreHeader();
+  // Record blocks are held only for files that ask for them (the table file): pages of other
+  // files are read through their own caches.
+  void SetHoldsRecordBlocks(bool Value);
   bool VirtualLocks() const { return FVirtualLocks; }
   void SetVirtualLocks(bool Value) { FVirtualLocks = Value; }
   // A file made while its owner is temporarily exclusive returns with it (memo files).
@@ -136,6 +147,8 @@ class TPagedFile {
  private:
   void SetMemoryOrDiskStream();
   void UpdateBufferSize();
+  void ResetHeldBlocks();
+  std::int32_t ReadHeldRecord(std::int32_t IntRecNum, void* Buffer, bool FreshOnly);
   void FlushBuffer();
   void NoteEndPosition(std::int64_t Position);
   std::int32_t ComputeRecordCount() const;
@@ -170,4 +183,8 @@ class TPagedFile {
   std::int32_t FBufferMaxSize = 0;
   bool FBufferModified = false;
   bool FWriteError = false;
+  bool FHoldsRecordBlocks = false;
+  // Pieces of the record area read for ReadRecord and ReadRecentRecord; every write forgets the
+  // blocks it touches before it goes to the file.
+  TRecordBlockCache FHeldBlocks;
 };

@@ -56,7 +56,10 @@ std::string UpperName(const std::string& Name) { return os::AnsiUpper(Name); }
 
 }  // namespace
 
-TDbfFile::TDbfFile() : FFieldDefs(std::make_unique<TDbfFieldDefs>()) {}
+TDbfFile::TDbfFile() : FFieldDefs(std::make_unique<TDbfFieldDefs>()) {
+  // Records read in index order hop about the file: held blocks save a read for most of them.
+  SetHoldsRecordBlocks(true);
+}
 
 TDbfFile::~TDbfFile() {
   try {

@@ -362,3 +362,51 @@ TEST(DatasetIndexTest, IndexDefinitionsAreCreatedWithTheTableAndOpenedWithIt) {
   EXPECT_EQ((std::vector<std::string>{"BYNAME", folder.File("NR.NDX")}), names);
   EXPECT_EQ(2, ds.IndexDefs().Count());
 }
+
+// Records read in index order come from the table's held blocks: the dataset's own edit shows at
+// once, shared or not; another program's edit once the dataset refreshes or starts over.
+TEST(DatasetIndexTest, RecordsReadInIndexOrderShowEveryChange) {
+  TTempFolder folder;
+  MakeCustomers(folder);
+  auto numbers = [](TDbfDataSet& ds) {
+    std::vector<std::string> all;
+    for (ds.First(); !ds.Eof(); ds.Next()) all.push_back(ds.FieldByName("NR").AsString());
+    return all;
+  };
+  for (const bool exclusive : {true, false}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    TDbfDataSet ds;
+    PointAt(ds, folder, "c.dbf");
+    ds.SetExclusive(exclusive);
+    ds.Open();
+    if (exclusive) ds.AddIndex("FIELDB", "NAME", {});
+    ds.SetIndexName("FIELDB");
+    const std::vector<std::string> before = numbers(ds);
+    GoTo(ds, "Bauer");
+    ds.Edit();
+    ds.FieldByName("NR").SetAsString(exclusive ? "501" : "502");
+    ds.Post();
+    std::vector<std::string> expected = before;
+    expected[2] = exclusive ? "501" : "502";  // Bauer is the third by name
+    EXPECT_EQ(expected, numbers(ds));
+    if (exclusive) continue;
+
+    TDbfDataSet other;
+    PointAt(other, folder, "c.dbf");
+    other.Open();
+    for (other.First(); other.FieldByName("NAME").AsString() != "Meier"; other.Next()) {
+    }
+    auto otherSets = [&other](const std::string& number) {
+      other.Edit();
+      other.FieldByName("NR").SetAsString(number);
+      other.Post();
+    };
+    GoTo(ds, "Meier");
+    otherSets("503");
+    ds.Refresh();
+    EXPECT_EQ("503", ds.FieldByName("NR").AsString());
+    otherSets("504");
+    expected[4] = "504";  // Meier is the fifth
+    EXPECT_EQ(expected, numbers(ds));
+  }
+}

@@ -314,6 +314,8 @@ TEST(IndexTree, SharedWalkGoesOnWhereItStoodAfterAnotherProgramChangedTheTree) {
     std::vector<std::uint8_t> record = KeyedRecord(writer, Key(38) + "x" + std::to_string(1000 + i), i);
     writer.Insert(record.data());
   }
+  // Another program's change is seen once the blocks the reader holds are no longer fresh.
+  AfterTheFreshnessLife();
   std::vector<std::int32_t> order = WalkTag(*other);
   std::vector<std::int32_t> rest(std::find(order.begin(), order.end(), 20) + 1, order.begin() + 330);
   std::vector<std::int32_t> walked;
@@ -326,10 +328,12 @@ TEST(IndexTree, SharedWalkGoesOnWhereItStoodAfterAnotherProgramChangedTheTree) {
   const std::int32_t standing = *at;
   const std::int32_t after = *(at + 1);
   EditRecord(writer, standing, KeyedRecord(writer, "ZZZ", 0));
+  AfterTheFreshnessLife();
   ASSERT_TRUE(walk->Next());
   EXPECT_EQ(walk->PhysicalRecNo(), after);
   const std::int32_t before = *(at - 1);
   EditRecord(writer, after, KeyedRecord(writer, "ZZZ", 1));
+  AfterTheFreshnessLife();
   ASSERT_TRUE(walk->Prev());
   EXPECT_EQ(walk->PhysicalRecNo(), before);
   EXPECT_EQ(CheckIndexes(writer), std::vector<std::string>{});
@@ -347,7 +351,8 @@ TEST(IndexTree, RegeneratingReadsTheTableOneRecordAtATime) {
   OpenIndex(t.Table, "keys.ndx", "", {}, false);
   layer.Reset();
   t.Table.RegenerateIndexes();
-  EXPECT_LE(layer.LargestRead(), 2048u);
+  // Record by record; the file is read in the table's held blocks (16 KiB), never whole.
+  EXPECT_LE(layer.LargestRead(), 16384u);
   EXPECT_EQ(t.Check(), std::vector<std::string>{});
   TIndexFile* mdx = GetIndexFile(t.Table, "NAME");
   mdx->SetIndexName("NAME");

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/messages/dbf_error.h"
+#include "platform/os/file_layer.h"
 #include "platform/os/file_stream.h"
 #include "platform/os/memory_stream.h"
 #include "tests/engine/table/failing_stream.h"
 #include "tests/engine/table/table_test_support.h"
+#include "tests/platform/os/fault_file_layer.h"
 
 namespace {
 
@@ -19,6 +23,28 @@ class TRealLockFile : public TPagedFile {
  public:
   TRealLockFile() { SetVirtualLocks(false); }
 };
+
+// A file that holds record blocks, as the table file does.
+class THoldingFile : public TPagedFile {
+ public:
+  THoldingFile() { SetHoldsRecordBlocks(true); }
+};
+
+// Record images that differ from record to record and from one version to the next; 37 bytes,
+// so that records do not divide a block evenly.
+constexpr int kHeldRecordSize = 37;
+std::vector<std::uint8_t> Versioned(int RecNo, int Version) {
+  std::vector<std::uint8_t> record(kHeldRecordSize);
+  for (int i = 0; i < kHeldRecordSize; ++i) record[i] = static_cast<std::uint8_t>(RecNo * 31 + i + Version * 101);
+  return record;
+}
+
+// Record numbers 1..Count in a hopping order (an index order), every one once.
+std::vector<int> HoppingOrder(int Count) {
+  std::vector<int> order;
+  for (int i = 0; i < Count; ++i) order.push_back(static_cast<int>((static_cast<long long>(i) * 7919) % Count) + 1);
+  return order;
+}
 
 // Whether another open of the file could lock that one byte right now.
 bool ByteIsFree(const std::string& FileName, std::uint64_t Offset) {
@@ -320,4 +346,136 @@ TEST(PagedFile, MemoryStreamSurvivesClosing) {
   std::uint8_t read[2] = {};
   EXPECT_EQ(file.ReadRecord(1, read), 2);
   EXPECT_EQ(read[1], 8);
+}
+
+// Records read in a hopping order come from held blocks; every kind of write of the file's own
+// object must leave what is read afterwards equal to what was written.
+TEST(PagedFile, HeldBlocksFollowEveryWriteOfAnExclusiveFile) {
+  constexpr int kCount = 2000;  // several blocks, the last one short
+  using TRecords = std::vector<std::optional<std::vector<std::uint8_t>>>;
+  struct TCase {
+    const char* Name;
+    std::function<void(TPagedFile&, TRecords&)> Change;
+  };
+  const TCase cases[] = {
+      {"record rewritten",
+       [](TPagedFile& file, TRecords& records) {
+         for (int recNo : {1, 700, kCount}) {
+           file.WriteRecord(recNo, Versioned(recNo, 1).data());
+           records[recNo] = Versioned(recNo, 1);
+         }
+       }},
+      {"record appended into the short last block",
+       [](TPagedFile& file, TRecords& records) {
+         file.WriteRecord(kCount + 1, Versioned(kCount + 1, 1).data());
+         records.push_back(Versioned(kCount + 1, 1));
+       }},
+      {"records written behind",
+       [](TPagedFile& file, TRecords& records) {
+         file.SetBufferAhead(true);
+         for (int recNo : {5, 6, 1500}) {
+           file.WriteRecord(recNo, Versioned(recNo, 2).data());
+           records[recNo] = Versioned(recNo, 2);
+         }
+         file.SetBufferAhead(false);
+       }},
+      {"cut and grown again",
+       [](TPagedFile& file, TRecords& records) {
+         file.SetRecordCount(1000);
+         file.WriteRecord(1001, Versioned(1001, 3).data());
+         records.resize(1002);
+         records[1001] = Versioned(1001, 3);
+         file.SetRecordCount(1200);  // the new records read as zeros
+         records.resize(1201, std::vector<std::uint8_t>(kHeldRecordSize, 0));
+       }},
+      {"emptied and filled anew",
+       [](TPagedFile& file, TRecords& records) {
+         file.SetRecordCount(0);
+         records.assign(1, std::nullopt);
+         for (int recNo = 1; recNo <= 10; ++recNo) {
+           file.WriteRecord(recNo, Versioned(recNo, 4).data());
+           records.push_back(Versioned(recNo, 4));
+         }
+       }},
+  };
+  TTempFolder folder;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string name = folder.File("held.dat");
+    THoldingFile file;
+    OpenWith(file, name, pfExclusiveCreate, 16, kHeldRecordSize);
+    TRecords records(1);
+    for (int recNo = 1; recNo <= kCount; ++recNo) {
+      file.WriteRecord(recNo, Versioned(recNo, 0).data());
+      records.push_back(Versioned(recNo, 0));
+    }
+    std::vector<std::uint8_t> read(kHeldRecordSize);
+    for (int recNo : HoppingOrder(kCount)) ASSERT_EQ(file.ReadRecord(recNo, read.data()), kHeldRecordSize);
+    c.Change(file, records);
+    const int count = static_cast<int>(records.size()) - 1;
+    for (int recNo : HoppingOrder(count + 1)) {
+      if (!records[recNo]) continue;
+      ASSERT_EQ(file.ReadRecord(recNo, read.data()), kHeldRecordSize) << recNo;
+      ASSERT_EQ(read, *records[recNo]) << recNo;
+    }
+    EXPECT_EQ(file.ReadRecord(count + 1, read.data()), 0);
+  }
+}
+
+// After a failed write the file's bytes are read, not the ones that were meant to be written.
+TEST(PagedFile, AFailedWriteLeavesNoHeldBlockBehind) {
+  TFaultFileLayer layer;  // outlives the file's stream
+  const os::TFileLayerScope scope(layer);
+  TTempFolder folder;
+  const std::string name = folder.File("fail.dat");
+  THoldingFile file;
+  OpenWith(file, name, pfExclusiveCreate, 16, kHeldRecordSize);
+  for (int recNo = 1; recNo <= 1000; ++recNo) file.WriteRecord(recNo, Versioned(recNo, 0).data());
+  std::vector<std::uint8_t> read(kHeldRecordSize);
+  for (int recNo : HoppingOrder(1000)) ASSERT_EQ(file.ReadRecord(recNo, read.data()), kHeldRecordSize);
+  layer.WriteFault = TFaultFileLayer::wfFail;
+  layer.FaultAt = layer.Writes() + 1;
+  file.WriteRecord(500, Versioned(500, 1).data());
+  ASSERT_TRUE(layer.Struck());
+  EXPECT_TRUE(file.WriteError());
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(name);
+  const auto at = bytes.begin() + 16 + 499 * kHeldRecordSize;
+  ASSERT_EQ(file.ReadRecord(500, read.data()), kHeldRecordSize);
+  EXPECT_EQ(read, std::vector<std::uint8_t>(at, at + kHeldRecordSize));
+  EXPECT_EQ(read, Versioned(500, 0));
+}
+
+// Shared: a block serves only readers that accept bytes up to the freshness life old, and only
+// within it; the object's own writes and plain reads (as a lock's) always reach the file.
+TEST(PagedFile, ASharedFileServesHeldBlocksOnlyWhileFresh) {
+  TTempFolder folder;
+  const std::string name = folder.File("shared.dat");
+  {
+    TPagedFile file;
+    OpenWith(file, name, pfExclusiveCreate, 16, kHeldRecordSize);
+    for (int recNo = 1; recNo <= 1000; ++recNo) file.WriteRecord(recNo, Versioned(recNo, 0).data());
+  }
+  THoldingFile reader;
+  THoldingFile writer;
+  OpenWith(reader, name, pfReadWriteOpen, 16, kHeldRecordSize);
+  OpenWith(writer, name, pfReadWriteOpen, 16, kHeldRecordSize);
+  std::vector<std::uint8_t> read(kHeldRecordSize);
+  ASSERT_EQ(reader.ReadRecentRecord(5, read.data()), kHeldRecordSize);
+  EXPECT_EQ(read, Versioned(5, 0));
+
+  writer.WriteRecord(5, Versioned(5, 1).data());
+  ASSERT_EQ(reader.ReadRecord(5, read.data()), kHeldRecordSize);
+  EXPECT_EQ(read, Versioned(5, 1));
+  reader.ForgetRecentReads();
+  ASSERT_EQ(reader.ReadRecentRecord(5, read.data()), kHeldRecordSize);
+  EXPECT_EQ(read, Versioned(5, 1));
+
+  writer.WriteRecord(6, Versioned(6, 2).data());
+  AfterTheFreshnessLife();
+  ASSERT_EQ(reader.ReadRecentRecord(6, read.data()), kHeldRecordSize);
+  EXPECT_EQ(read, Versioned(6, 2));
+
+  reader.WriteRecord(7, Versioned(7, 3).data());
+  ASSERT_EQ(reader.ReadRecentRecord(7, read.data()), kHeldRecordSize);
+  EXPECT_EQ(read, Versioned(7, 3));
 }

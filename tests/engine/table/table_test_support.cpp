@@ -1,6 +1,14 @@
 #include "app/default_customer_columns.h"
 #include "tests/engine/table/table_test_support.h"
 
+#include "engine/table/read_freshness.h"
+#include "platform/os/sleep.h"
+
+void AfterTheFreshnessLife() {
+  // A tick more than the life, as the cheap clock may lag by one.
+  os::SleepMs(static_cast<std::uint32_t>(TReadFreshness::kLife.count()) + 20);
+}
+
 std::vector<std::uint8_t> ReadFileBytes(const std::string& FileName) {
   const std::string text = ReadWholeFile(FileName);
   return std::vector<std::uint8_t>(text.begin(), text.end());

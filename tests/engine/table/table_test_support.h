@@ -9,6 +9,9 @@
 #include "engine/table/table_file.h"
 #include "tests/platform/os/temp_folder.h"
 
+// Waits until bytes read from a shared file before the call no longer count as current.
+void AfterTheFreshnessLife();
+
 std::vector<std::uint8_t> ReadFileBytes(const std::string& FileName);
 void WriteFileBytes(const std::string& FileName, const std::vector<std::uint8_t>& Bytes);
 

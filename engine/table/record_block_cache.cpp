@@ -1,0 +1,119 @@
+#include "engine/table/record_block_cache.h"
+
+#include <algorithm>
+#include <cstring>
+
+void TRecordBlockCache::Reset(std::int64_t Base, std::int32_t BlockSize, std::size_t Capacity) {
+  FBase = Base;
+  FBlockSize = std::max<std::int32_t>(BlockSize, 0);
+  FCapacity = FBlockSize > 0 ? Capacity : 0;
+  Clear();
+  FData = {};
+}
+
+void TRecordBlockCache::Clear() {
+  FBlocks.clear();
+  FFreeSlots.clear();
+  FSlotOf.clear();
+  FData.clear();
+  FLastSlot = kNone;
+}
+
+bool TRecordBlockCache::Read(std::int64_t Position, std::int32_t Size, void* Buffer, bool FreshOnly) {
+  if (FCapacity == 0 || Position < FBase || Size <= 0) return false;
+  const std::int64_t number = (Position - FBase) / FBlockSize;
+  std::uint32_t slot = FLastSlot;
+  if (slot == kNone || FBlocks[slot].Number != number) {
+    const auto found = FSlotOf.find(number);
+    if (found == FSlotOf.end()) return false;
+    slot = found->second;
+  }
+  TBlock& block = FBlocks[slot];
+  const std::int64_t at = Position - FBase - number * FBlockSize;
+  if (at + Size > block.Length || (FreshOnly && !block.Freshness.Fresh())) return false;
+  std::memcpy(Buffer, Data(slot) + at, static_cast<std::size_t>(Size));
+  block.LastUse = ++FUseCounter;
+  FLastSlot = slot;
+  return true;
+}
+
+std::int64_t TRecordBlockCache::BlockStart(std::int64_t Position) const {
+  if (FCapacity == 0 || Position < FBase) return -1;
+  return FBase + (Position - FBase) / FBlockSize * FBlockSize;
+}
+
+std::uint8_t* TRecordBlockCache::Room(std::int64_t Start) {
+  const std::uint32_t slot = SlotOf((Start - FBase) / FBlockSize);
+  FBlocks[slot].Length = 0;
+  FBlocks[slot].Freshness.Drop();
+  FLastSlot = slot;
+  return Data(slot);
+}
+
+void TRecordBlockCache::Loaded(std::int64_t Start, std::int32_t Length) {
+  if (FLastSlot == kNone || FBlocks[FLastSlot].Number != (Start - FBase) / FBlockSize) return;
+  TBlock& block = FBlocks[FLastSlot];
+  if (Length <= 0) {
+    FSlotOf.erase(block.Number);
+    Release(FLastSlot);
+    return;
+  }
+  block.Length = std::min(Length, FBlockSize);
+  block.Freshness.Renew();
+  block.LastUse = ++FUseCounter;
+}
+
+std::uint32_t TRecordBlockCache::SlotOf(std::int64_t Number) {
+  const auto found = FSlotOf.find(Number);
+  if (found != FSlotOf.end()) return found->second;
+  std::uint32_t slot;
+  if (!FFreeSlots.empty()) {
+    slot = FFreeSlots.back();
+    FFreeSlots.pop_back();
+  } else if (FBlocks.size() < FCapacity) {
+    slot = static_cast<std::uint32_t>(FBlocks.size());
+    FBlocks.emplace_back();
+    FData.resize(FData.size() + static_cast<std::size_t>(FBlockSize));
+  } else {
+    // A miss costs a read of the file; looking through the blocks for the oldest is cheap by
+    // comparison.
+    const auto oldest = std::min_element(FBlocks.begin(), FBlocks.end(),
+                                         [](const TBlock& a, const TBlock& b) { return a.LastUse < b.LastUse; });
+    slot = static_cast<std::uint32_t>(oldest - FBlocks.begin());
+    FSlotOf.erase(oldest->Number);
+  }
+  FBlocks[slot].Number = Number;
+  FSlotOf.emplace(Number, slot);
+  return slot;
+}
+
+void TRecordBlockCache::Release(std::uint32_t Slot) {
+  FBlocks[Slot].Number = -1;
+  FBlocks[Slot].Length = 0;
+  FBlocks[Slot].Freshness.Drop();
+  FFreeSlots.push_back(Slot);
+  if (FLastSlot == Slot) FLastSlot = kNone;
+}
+
+void TRecordBlockCache::Forget(std::int64_t Position, std::int64_t Size) {
+  if (FSlotOf.empty() || Size <= 0 || Position + Size <= FBase) return;
+  const std::int64_t first = std::max<std::int64_t>(Position - FBase, 0) / FBlockSize;
+  const std::int64_t last = (Position + Size - 1 - FBase) / FBlockSize;
+  if (last - first >= static_cast<std::int64_t>(FSlotOf.size())) {
+    for (auto it = FSlotOf.begin(); it != FSlotOf.end();) {
+      if (it->first < first || it->first > last) {
+        ++it;
+        continue;
+      }
+      Release(it->second);
+      it = FSlotOf.erase(it);
+    }
+    return;
+  }
+  for (std::int64_t number = first; number <= last; ++number) {
+    const auto found = FSlotOf.find(number);
+    if (found == FSlotOf.end()) continue;
+    Release(found->second);
+    FSlotOf.erase(found);
+  }
+}
