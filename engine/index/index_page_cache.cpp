@@ -16,6 +16,10 @@ void TIndexPageCache::Reset(std::int32_t BlockSize, std::size_t Capacity, std::i
   FCapacity = FBlockSize > 0 ? Capacity : 0;
   FPageStep = std::max(PageStep, 1);
   Clear();
+  // Room for every block at once: growing would copy the held blocks again and again (a walk
+  // over a large tag filled the cache that way). Memory of blocks never held is not touched.
+  FData = {};
+  FData.reserve(FCapacity * FBlockSize);
 }
 
 void TIndexPageCache::Clear() {

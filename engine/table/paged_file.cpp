@@ -19,8 +19,9 @@ constexpr std::uint64_t kVirtualFileLockOffset = 0xB46535FEu;
 constexpr std::uint64_t kVirtualFileLockLength = 1000000002u;
 constexpr std::uint64_t kRealFileLockLength = 0x7FFFFFFFu;
 constexpr std::int32_t kReadAheadSize = 65536;
-// Held record blocks: sizes chosen by measuring walks in index order (bench/index).
-constexpr std::int32_t kHeldBlockSize = 16384;
+// Held record blocks: sizes chosen by measuring walks in index order (bench/index, see
+// docs/benchmarks.md).
+constexpr std::int32_t kHeldBlockSize = 32768;
 constexpr std::size_t kHeldBlocksBytes = 4u << 20;
 constexpr std::uint32_t kLockRetryMs = 10;
 constexpr std::uint32_t kReadRetryMs = 1;
@@ -377,7 +378,7 @@ std::int32_t TPagedFile::ReadHeldRecord(std::int32_t IntRecNum, void* Buffer, bo
   const std::int64_t offset = CalcPageOffset(IntRecNum);
   if (FHeldBlocks.Read(offset, FRecordSize, Buffer, FreshOnly)) return FRecordSize;
   const std::int64_t start = FHeldBlocks.BlockStart(offset);
-  if (start < 0) return ReadAt(Buffer, FRecordSize, offset);
+  if (start < 0 || !FHeldBlocks.WorthLoading()) return ReadAt(Buffer, FRecordSize, offset);
   FHeldBlocks.Loaded(start, ReadAt(FHeldBlocks.Room(start), FHeldBlocks.BlockSize(), start));
   // A record the file does not hold whole (past its end) is read as it stands.
   if (FHeldBlocks.Read(offset, FRecordSize, Buffer, false)) return FRecordSize;

@@ -3,15 +3,30 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// A block of 32 KiB costs about as much to read as eight records read one by one (a system
+// call costs far more than copying a record); reading it pays when it serves that many reads.
+constexpr std::uint32_t kWorthReads = 8;
+// While blocks do not pay, one miss in this many still reads its block.
+constexpr std::uint32_t kProbeEvery = 16;
+
+}  // namespace
+
 void TRecordBlockCache::Reset(std::int64_t Base, std::int32_t BlockSize, std::size_t Capacity) {
   FBase = Base;
   FBlockSize = std::max<std::int32_t>(BlockSize, 0);
   FCapacity = FBlockSize > 0 ? Capacity : 0;
   Clear();
   FData = {};
+  // Room for every block at once: growing would copy the held blocks again and again. Memory
+  // of blocks never read is not touched, so it costs nothing.
+  FData.reserve(FCapacity * static_cast<std::size_t>(FBlockSize));
 }
 
 void TRecordBlockCache::Clear() {
+  FReadsPerBlock16 = kWorthReads * 16 * 2;
+  FMissesSinceBlock = 0;
   FBlocks.clear();
   FFreeSlots.clear();
   FSlotOf.clear();
@@ -33,8 +48,17 @@ bool TRecordBlockCache::Read(std::int64_t Position, std::int32_t Size, void* Buf
   if (at + Size > block.Length || (FreshOnly && !block.Freshness.Fresh())) return false;
   std::memcpy(Buffer, Data(slot) + at, static_cast<std::size_t>(Size));
   block.LastUse = ++FUseCounter;
+  ++block.Reads;
   FLastSlot = slot;
   return true;
+}
+
+bool TRecordBlockCache::WorthLoading() {
+  if (FReadsPerBlock16 >= kWorthReads * 16 || ++FMissesSinceBlock >= kProbeEvery) {
+    FMissesSinceBlock = 0;
+    return true;
+  }
+  return false;
 }
 
 std::int64_t TRecordBlockCache::BlockStart(std::int64_t Position) const {
@@ -45,6 +69,7 @@ std::int64_t TRecordBlockCache::BlockStart(std::int64_t Position) const {
 std::uint8_t* TRecordBlockCache::Room(std::int64_t Start) {
   const std::uint32_t slot = SlotOf((Start - FBase) / FBlockSize);
   FBlocks[slot].Length = 0;
+  FBlocks[slot].Reads = 0;
   FBlocks[slot].Freshness.Drop();
   FLastSlot = slot;
   return Data(slot);
@@ -81,6 +106,8 @@ std::uint32_t TRecordBlockCache::SlotOf(std::int64_t Number) {
                                          [](const TBlock& a, const TBlock& b) { return a.LastUse < b.LastUse; });
     slot = static_cast<std::uint32_t>(oldest - FBlocks.begin());
     FSlotOf.erase(oldest->Number);
+    const std::uint32_t reads = std::min<std::uint32_t>(oldest->Reads, 4 * kWorthReads);
+    FReadsPerBlock16 = (FReadsPerBlock16 * 7 + reads * 16) / 8;
   }
   FBlocks[slot].Number = Number;
   FSlotOf.emplace(Number, slot);

@@ -31,6 +31,10 @@ class TRecordBlockCache {
   // The file held Length bytes of the block at Start (fewer than BlockSize at the file's end).
   void Loaded(std::int64_t Start, std::int32_t Length);
   std::int32_t BlockSize() const { return FBlockSize; }
+  // Whether a miss should read its whole block. Blocks that served few reads before they had to
+  // make room say that the order hops too far for blocks to pay; then a miss reads its record
+  // alone, and only every so many misses read a block, to notice when the order settles again.
+  bool WorthLoading();
 
   // Forgets every block that holds any of the Size bytes at Position.
   void Forget(std::int64_t Position, std::int64_t Size);
@@ -41,6 +45,7 @@ class TRecordBlockCache {
     std::int64_t Number = -1;
     std::int32_t Length = 0;
     std::uint64_t LastUse = 0;
+    std::uint32_t Reads = 0;
     TReadFreshness Freshness;
   };
   std::uint8_t* Data(std::uint32_t Slot) { return FData.data() + static_cast<std::size_t>(Slot) * FBlockSize; }
@@ -57,4 +62,7 @@ class TRecordBlockCache {
   std::unordered_map<std::int64_t, std::uint32_t> FSlotOf;
   // The block used last: a walk mostly stays in it, and finds it without a lookup.
   std::uint32_t FLastSlot = kNone;
+  // Reads per block that made room, as a moving average in sixteenths; blocks start out worth it.
+  std::uint32_t FReadsPerBlock16 = 0;
+  std::uint32_t FMissesSinceBlock = 0;
 };

@@ -351,8 +351,8 @@ TEST(IndexTree, RegeneratingReadsTheTableOneRecordAtATime) {
   OpenIndex(t.Table, "keys.ndx", "", {}, false);
   layer.Reset();
   t.Table.RegenerateIndexes();
-  // Record by record; the file is read in the table's held blocks (16 KiB), never whole.
-  EXPECT_LE(layer.LargestRead(), 16384u);
+  // Record by record; the file is read in the table's held blocks (32 KiB), never whole.
+  EXPECT_LE(layer.LargestRead(), 32768u);
   EXPECT_EQ(t.Check(), std::vector<std::string>{});
   TIndexFile* mdx = GetIndexFile(t.Table, "NAME");
   mdx->SetIndexName("NAME");

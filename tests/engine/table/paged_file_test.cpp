@@ -5,7 +5,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "engine/messages/dbf_error.h"
@@ -478,4 +480,30 @@ TEST(PagedFile, ASharedFileServesHeldBlocksOnlyWhileFresh) {
   reader.WriteRecord(7, Versioned(7, 3).data());
   ASSERT_EQ(reader.ReadRecentRecord(7, read.data()), kHeldRecordSize);
   EXPECT_EQ(read, Versioned(7, 3));
+}
+
+// Records read in an order that hops all over a file far larger than the held blocks: once
+// blocks stop paying, a miss reads its record alone instead of a whole block each time.
+TEST(PagedFile, ReadsThatHopAllOverReadRecordsNotBlocks) {
+  TFaultFileLayer layer;  // outlives the file's stream
+  const os::TFileLayerScope scope(layer);
+  TTempFolder folder;
+  THoldingFile file;
+  OpenWith(file, folder.File("wide.dat"), pfExclusiveCreate, 16, kHeldRecordSize);
+  constexpr int kCount = 200000;  // 7.4 MB
+  file.SetBufferAhead(true);
+  for (int recNo = 1; recNo <= kCount; ++recNo) file.WriteRecord(recNo, Versioned(recNo, 0).data());
+  file.SetBufferAhead(false);
+  std::vector<int> order(kCount);
+  std::iota(order.begin(), order.end(), 1);
+  std::shuffle(order.begin(), order.end(), std::mt19937(7));
+  order.resize(20000);
+  layer.Reset();
+  std::vector<std::uint8_t> read(kHeldRecordSize);
+  for (int recNo : order) {
+    ASSERT_EQ(file.ReadRecord(recNo, read.data()), kHeldRecordSize);
+    ASSERT_EQ(read, Versioned(recNo, 0)) << recNo;
+  }
+  // A block of 32 KiB for every record would be 655 MB.
+  EXPECT_LT(layer.BytesRead(), order.size() * 32768 / 8);
 }

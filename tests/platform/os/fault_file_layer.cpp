@@ -78,6 +78,7 @@ void TFaultFileLayer::Reset() {
   RenameFaultAt = 0;
   FailDeletes = false;
   FLargestRead = 0;
+  FBytesRead = 0;
   OnStep = nullptr;
   FWrites = 0;
   FRenames = 0;

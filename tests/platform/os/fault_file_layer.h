@@ -44,7 +44,12 @@ class TFaultFileLayer final : public os::TFileLayer {
   // The most bytes one read asked for since the layer was made or Reset (how much of a file a
   // routine holds at once).
   std::size_t LargestRead() const { return FLargestRead; }
-  void NoteRead(std::size_t count) { FLargestRead = std::max(FLargestRead, count); }
+  void NoteRead(std::size_t count) {
+    FLargestRead = std::max(FLargestRead, count);
+    FBytesRead += count;
+  }
+  // The bytes all reads asked for since the layer was made or Reset.
+  std::size_t BytesRead() const { return FBytesRead; }
   // Called by the layer's streams: counts a write of count bytes at position in a file of size
   // bytes and answers how many of them may be written.
   std::size_t AllowWrite(std::size_t count, std::int64_t position, std::int64_t size);
@@ -66,6 +71,7 @@ class TFaultFileLayer final : public os::TFileLayer {
 
   std::int64_t FWrites = 0;
   std::size_t FLargestRead = 0;
+  std::size_t FBytesRead = 0;
   std::int64_t FRenames = 0;
   std::int64_t FSteps = 0;
   bool FStruck = false;
