@@ -1,13 +1,16 @@
 // Index orders over the customer rows next to SQLite: creating a tag on NAME against CREATE
 // INDEX, random key searches against point queries on an indexed column, appending with four
 // tags kept current against inserts into a table with four indexes, and walking in tag order
-// against an ORDER BY that uses the index.
+// against an ORDER BY that uses the index; reading records in an order with no locality at all
+// against rows fetched by random rowid.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -176,6 +179,54 @@ void BM_SqliteOrderByIndexed(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 
+// Every record number once, shuffled: the order of a tag on a key unrelated to the order in
+// which the records were entered, where held table blocks seldom serve a second read.
+std::vector<std::int32_t> ShuffledRecordNumbers(std::int64_t Count) {
+  std::vector<std::int32_t> numbers(static_cast<std::size_t>(Count));
+  std::iota(numbers.begin(), numbers.end(), 1);
+  std::shuffle(numbers.begin(), numbers.end(), std::mt19937_64(42));
+  return numbers;
+}
+
+void BM_DbfReadInRandomOrder(benchmark::State& State) {
+  const std::string fileName = FilledCustomerTable("random.dbf", State.range(0));
+  TDbfFile table;
+  table.SetFileName(fileName);
+  table.SetMode(pfExclusiveOpen);
+  table.Open();
+  const std::vector<std::int32_t> order = ShuffledRecordNumbers(State.range(0));
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
+  for (auto _ : State) {
+    std::uint64_t sum = 0;
+    for (const std::int32_t recNo : order) {
+      table.ReadRecord(recNo, record.data());
+      sum += record[1];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
+void BM_SqliteReadInRandomOrder(benchmark::State& State) {
+  sqlite3* db = CreateSqliteTable("random.sqlite");
+  SqliteFill(db, State.range(0));
+  const std::vector<std::int32_t> order = ShuffledRecordNumbers(State.range(0));
+  sqlite3_stmt* select = nullptr;
+  Check(sqlite3_prepare_v2(db, "SELECT * FROM customers WHERE rowid = ?", -1, &select, nullptr), db);
+  for (auto _ : State) {
+    std::uint64_t sum = 0;
+    for (const std::int32_t rowid : order) {
+      sqlite3_bind_int(select, 1, rowid);
+      if (sqlite3_step(select) == SQLITE_ROW) sum += static_cast<std::uint64_t>(sqlite3_column_bytes(select, 1));
+      sqlite3_reset(select);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
 }  // namespace
 
 BENCHMARK(BM_DbfCreateTagOnName)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -187,6 +238,8 @@ BENCHMARK(BM_DbfAppendWithFourTagsBuffered)->Arg(kRecords)->Unit(benchmark::kMil
 BENCHMARK(BM_SqliteInsertWithFourIndexes)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DbfWalkInTagOrder)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteOrderByIndexed)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DbfReadInRandomOrder)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqliteReadInRandomOrder)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
