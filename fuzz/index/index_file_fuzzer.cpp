@@ -10,6 +10,7 @@
 
 #include "engine/index/index_file.h"
 #include "engine/expr/convert_error.h"
+#include "engine/expr/math_error.h"
 #include "engine/expr/parser_exception.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/table/table_file.h"
@@ -83,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     // A key expression the compiler refuses: reported as such, as for any expression.
   } catch (const EConvertError&) {
     // A number in a key expression out of range, likewise.
+  } catch (const EMathError&) {
+    // A key expression that divides by zero: evaluation errors reach the caller.
   }
   return 0;
 }
