@@ -131,14 +131,31 @@ void AppendWithFourTags(benchmark::State& State, bool Buffered) {
 void BM_DbfAppendWithFourTags(benchmark::State& State) { AppendWithFourTags(State, false); }
 void BM_DbfAppendWithFourTagsBuffered(benchmark::State& State) { AppendWithFourTags(State, true); }
 
+void CreateFourIndexes(sqlite3* Db) {
+  for (const char* column : {"Kundennr", "Name", "Firma", "PLZ"})
+    Check(sqlite3_exec(Db, (std::string("CREATE INDEX by") + column + " ON customers(" + column + ")").c_str(),
+                       nullptr, nullptr, nullptr),
+          Db);
+}
+
 void BM_SqliteInsertWithFourIndexes(benchmark::State& State) {
   for (auto _ : State) {
     sqlite3* db = CreateSqliteTable("append4.sqlite");
-    for (const char* column : {"Kundennr", "Name", "Firma", "PLZ"})
-      Check(sqlite3_exec(db, (std::string("CREATE INDEX by") + column + " ON customers(" + column + ")").c_str(),
-                         nullptr, nullptr, nullptr),
-            db);
+    CreateFourIndexes(db);
     SqliteFill(db, State.range(0));
+    sqlite3_close(db);
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
+// Each row with its index entries in the file when its insert returns, as the record-by-record
+// append has each record and its changed leaves.
+void BM_SqliteInsertWithFourIndexesEachRowWritten(benchmark::State& State) {
+  for (auto _ : State) {
+    sqlite3* db = CreateUnsyncedSqliteTable("append4.sqlite");
+    WriteEachRowThrough(db);
+    CreateFourIndexes(db);
+    SqliteFill(db, State.range(0), false);
     sqlite3_close(db);
   }
   State.SetItemsProcessed(State.iterations() * State.range(0));
@@ -236,6 +253,7 @@ BENCHMARK(BM_SqlitePointQueries)->Arg(kRecords)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_DbfAppendWithFourTags)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DbfAppendWithFourTagsBuffered)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteInsertWithFourIndexes)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqliteInsertWithFourIndexesEachRowWritten)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DbfWalkInTagOrder)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteOrderByIndexed)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DbfReadInRandomOrder)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -72,6 +72,16 @@ sqlite3* CreateSqliteTable(const std::string& Name) {
   return db;
 }
 
+sqlite3* CreateUnsyncedSqliteTable(const std::string& Name) {
+  sqlite3* db = CreateSqliteTable(Name);
+  Check(sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr), db);
+  return db;
+}
+
+void WriteEachRowThrough(sqlite3* Db) {
+  Check(sqlite3_exec(Db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr), Db);
+}
+
 void AppendCustomers(TDbfFile& Table, std::int64_t Count,
                      const std::function<void(std::int64_t, std::vector<std::uint8_t>&)>& Adjust) {
   std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));

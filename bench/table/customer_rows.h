@@ -31,5 +31,11 @@ std::string CreateCustomerTable(const std::string& Name);
 void Check(int Result, sqlite3* Db);
 // A new SQLite table "customers" with the fourteen columns as TEXT.
 sqlite3* CreateSqliteTable(const std::string& Name);
+// The same, with the writes never forced to the disk: the table file never syncs, so SQLite
+// does not either.
+sqlite3* CreateUnsyncedSqliteTable(const std::string& Name);
+// Exclusive use and no journal: with each row its own statement, every row is in the file when
+// its insert returns, the cheapest way SQLite has to do that.
+void WriteEachRowThrough(sqlite3* Db);
 // Inserts customers 1..Count, in one transaction or each row in its own.
 void SqliteFill(sqlite3* Db, std::int64_t Count, bool OneTransaction = true);

@@ -70,14 +70,6 @@ void DbfRead(benchmark::State& State, bool BufferAhead) {
 void BM_DbfReadByRecordNumber(benchmark::State& State) { DbfRead(State, false); }
 void BM_DbfReadByRecordNumberBuffered(benchmark::State& State) { DbfRead(State, true); }
 
-// Neither side forces its writes to the disk: the table file never syncs, so SQLite does not
-// either.
-sqlite3* CreateUnsyncedSqliteTable(const std::string& Name) {
-  sqlite3* db = CreateSqliteTable(Name);
-  Check(sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr), db);
-  return db;
-}
-
 // All rows in one transaction: written together at the commit, as the buffered append does.
 void BM_SqliteAppend(benchmark::State& State) {
   const std::int64_t count = State.range(0);
@@ -95,7 +87,7 @@ void BM_SqliteAppendEachRowWritten(benchmark::State& State) {
   const std::int64_t count = State.range(0);
   for (auto _ : State) {
     sqlite3* db = CreateUnsyncedSqliteTable("append.sqlite");
-    Check(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr), db);
+    WriteEachRowThrough(db);
     SqliteFill(db, count, false);
     sqlite3_close(db);
   }

@@ -21,6 +21,10 @@ constexpr int kSeekFirstNotBelow = -2;
 constexpr int kSeekAfterEqual = -3;
 // Blocks held per file: the upper levels of every tag and the leaves in use stay in memory.
 constexpr std::size_t kPageCacheBytes = 32u << 20;
+// While a bulk append writes behind, the leaves of a tag whose keys cycle through the whole tree
+// (a postcode) would otherwise leave the cache between two visits and be written and read back
+// each time; at a million customers with four tags this ends most of those reads and writes.
+constexpr std::size_t kWriteBehindCacheBytes = 64u << 20;
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -174,7 +178,9 @@ void TIndexFile::EndExclusive() {
 
 void TIndexFile::ResetPageCache() {
   const std::size_t blocks =
-      FPageCacheBlocks > 0 ? FPageCacheBlocks : kPageCacheBytes / static_cast<std::size_t>(FGeometry->BlockSize);
+      FPageCacheBlocks > 0 ? FPageCacheBlocks
+                            : (HoldsWritesBack() ? kWriteBehindCacheBytes : kPageCacheBytes) /
+                                  static_cast<std::size_t>(FGeometry->BlockSize);
   FPageCache.Reset(FGeometry->BlockSize, blocks, FGeometry->PagesPerBlock());
   FHeldBackEnd = 0;
 }
@@ -190,6 +196,8 @@ void TIndexFile::SetWriteBehind(bool Value) {
   if (FWriteBehind == Value) return;
   FWriteBehind = Value;
   if (!Value && FOpened) WriteHeldChanges();
+  // The cache takes its size for the mode (its held blocks are written by now).
+  if (FOpened && FPageCacheBlocks == 0 && !NeedLocks()) ResetPageCache();
 }
 
 std::uint8_t TIndexFile::TableLanguageId() const {
@@ -838,9 +846,10 @@ void TIndexFile::LoadNode(std::size_t Level, std::int32_t PageNo) {
   page.PageNo = PageNo;
   const TNodeView node = View(page);
   const std::int32_t count = node.Count();
+  // A child's page is checked when the descent follows it (ReadBlock), not all of them on
+  // every load: a cached node was checked when it was read.
   if (node.IsBranch()) {
     if (count > node.MaxKeys() - 1) Damaged("branch count");
-    for (std::int32_t i = 0; i <= count; ++i) CheckPageNo(node.ChildPage(i));
   } else if (count > node.MaxKeys()) {
     Damaged("leaf count");
   }
