@@ -1,16 +1,18 @@
-// Start-up of the customer manager on a table of 100,000 customers: the window is made and
-// shown, which opens the table, binds the input panel and fills its value lists by one walk.
-// SQLite answers the same question (the distinct values of every text column, in order of
-// first appearance) on the same rows.
+// Start-up of the customer manager on a table of 100,000 customers (PELMARIN_BENCH_RECORDS
+// sets another number): the window is made and shown, which opens the table, binds the input
+// panel and fills its value lists by one walk. SQLite does the same work on the same rows: the
+// distinct values of every text column in order of first appearance, and for the sorted start
+// every row read in surname order through an index.
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,12 +20,19 @@
 #include "app/main_window.h"
 #include "bench/app/bench_customers.h"
 #include "app/value_list.h"
+#include "engine/dataset/dbf_bulk_append.h"
 #include "engine/dataset/dbf_dataset.h"
 #include "platform/ui/db_combo_box.h"
 
 namespace {
 
-constexpr int CustomerCount = 100000;
+int CustomersFromEnvironment() {
+  const char* value = std::getenv("PELMARIN_BENCH_RECORDS");
+  const int count = value != nullptr ? std::atoi(value) : 0;
+  return count > 0 ? count : 100000;
+}
+
+const int CustomerCount = CustomersFromEnvironment();
 
 struct TBenchData {
   QTemporaryDir Root;
@@ -49,8 +58,12 @@ struct TBenchData {
     table.FieldDefs().Add("Mehr", ftMemo);
     table.CreateTable();
     table.Open();
-    for (int i = 0; i < CustomerCount; ++i) {
-      table.AppendRecord(CustomerRow(i));
+    {
+      TDbfBulkAppend bulk(table, baTakeExclusiveWhenFree);
+      for (int i = 0; i < CustomerCount; ++i) {
+        table.AppendRecord(CustomerRow(i));
+      }
+      bulk.Finish();
     }
     table.Close();
   }
@@ -73,6 +86,7 @@ struct TBenchData {
     }
     sqlite3_finalize(insert);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE INDEX byname ON customers(Name)", nullptr, nullptr, nullptr);
     sqlite3_close(db);
   }
 };
@@ -82,10 +96,37 @@ TBenchData& Data() {
   return data;
 }
 
+// The process's peak memory (the kernel's high-water mark).
 double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+  double kilobytes = 0;
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr)
+      if (std::sscanf(line, "VmHWM: %lf", &kilobytes) == 1) break;
+    std::fclose(status);
+  }
+  return kilobytes / 1024.0;
+}
+
+// A start in a process of its own (this program with kStartOnce): the memory a user's start
+// takes, without what building the tables and the earlier starts left in this process.
+constexpr const char* kStartOnce = "--start-once";
+
+double FreshStartPeakMegabytes(const QString& Root, const QString& Settings) {
+  QProcess child;
+  child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kStartOnce), Root, Settings});
+  if (!child.waitForFinished(-1) || child.exitCode() != 0) return -1;
+  return child.readAllStandardOutput().trimmed().toDouble();
+}
+
+int StartOnce(const QString& Root, const QString& Settings) {
+  TSilentDialogs dialogs;
+  TMainForm window(dialogs, Root, Settings);
+  window.show();
+  QApplication::processEvents();
+  if (!window.Dbf1->Active()) return 1;
+  std::printf("%.1f\n", PeakMegabytes());
+  return 0;
 }
 
 void BM_PelmarinStartup(benchmark::State& state) {
@@ -104,7 +145,8 @@ void BM_PelmarinStartup(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["list_entries"] = static_cast<double>(listEntries);
-  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["peak_MB"] =
+      FreshStartPeakMegabytes(data.Root.path(), data.Root.filePath(QStringLiteral("config/pelmarin.ini")));
 }
 BENCHMARK(BM_PelmarinStartup)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -136,7 +178,7 @@ void BM_PelmarinStartupSortedByName(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["list_entries"] = static_cast<double>(listEntries);
-  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["peak_MB"] = FreshStartPeakMegabytes(data.Root.path(), settings);
 }
 BENCHMARK(BM_PelmarinStartupSortedByName)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -180,11 +222,35 @@ void BM_SqliteDistinctValues(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteDistinctValues)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// What the sorted start adds on SQLite's side: every row, every column, in surname order
+// through the index (the program's walk for the value lists reads them in that order).
+void BM_SqliteOrderByName(benchmark::State& state) {
+  TBenchData& data = Data();
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    sqlite3* db = nullptr;
+    sqlite3_open(data.SqliteFile.c_str(), &db);
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM customers ORDER BY Name", -1, &query, nullptr);
+    rows = 0;
+    while (sqlite3_step(query) == SQLITE_ROW) {
+      for (int c = 0; c < sqlite3_column_count(query); ++c) benchmark::DoNotOptimize(sqlite3_column_text(query, c));
+      ++rows;
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    if (rows != static_cast<std::size_t>(CustomerCount)) state.SkipWithError("the query missed rows");
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_SqliteOrderByName)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  if (argc == 4 && std::string(argv[1]) == kStartOnce) return StartOnce(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
