@@ -25,6 +25,8 @@ constexpr std::size_t kPageCacheBytes = 32u << 20;
 // (a postcode) would otherwise leave the cache between two visits and be written and read back
 // each time; at a million customers with four tags this ends most of those reads and writes.
 constexpr std::size_t kWriteBehindCacheBytes = 64u << 20;
+// Read along with a block that a forward walk misses (measured in docs/benchmarks.md).
+constexpr std::int32_t kReadAheadBytes = 64 * 1024;
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -319,11 +321,37 @@ void TIndexFile::CheckPageNo(std::int32_t PageNo, std::int64_t FileSize) const {
   if (PageNo < FGeometry->FirstPage() || end > FileSize) Damaged("page outside the file");
 }
 
-void TIndexFile::ReadBlock(std::int32_t PageNo, std::uint8_t* Buffer) {
+void TIndexFile::ReadBlock(std::int32_t PageNo, std::uint8_t* Buffer, bool Ahead) {
   if (FPageCache.Read(PageNo, Buffer)) return;
   CheckPageNo(PageNo);
+  // Leaves of a tree built by inserting lie all over the file: reading ahead there would only
+  // push useful blocks out of the cache.
+  const std::int64_t distance = static_cast<std::int64_t>(PageNo) - FLastPageRead;
+  const bool follows = FLastPageRead >= 0 && distance > 0 &&
+                       distance <= 2 * static_cast<std::int64_t>(kReadAheadBytes / FGeometry->BlockSize) *
+                                        FGeometry->PagesPerBlock();
+  FLastPageRead = PageNo;
+  if (Ahead && follows && ReadBlocksAhead(PageNo, Buffer)) return;
   if (ReadRecord(PageNo, Buffer) != FGeometry->BlockSize) Damaged("short read");
   FPageCache.Store(PageNo, Buffer);
+}
+
+bool TIndexFile::ReadBlocksAhead(std::int32_t PageNo, std::uint8_t* Buffer) {
+  const std::int32_t blockSize = FGeometry->BlockSize;
+  FAheadBuffer.resize(static_cast<std::size_t>(kReadAheadBytes));
+  // Past the file's end the read is short; only whole blocks count.
+  const std::int32_t blocks = ReadAt(FAheadBuffer.data(), kReadAheadBytes, CalcPageOffset(PageNo)) / blockSize;
+  if (blocks < 1) return false;
+  std::memcpy(Buffer, FAheadBuffer.data(), static_cast<std::size_t>(blockSize));
+  FPageCache.Store(PageNo, Buffer);
+  for (std::int32_t i = 1; i < blocks; ++i) {
+    const std::int32_t page = PageNo + i * FGeometry->PagesPerBlock();
+    // A held block is the file's content or newer (held back); the file's bytes must not
+    // replace it.
+    if (!FPageCache.Holds(page)) FPageCache.Store(page, FAheadBuffer.data() + static_cast<std::ptrdiff_t>(i) * blockSize);
+  }
+  FLastPageRead = PageNo + (blocks - 1) * FGeometry->PagesPerBlock();
+  return true;
 }
 
 std::int64_t TIndexFile::KnownEnd() const { return std::max(CachedSize(), FHeldBackEnd); }
@@ -825,7 +853,7 @@ void TIndexFile::TruncateChain(std::size_t Levels) {
 
 void TIndexFile::ResetChain() { TruncateChain(0); }
 
-void TIndexFile::LoadNode(std::size_t Level, std::int32_t PageNo) {
+void TIndexFile::LoadNode(std::size_t Level, std::int32_t PageNo, bool Ahead) {
   if (Level >= kMaxDepth) Damaged("tree too deep");
   auto& chain = Current().Chain;
   if (chain.size() > Level && chain[Level].PageNo == PageNo) {
@@ -842,7 +870,7 @@ void TIndexFile::LoadNode(std::size_t Level, std::int32_t PageNo) {
   }
   // Every byte comes from the block read.
   page.Buffer.resize(static_cast<std::size_t>(FGeometry->BlockSize));
-  ReadBlock(PageNo, page.Buffer.data());
+  ReadBlock(PageNo, page.Buffer.data(), Ahead);
   page.PageNo = PageNo;
   const TNodeView node = View(page);
   const std::int32_t count = node.Count();
@@ -1091,7 +1119,8 @@ void TIndexFile::DescendEdge(std::size_t Level, bool Leftmost) {
       return;
     }
     page.EntryNo = Leftmost ? 0 : node.Count();
-    LoadNode(Level + 1, node.ChildPage(page.EntryNo));
+    // Down the left edge a walk goes forward.
+    LoadNode(Level + 1, node.ChildPage(page.EntryNo), Leftmost);
     ++Level;
   }
 }
@@ -1118,7 +1147,7 @@ bool TIndexFile::Step(bool Forward) {
       TIndexPage& upper = chain[level];
       if (Forward ? upper.EntryNo < View(upper).Count() : upper.EntryNo > 0) {
         upper.EntryNo += Forward ? 1 : -1;
-        LoadNode(level + 1, View(upper).ChildPage(upper.EntryNo));
+        LoadNode(level + 1, View(upper).ChildPage(upper.EntryNo), Forward);
         DescendEdge(level + 1, Forward);
         break;
       }

@@ -198,7 +198,11 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void StampUpdateDate();
   // Blocks go through the page cache: read from the file once, written to the file and the
   // cache together, or in write-behind use held in the cache as dirty until it lets them go.
-  void ReadBlock(std::int32_t PageNo, std::uint8_t* Buffer);
+  // Ahead: a forward walk asks; when the block missed follows the last one read from the file
+  // closely (a tree laid out bottom-up keeps its leaves in order), the blocks after it come
+  // along in the same read.
+  void ReadBlock(std::int32_t PageNo, std::uint8_t* Buffer, bool Ahead = false);
+  bool ReadBlocksAhead(std::int32_t PageNo, std::uint8_t* Buffer);
   void WriteBlock(std::int32_t PageNo, const std::uint8_t* Buffer);
   void WriteBlockNow(std::int32_t PageNo, const std::uint8_t* Buffer);
   void ResetPageCache();
@@ -221,7 +225,7 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
 
   // Tree steps on the current tag.
   std::int32_t AllocatePage();
-  void LoadNode(std::size_t Level, std::int32_t PageNo);
+  void LoadNode(std::size_t Level, std::int32_t PageNo, bool Ahead = false);
   void TruncateChain(std::size_t Levels);
   void WriteNode(TIndexPage& Page);
   void FlushChain(TIndexTagSlot& Slot);
@@ -323,6 +327,9 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   TIndexPageCache FPageCache;
   bool FWriteBehind = false;
   std::size_t FPageCacheBlocks = 0;
+  // The last page read from the file, and the room blocks read ahead are read into.
+  std::int32_t FLastPageRead = -1;
+  std::vector<std::uint8_t> FAheadBuffer;
   // Buffers of nodes dropped from a path, for the next nodes loaded.
   std::vector<std::vector<std::uint8_t>> FSpareBuffers;
   std::int64_t FHeldBackEnd = 0;

@@ -16,14 +16,10 @@ void TIndexPageCache::Reset(std::int32_t BlockSize, std::size_t Capacity, std::i
   FCapacity = FBlockSize > 0 ? Capacity : 0;
   FPageStep = std::max(PageStep, 1);
   Clear();
-  // Room for every block at once: growing would copy the held blocks again and again (a walk
-  // over a large tag filled the cache that way). Memory of blocks never held is not touched.
   FData = {};
-  FData.reserve(FCapacity * FBlockSize);
 }
 
 void TIndexPageCache::Clear() {
-  FData.clear();
   FPageOf.clear();
   FDirty.clear();
   FDirtyCount = 0;
@@ -59,12 +55,12 @@ void TIndexPageCache::Store(std::int32_t PageNo, const std::uint8_t* Block, bool
     FFree = FNext[slot];
     FSlotOf.Insert(PageNo, slot);
   } else if (FPageOf.size() < FCapacity) {
+    if (FData.Size() == 0) FData = os::TBulkBlock(FCapacity * FBlockSize);
     slot = static_cast<std::uint32_t>(FPageOf.size());
     FPageOf.push_back(PageNo);
     FDirty.push_back(0);
     FPrev.push_back(kNone);
     FNext.push_back(kNone);
-    FData.resize(FData.size() + FBlockSize);
     FSlotOf.Insert(PageNo, slot);
   } else {
     slot = FTail;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/index/page_slot_map.h"
+#include "platform/os/bulk_memory.h"
 
 // Blocks of one index file held in memory, so that a descent or a step does not read the file
 // again. The least recently used block goes first when the cache is full. The owner decides
@@ -26,6 +27,7 @@ class TIndexPageCache {
   void Clear();
   // Copies the block into Buffer; false when it is not held.
   bool Read(std::int32_t PageNo, std::uint8_t* Buffer);
+  bool Holds(std::int32_t PageNo) const { return FSlotOf.Find(PageNo) != kNone; }
   // Holds a copy of the block: the file's content of that page, or, Dirty, content still to be
   // written (needs a writer; with no room at all it is written at once).
   void Store(std::int32_t PageNo, const std::uint8_t* Block, bool Dirty = false);
@@ -38,7 +40,7 @@ class TIndexPageCache {
 
  private:
   static constexpr std::uint32_t kNone = TPageSlotMap::kNone;
-  std::uint8_t* Data(std::uint32_t Slot) { return FData.data() + static_cast<std::size_t>(Slot) * FBlockSize; }
+  std::uint8_t* Data(std::uint32_t Slot) { return FData.Data() + static_cast<std::size_t>(Slot) * FBlockSize; }
   void Unlink(std::uint32_t Slot);
   void PushFront(std::uint32_t Slot);
   void MarkDirty(std::uint32_t Slot, bool Dirty);
@@ -51,7 +53,9 @@ class TIndexPageCache {
   std::size_t FCapacity = 0;
   std::int32_t FPageStep = 1;
   std::vector<std::uint8_t> FRun;
-  std::vector<std::uint8_t> FData;
+  // Room for every block, mapped when the first block comes: a walk over a large tag touches
+  // it once (in huge pages where the system has them) instead of growing and clearing it.
+  os::TBulkBlock FData;
   std::vector<std::int32_t> FPageOf;
   std::vector<std::uint8_t> FDirty;
   std::size_t FDirtyCount = 0;

@@ -19,9 +19,6 @@ void TRecordBlockCache::Reset(std::int64_t Base, std::int32_t BlockSize, std::si
   FCapacity = FBlockSize > 0 ? Capacity : 0;
   Clear();
   FData = {};
-  // Room for every block at once: growing would copy the held blocks again and again. Memory
-  // of blocks never read is not touched, so it costs nothing.
-  FData.reserve(FCapacity * static_cast<std::size_t>(FBlockSize));
 }
 
 void TRecordBlockCache::Clear() {
@@ -30,7 +27,6 @@ void TRecordBlockCache::Clear() {
   FBlocks.clear();
   FFreeSlots.clear();
   FSlotOf.clear();
-  FData.clear();
   FLastSlot = kNone;
 }
 
@@ -96,9 +92,9 @@ std::uint32_t TRecordBlockCache::SlotOf(std::int64_t Number) {
     slot = FFreeSlots.back();
     FFreeSlots.pop_back();
   } else if (FBlocks.size() < FCapacity) {
+    if (FData.Size() == 0) FData = os::TBulkBlock(FCapacity * static_cast<std::size_t>(FBlockSize));
     slot = static_cast<std::uint32_t>(FBlocks.size());
     FBlocks.emplace_back();
-    FData.resize(FData.size() + static_cast<std::size_t>(FBlockSize));
   } else {
     // A miss costs a read of the file; looking through the blocks for the oldest is cheap by
     // comparison.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/table/read_freshness.h"
+#include "platform/os/bulk_memory.h"
 
 // Pieces of a table file's record area held in memory, so that records read by number in an
 // order other than the file's (an index order) do not cost a system call each. Block b holds the
@@ -48,7 +49,7 @@ class TRecordBlockCache {
     std::uint32_t Reads = 0;
     TReadFreshness Freshness;
   };
-  std::uint8_t* Data(std::uint32_t Slot) { return FData.data() + static_cast<std::size_t>(Slot) * FBlockSize; }
+  std::uint8_t* Data(std::uint32_t Slot) { return FData.Data() + static_cast<std::size_t>(Slot) * FBlockSize; }
   std::uint32_t SlotOf(std::int64_t Number);
   void Release(std::uint32_t Slot);
 
@@ -56,7 +57,9 @@ class TRecordBlockCache {
   std::int32_t FBlockSize = 0;
   std::size_t FCapacity = 0;
   std::uint64_t FUseCounter = 0;
-  std::vector<std::uint8_t> FData;
+  // Room for every block, mapped when the first block is read and never cleared: the file's
+  // bytes fill it.
+  os::TBulkBlock FData;
   std::vector<TBlock> FBlocks;
   std::vector<std::uint32_t> FFreeSlots;
   std::unordered_map<std::int64_t, std::uint32_t> FSlotOf;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 namespace os {
@@ -29,6 +30,38 @@ struct TBulkAllocator {
   bool operator==(const TBulkAllocator<U>&) const noexcept {
     return true;
   }
+};
+
+// One block of bulk memory, owned: its bytes are not cleared, and pages never touched cost
+// nothing (a cache that may grow to its size).
+class TBulkBlock {
+ public:
+  TBulkBlock() = default;
+  explicit TBulkBlock(std::size_t Bytes)
+      : FData(Bytes > 0 ? static_cast<std::uint8_t*>(AllocateBulk(Bytes)) : nullptr), FSize(FData ? Bytes : 0) {}
+  TBulkBlock(TBulkBlock&& Other) noexcept : FData(Other.FData), FSize(Other.FSize) {
+    Other.FData = nullptr;
+    Other.FSize = 0;
+  }
+  TBulkBlock& operator=(TBulkBlock&& Other) noexcept {
+    if (this != &Other) {
+      FreeBulk(FData, FSize);
+      FData = Other.FData;
+      FSize = Other.FSize;
+      Other.FData = nullptr;
+      Other.FSize = 0;
+    }
+    return *this;
+  }
+  TBulkBlock(const TBulkBlock&) = delete;
+  TBulkBlock& operator=(const TBulkBlock&) = delete;
+  ~TBulkBlock() { FreeBulk(FData, FSize); }
+  std::uint8_t* Data() const { return FData; }
+  std::size_t Size() const { return FSize; }
+
+ private:
+  std::uint8_t* FData = nullptr;
+  std::size_t FSize = 0;
 };
 
 }  // namespace os

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <random>
+#include <thread>
 #include <utility>
 
 #include "engine/index/index_file.h"
@@ -62,6 +67,35 @@ std::vector<std::uint8_t> KeyBytes(const std::string& Text) {
   return key;
 }
 
+// Record numbers of entries (key, record) in key order, as a walk of the tag gives them.
+std::vector<std::int32_t> RecordsInOrder(const std::multimap<std::string, std::int32_t>& Entries) {
+  std::vector<std::int32_t> records;
+  for (const auto& [key, recNo] : Entries) records.push_back(recNo);
+  return records;
+}
+
+// The entries KeyedTable writes.
+std::multimap<std::string, std::int32_t> KeyedEntries(int Count) {
+  std::multimap<std::string, std::int32_t> entries;
+  for (int i = 0; i < Count; ++i) entries.emplace(Key(2 * i), i + 1);
+  return entries;
+}
+
+// A process that opens the table shared and signals; once released it makes Change (its exit
+// code is Change's answer), signals 'd' and waits to be released again.
+TChildProcess WriterProcess(const std::string& Name, const std::function<int(TDbfFile& Writer)>& Change) {
+  return TChildProcess([&Name, &Change](const TChildProcess::TChannel& Channel) {
+    TDbfFile writer;
+    OpenShared(writer, Name);
+    Channel.Signal();
+    Channel.WaitForParent();
+    const int result = Change(writer);
+    Channel.Signal('d');
+    Channel.WaitForParent();
+    return result;
+  });
+}
+
 // The walk, or the error that ended it (a write that failed may leave the file damaged).
 std::string WalkOrError(TIndexFile& Index) {
   std::string text;
@@ -80,29 +114,17 @@ std::string WalkOrError(TIndexFile& Index) {
 TEST(IndexPageCache, ASharedReaderSeesAnotherProcessesChangeBetweenTwoReads) {
   TTempFolder folder;
   const std::string name = KeyedTable(folder, 50);
-  TChildProcess child([&](const TChildProcess::TChannel& Channel) {
-    TDbfFile writer;
-    OpenShared(writer, name);
-    Channel.Signal();
-    Channel.WaitForParent();
-    std::vector<std::uint8_t> record = NamedRecord(writer, Key(21));
-    if (writer.Insert(record.data()) != 51) return 1;
-    EditRecord(writer, 1, NamedRecord(writer, Key(75)));
-    Channel.Signal('d');
-    Channel.WaitForParent();
+  TChildProcess child = WriterProcess(name, [](TDbfFile& Writer) {
+    std::vector<std::uint8_t> record = NamedRecord(Writer, Key(21));
+    if (Writer.Insert(record.data()) != 51) return 1;
+    EditRecord(Writer, 1, NamedRecord(Writer, Key(75)));
     return 0;
   });
   TDbfFile reader;
   TIndexFile& index = OpenShared(reader, name);
   ASSERT_EQ(child.WaitForSignal(), 'r');
-  std::multimap<std::string, std::int32_t> expected;
-  for (int i = 0; i < 50; ++i) expected.emplace(Key(2 * i), i + 1);
-  auto order = [&] {
-    std::vector<std::int32_t> records;
-    for (const auto& [key, recNo] : expected) records.push_back(recNo);
-    return records;
-  };
-  ASSERT_EQ(WalkTag(index), order());
+  std::multimap<std::string, std::int32_t> expected = KeyedEntries(50);
+  ASSERT_EQ(WalkTag(index), RecordsInOrder(expected));
   EXPECT_FALSE(index.SearchKey(KeyBytes(Key(21)).data(), stEqual));
   ASSERT_TRUE(index.SearchKey(KeyBytes(Key(0)).data(), stEqual));
   ASSERT_EQ(index.PhysicalRecNo(), 1);
@@ -118,21 +140,26 @@ TEST(IndexPageCache, ASharedReaderSeesAnotherProcessesChangeBetweenTwoReads) {
   expected.erase(Key(0));
   expected.emplace(Key(21), 51);
   expected.emplace(Key(75), 1);
-  EXPECT_EQ(WalkTag(index), order());
+  EXPECT_EQ(WalkTag(index), RecordsInOrder(expected));
   EXPECT_EQ(child.Finish(), 0);
 }
 
 // A write that fails at any point of a shared append that splits a leaf reaches the caller,
 // and what this file object reads afterwards is what the file holds: a fresh reader walks the
-// same order (or meets the same damage).
+// same order (or meets the same damage). With 3,000 keys the walk before has read the leaves
+// ahead of it.
 TEST(IndexPageCache, AFailedWriteLeavesHeldBlocksAndTheFileAgreeing) {
-  for (const TFaultFileLayer::TWriteFault fault : {TFaultFileLayer::wfFail, TFaultFileLayer::wfDiskFull}) {
+  const std::vector<std::pair<int, TFaultFileLayer::TWriteFault>> cases = {
+      {63, TFaultFileLayer::wfFail}, {63, TFaultFileLayer::wfDiskFull},
+      {3000, TFaultFileLayer::wfFail}, {3000, TFaultFileLayer::wfDiskFull}};
+  for (const auto& [keys, fault] : cases) {
     for (std::int64_t step = 1;; ++step) {
-      SCOPED_TRACE("fault " + std::to_string(fault) + " at write " + std::to_string(step));
+      SCOPED_TRACE(std::to_string(keys) + " keys, fault " + std::to_string(fault) + " at write " + std::to_string(step));
       TFaultFileLayer layer;
       TTempFolder folder;
-      // 63 keys fill the root leaf: the append splits it, writing several blocks and headers.
-      const std::string name = KeyedTable(folder, 63);
+      // 63 keys fill the root leaf, 3,000 fill full leaves laid out in order: the append splits
+      // a leaf, writing several blocks and headers.
+      const std::string name = KeyedTable(folder, keys);
       os::TFileLayerScope scope(layer);
       TDbfFile table;
       TIndexFile& index = OpenShared(table, name);
@@ -159,6 +186,85 @@ TEST(IndexPageCache, AFailedWriteLeavesHeldBlocksAndTheFileAgreeing) {
       EXPECT_EQ(WalkOrError(index), fromFile);
       if (!struck) break;
     }
+  }
+}
+
+// A forward walk over leaves laid out in order reads the blocks after a leaf along with it;
+// those are the file's bytes, and a change held back in the cache (the table written behind,
+// ours alone) is newer: the walk shows the change, and the change still reaches the file.
+TEST(IndexPageCache, AWalkReadingAheadShowsChangesHeldBack) {
+  TTempFolder folder;
+  const std::string name = KeyedTable(folder, 3000);
+  TFaultFileLayer layer;  // counts the bytes read
+  os::TFileLayerScope scope(layer);
+  TDbfFile table;
+  table.SetProductionIndexOpener(IndexEngineOpener());
+  OpenTable(table, name, pfExclusiveOpen);
+  TIndexFile& index = *GetIndexFile(table, "NAME");
+  index.SetIndexName("NAME");
+  std::multimap<std::string, std::int32_t> expected = KeyedEntries(3000);
+  table.SetBufferAhead(true);
+  // Into leaves all over the tag, splitting them.
+  for (const int n : {1001, 3001, 5001}) {
+    std::vector<std::uint8_t> record = NamedRecord(table, Key(n));
+    expected.emplace(Key(n), table.Insert(record.data()));
+  }
+  EditRecord(table, 2000, NamedRecord(table, Key(3)));
+  expected.erase(Key(3998));
+  expected.emplace(Key(3), 2000);
+  const std::size_t before = layer.BytesRead();
+  EXPECT_EQ(WalkTag(index), RecordsInOrder(expected));
+  // The walk read ahead: one read of 64 KiB is more than all of the tag's leaves read one by one.
+  EXPECT_GE(layer.BytesRead() - before, 64u * 1024);
+  table.SetBufferAhead(false);
+  EXPECT_EQ(WalkTag(index), RecordsInOrder(expected));
+  EXPECT_EQ(CheckIndexes(table), std::vector<std::string>());
+  table.Close();
+  TDbfFile fresh;
+  EXPECT_EQ(WalkTag(OpenShared(fresh, name)), RecordsInOrder(expected));
+}
+
+// A shared walk drops the blocks it read ahead with all the others: another program's change of
+// a leaf the walk read ahead shows when the walk gets there, at once when that program counts
+// its changes in the file header, after the life of held blocks when it does not.
+TEST(IndexPageCache, ASharedWalkSeesChangesOfLeavesItReadAhead) {
+  for (const bool counted : {true, false}) {
+    SCOPED_TRACE(counted ? "counted change" : "change not counted");
+    TTempFolder folder;
+    const std::string name = KeyedTable(folder, 3000);
+    const std::string mdx = folder.File("keys.mdx");
+    TChildProcess child = WriterProcess(name, [&](TDbfFile& Writer) {
+      std::array<char, 52> stamp{};
+      std::ifstream(mdx, std::ios::binary).read(stamp.data(), stamp.size());
+      // Within one leaf (no block handed out): record 2000 moves before record 1998.
+      EditRecord(Writer, 2000, NamedRecord(Writer, Key(3993)));
+      if (!counted) {
+        // As a program that does not count its changes leaves the header.
+        std::fstream file(mdx, std::ios::binary | std::ios::in | std::ios::out);
+        file.write(stamp.data(), stamp.size());
+      }
+      return 0;
+    });
+    TDbfFile reader;
+    TIndexFile& index = OpenShared(reader, name);
+    ASSERT_EQ(child.WaitForSignal(), 'r');
+    std::multimap<std::string, std::int32_t> expected = KeyedEntries(3000);
+    // Into the second leaf: the leaves after it are read ahead.
+    constexpr std::size_t kWalked = 70;
+    std::vector<std::int32_t> walked;
+    index.First();
+    while (walked.size() < kWalked && index.Next()) walked.push_back(index.PhysicalRecNo());
+    const std::vector<std::int32_t> before = RecordsInOrder(expected);
+    ASSERT_EQ(walked, std::vector<std::int32_t>(before.begin(), before.begin() + kWalked));
+
+    child.Release();
+    ASSERT_EQ(child.WaitForSignal(), 'd');
+    if (!counted) std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    expected.erase(Key(3998));
+    expected.emplace(Key(3993), 2000);
+    while (index.Next()) walked.push_back(index.PhysicalRecNo());
+    EXPECT_EQ(walked, RecordsInOrder(expected));
+    EXPECT_EQ(child.Finish(), 0);
   }
 }
 
