@@ -87,22 +87,6 @@ bool TTagHeaderView::CheckKeyLayout(const TIndexGeometry& Geometry) {
   return KeyLen() > 0 && KeyLen() <= kMaxKeyLen && MaxKeys() >= 3;
 }
 
-std::int32_t TNodeView::ChildPage(std::int32_t n) const {
-  return static_cast<std::int32_t>(ReadLE32(EntryAddress(n)));
-}
-
-std::int32_t TNodeView::RecNo(std::int32_t n) const {
-  return static_cast<std::int32_t>(ReadLE32(EntryAddress(n) + (FGeometry->Mdx ? 0 : 4)));
-}
-
-bool TNodeView::IsBranch() const {
-  if (FGeometry->Mdx) {
-    const std::int32_t count = Count();
-    return count < FMaxKeys && count < SlotCount() && ReadLE32(EntryAddress(count)) != 0;
-  }
-  return ReadLE32(EntryAddress(0)) != 0;
-}
-
 void TNodeView::StoreRecAndChild(std::int32_t n, std::int32_t RecNo, std::int32_t Child, bool Branch) const {
   std::uint8_t* entry = EntryAddress(n);
   if (FGeometry->Mdx) {

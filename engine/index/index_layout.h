@@ -190,12 +190,21 @@ class TNodeView {
     return FData + FGeometry->PageHeaderSize + static_cast<std::ptrdiff_t>(n) * FEntrySize;
   }
   std::uint8_t* KeyOfEntry(std::int32_t n) const { return EntryAddress(n) + FGeometry->EntryHeaderSize; }
-  // MDX: the entry's number; NDX: its child field.
-  std::int32_t ChildPage(std::int32_t n) const;
+  // MDX: the entry's number; NDX: its child field. (Here, not out of line: a walk asks for
+  // every entry.)
+  std::int32_t ChildPage(std::int32_t n) const { return static_cast<std::int32_t>(ReadLE32(EntryAddress(n))); }
   // MDX: the entry's number; NDX: its record field.
-  std::int32_t RecNo(std::int32_t n) const;
+  std::int32_t RecNo(std::int32_t n) const {
+    return static_cast<std::int32_t>(ReadLE32(EntryAddress(n) + (FGeometry->Mdx ? 0 : 4)));
+  }
   // The branch test of each format.
-  bool IsBranch() const;
+  bool IsBranch() const {
+    if (FGeometry->Mdx) {
+      const std::int32_t count = Count();
+      return count < FMaxKeys && count < SlotCount() && ReadLE32(EntryAddress(count)) != 0;
+    }
+    return ReadLE32(EntryAddress(0)) != 0;
+  }
   // Writes the entry header (MDX: child in a branch, record in a leaf).
   void StoreRecAndChild(std::int32_t n, std::int32_t RecNo, std::int32_t Child, bool Branch) const;
   void ClearEntryHeader(std::int32_t n) const;
