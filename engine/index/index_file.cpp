@@ -338,17 +338,27 @@ void TIndexFile::ReadBlock(std::int32_t PageNo, std::uint8_t* Buffer, bool Ahead
 
 bool TIndexFile::ReadBlocksAhead(std::int32_t PageNo, std::uint8_t* Buffer) {
   const std::int32_t blockSize = FGeometry->BlockSize;
+  // A small cache would only lose the blocks it holds to the ones read ahead.
+  const std::int32_t wanted =
+      static_cast<std::int32_t>(std::min<std::size_t>(kReadAheadBytes / blockSize, FPageCache.Capacity() / 4));
+  if (wanted < 2) return false;
   FAheadBuffer.resize(static_cast<std::size_t>(kReadAheadBytes));
   // Past the file's end the read is short; only whole blocks count.
-  const std::int32_t blocks = ReadAt(FAheadBuffer.data(), kReadAheadBytes, CalcPageOffset(PageNo)) / blockSize;
+  const std::int32_t blocks = ReadAt(FAheadBuffer.data(), wanted * blockSize, CalcPageOffset(PageNo)) / blockSize;
   if (blocks < 1) return false;
+  // A block held when the file was read is the file's content or newer (held back): the bytes
+  // read must not replace it. Which ones those are is settled before storing any, since making
+  // room may write a held-back block out and forget it, and the bytes read are older than that.
+  std::array<bool, kReadAheadBytes / kNdxGeometry.BlockSize> held{};
+  static_assert(kNdxGeometry.BlockSize <= kMdxGeometry.BlockSize);
+  for (std::int32_t i = 1; i < blocks; ++i)
+    held[static_cast<std::size_t>(i)] = FPageCache.Holds(PageNo + i * FGeometry->PagesPerBlock());
   std::memcpy(Buffer, FAheadBuffer.data(), static_cast<std::size_t>(blockSize));
   FPageCache.Store(PageNo, Buffer);
   for (std::int32_t i = 1; i < blocks; ++i) {
-    const std::int32_t page = PageNo + i * FGeometry->PagesPerBlock();
-    // A held block is the file's content or newer (held back); the file's bytes must not
-    // replace it.
-    if (!FPageCache.Holds(page)) FPageCache.Store(page, FAheadBuffer.data() + static_cast<std::ptrdiff_t>(i) * blockSize);
+    if (held[static_cast<std::size_t>(i)]) continue;
+    FPageCache.Store(PageNo + i * FGeometry->PagesPerBlock(),
+                     FAheadBuffer.data() + static_cast<std::ptrdiff_t>(i) * blockSize);
   }
   FLastPageRead = PageNo + (blocks - 1) * FGeometry->PagesPerBlock();
   return true;

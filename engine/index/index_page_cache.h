@@ -37,6 +37,7 @@ class TIndexPageCache {
   // Forgets a page whose content in the file is not known (a write of it failed).
   void Drop(std::int32_t PageNo);
   std::size_t Size() const { return FSlotOf.Size(); }
+  std::size_t Capacity() const { return FCapacity; }
 
  private:
   static constexpr std::uint32_t kNone = TPageSlotMap::kNone;

@@ -193,35 +193,46 @@ TEST(IndexPageCache, AFailedWriteLeavesHeldBlocksAndTheFileAgreeing) {
 // those are the file's bytes, and a change held back in the cache (the table written behind,
 // ours alone) is newer: the walk shows the change, and the change still reaches the file.
 TEST(IndexPageCache, AWalkReadingAheadShowsChangesHeldBack) {
-  TTempFolder folder;
-  const std::string name = KeyedTable(folder, 3000);
-  TFaultFileLayer layer;  // counts the bytes read
-  os::TFileLayerScope scope(layer);
-  TDbfFile table;
-  table.SetProductionIndexOpener(IndexEngineOpener());
-  OpenTable(table, name, pfExclusiveOpen);
-  TIndexFile& index = *GetIndexFile(table, "NAME");
-  index.SetIndexName("NAME");
-  std::multimap<std::string, std::int32_t> expected = KeyedEntries(3000);
-  table.SetBufferAhead(true);
-  // Into leaves all over the tag, splitting them.
-  for (const int n : {1001, 3001, 5001}) {
-    std::vector<std::uint8_t> record = NamedRecord(table, Key(n));
-    expected.emplace(Key(n), table.Insert(record.data()));
+  // The whole cache, and small ones: at some of those sizes a block read ahead makes room by
+  // writing out a changed block that the same read brought older bytes of.
+  std::vector<std::size_t> cacheSizes = {0};
+  for (std::size_t blocks = 8; blocks <= 44; ++blocks) cacheSizes.push_back(blocks);
+  for (const std::size_t cacheBlocks : cacheSizes) {
+    SCOPED_TRACE("cache of " + std::to_string(cacheBlocks) + " blocks");
+    TTempFolder folder;
+    const std::string name = KeyedTable(folder, 3000);
+    TFaultFileLayer layer;  // counts the bytes read
+    os::TFileLayerScope scope(layer);
+    TDbfFile table;
+    table.SetProductionIndexOpener(IndexEngineOpener());
+    OpenTable(table, name, pfExclusiveOpen);
+    TIndexFile& index = *GetIndexFile(table, "NAME");
+    index.SetIndexName("NAME");
+    if (cacheBlocks > 0) index.SetPageCacheBlocks(cacheBlocks);
+    std::multimap<std::string, std::int32_t> expected = KeyedEntries(3000);
+    table.SetBufferAhead(true);
+    // Into leaves all over the tag, splitting them.
+    for (const int n : {1001, 1201, 3001, 5001}) {
+      std::vector<std::uint8_t> record = NamedRecord(table, Key(n));
+      expected.emplace(Key(n), table.Insert(record.data()));
+    }
+    EditRecord(table, 2000, NamedRecord(table, Key(3)));
+    expected.erase(Key(3998));
+    expected.emplace(Key(3), 2000);
+    const std::size_t before = layer.BytesRead();
+    EXPECT_EQ(WalkTag(index), RecordsInOrder(expected));
+    // With the whole cache the walk read 64 KiB at once: more than all of the tag's leaves read
+    // one by one.
+    if (cacheBlocks == 0) {
+      EXPECT_GE(layer.BytesRead() - before, 64u * 1024);
+    }
+    table.SetBufferAhead(false);
+    EXPECT_EQ(WalkTag(index), RecordsInOrder(expected));
+    EXPECT_EQ(CheckIndexes(table), std::vector<std::string>());
+    table.Close();
+    TDbfFile fresh;
+    EXPECT_EQ(WalkTag(OpenShared(fresh, name)), RecordsInOrder(expected));
   }
-  EditRecord(table, 2000, NamedRecord(table, Key(3)));
-  expected.erase(Key(3998));
-  expected.emplace(Key(3), 2000);
-  const std::size_t before = layer.BytesRead();
-  EXPECT_EQ(WalkTag(index), RecordsInOrder(expected));
-  // The walk read ahead: one read of 64 KiB is more than all of the tag's leaves read one by one.
-  EXPECT_GE(layer.BytesRead() - before, 64u * 1024);
-  table.SetBufferAhead(false);
-  EXPECT_EQ(WalkTag(index), RecordsInOrder(expected));
-  EXPECT_EQ(CheckIndexes(table), std::vector<std::string>());
-  table.Close();
-  TDbfFile fresh;
-  EXPECT_EQ(WalkTag(OpenShared(fresh, name)), RecordsInOrder(expected));
 }
 
 // A shared walk drops the blocks it read ahead with all the others: another program's change of
