@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -116,16 +118,29 @@ bool AddCollation(int LanguageID, PCollationTable Table, const std::string& Name
 int CompareWeighted(PCollationTable Table, const std::uint8_t* S1, std::int32_t L1,
                     const std::uint8_t* S2, std::int32_t L2) {
   const std::int32_t n = std::min(L1, L2);
-  if (Table == kBinaryCollation || Table == nullptr) {
-    for (std::int32_t i = 0; i < n; ++i)
-      if (S1[i] != S2[i]) return S1[i] < S2[i] ? 1 : 3;
-  } else {
-    const TCollationTable& weights = *Table;
-    for (std::int32_t i = 0; i < n; ++i) {
-      const std::uint8_t w1 = weights[S1[i]];
-      const std::uint8_t w2 = weights[S2[i]];
-      if (w1 != w2) return w1 < w2 ? 1 : 3;
+  const bool binary = Table == kBinaryCollation || Table == nullptr;
+  // Equal bytes weigh the same: the keys of a tree mostly share a long prefix and their blank
+  // padding, so those are passed over eight bytes at a time and only differing bytes are weighed.
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (n - i >= 8) {
+      std::uint64_t a;
+      std::uint64_t b;
+      std::memcpy(&a, S1 + i, sizeof a);
+      std::memcpy(&b, S2 + i, sizeof b);
+      if (a == b) {
+        i += 7;
+        continue;
+      }
+      // The first differing byte holds the difference's lowest bits in a little-endian word.
+      const std::uint64_t difference = a ^ b;
+      i += (std::endian::native == std::endian::little ? std::countr_zero(difference)
+                                                        : std::countl_zero(difference)) / 8;
+    } else if (S1[i] == S2[i]) {
+      continue;
     }
+    const std::uint8_t w1 = binary ? S1[i] : (*Table)[S1[i]];
+    const std::uint8_t w2 = binary ? S2[i] : (*Table)[S2[i]];
+    if (w1 != w2) return w1 < w2 ? 1 : 3;
   }
   if (L1 != L2) return L1 < L2 ? 1 : 3;
   return 2;

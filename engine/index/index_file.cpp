@@ -162,10 +162,10 @@ void TIndexFile::Flush() {
   TPagedFile::Flush();
 }
 
-void TIndexFile::WriteHeldChanges() {
+void TIndexFile::WriteHeldChanges(bool WithPageCounters) {
   for (TIndexTagSlot& slot : FTags) {
     FlushChain(slot);
-    if (slot.HeaderModified) WriteTagHeader(slot);
+    if (slot.HeaderModified || (WithPageCounters && slot.CounterModified)) WriteTagHeader(slot);
   }
   // The blocks before the headers that lead to them.
   FPageCache.WriteDirty();
@@ -174,7 +174,9 @@ void TIndexFile::WriteHeldChanges() {
 }
 
 void TIndexFile::EndExclusive() {
-  if (FOpened && FPageCache.HasDirty()) WriteHeldChanges();
+  const bool countersWait =
+      std::any_of(FTags.begin(), FTags.end(), [](const TIndexTagSlot& Slot) { return Slot.CounterModified; });
+  if (FOpened && (FPageCache.HasDirty() || countersWait)) WriteHeldChanges();
   TPagedFile::EndExclusive();
 }
 
@@ -420,6 +422,7 @@ void TIndexFile::WriteTagHeader(TIndexTagSlot& Slot) {
   }
   FBlocksWritten = true;
   Slot.HeaderModified = false;
+  Slot.CounterModified = false;
 }
 
 void TIndexFile::WriteFileHeader() {
@@ -813,7 +816,7 @@ void TIndexFile::CheckFreePageNo(std::int32_t PageNo) const {
   if (offset > end) Damaged("next free page");
 }
 
-std::int32_t TIndexFile::AllocatePage() {
+std::int32_t TIndexFile::AllocatePage(TNewBlock Block) {
   TTagHeaderView header = HeaderView();
   std::int32_t page;
   if (FGeometry->Mdx) {
@@ -826,13 +829,20 @@ std::int32_t TIndexFile::AllocatePage() {
     CheckFreePageNo(page);
   }
   header.SetPageCounter(header.PageCounter() + FGeometry->PagesPerBlock());
-  Current().HeaderModified = true;
-  if (!FGeometry->Mdx || NeedLocks()) WriteTagHeader(Current());
+  if (!FGeometry->Mdx || NeedLocks()) {
+    Current().HeaderModified = true;
+    WriteTagHeader(Current());
+  } else {
+    // An MDX tag's page counter is read back by nobody: it waits for the next write of the tag
+    // header, at the latest the flush, instead of costing a write per split.
+    Current().CounterModified = true;
+  }
   // The block exists from now on, so that reads of it stay inside the file and the next page is
   // allocated behind it: in the file, or, while writes are held back, in the cache as a dirty
-  // block that reaches the file with the others (one write instead of two).
+  // block that reaches the file with the others (one write instead of two). A caller that writes
+  // the block's content at once, before anything else, makes it exist with that write.
   static constexpr std::array<std::uint8_t, std::max(kMdxGeometry.BlockSize, kNdxGeometry.BlockSize)> kEmptyBlock{};
-  WriteBlock(page, kEmptyBlock.data());
+  if (Block == TNewBlock::WrittenEmpty) WriteBlock(page, kEmptyBlock.data());
   if (HoldsWritesBack())
     FHeldBackEnd = std::max(FHeldBackEnd, static_cast<std::int64_t>(page) * FGeometry->PageSize + FGeometry->BlockSize);
   return page;
@@ -956,7 +966,11 @@ void TIndexFile::PropagateLastKey(std::size_t Level) {
     std::memcpy(FSeparator.data(), LastKeyOf(chain[Level]), keyLen);
     TIndexPage& parent = chain[Level - 1];
     const TNodeView node = View(parent);
-    std::memcpy(node.KeyOfEntry(parent.EntryNo), FSeparator.data(), keyLen);
+    std::uint8_t* separator = node.KeyOfEntry(parent.EntryNo);
+    // A key equal to the last one went behind it: neither this node nor any above changes, and
+    // a record-by-record change then writes the leaf alone.
+    if (std::memcmp(separator, FSeparator.data(), keyLen) == 0) break;
+    std::memcpy(separator, FSeparator.data(), keyLen);
     parent.Modified = true;
     if (parent.EntryNo != node.Count()) break;
     --Level;
@@ -968,7 +982,7 @@ void TIndexFile::AddNewLevel() {
   const std::int32_t oldRoot = chain[0].PageNo;
   TIndexPage root;
   root.Buffer.assign(static_cast<std::size_t>(FGeometry->BlockSize), 0);
-  root.PageNo = AllocatePage();
+  root.PageNo = AllocatePage(TNewBlock::WrittenByCaller);
   root.EntryNo = 0;
   root.Modified = true;
   const TNodeView node = View(root);
@@ -999,7 +1013,7 @@ void TIndexFile::Split(std::size_t Level) {
 
   TIndexPage right;
   right.Buffer.assign(static_cast<std::size_t>(FGeometry->BlockSize), 0);
-  right.PageNo = AllocatePage();
+  right.PageNo = AllocatePage(TNewBlock::WrittenByCaller);
   right.Modified = true;
   const TNodeView rightNode = View(right);
   const std::int32_t moved = c + (branch ? 1 : 0);
@@ -1365,6 +1379,7 @@ void TIndexFile::ReloadHeaders() {
   for (TIndexTagSlot& slot : FTags) {
     ReadBlock(slot.HeaderPageNo, slot.Header.data());
     if (!TTagHeaderView(slot.Header.data()).CheckKeyLayout(*FGeometry)) Damaged("impossible key layout");
+    slot.CounterModified = false;
     slot.Chain.clear();
   }
 }
@@ -1473,7 +1488,7 @@ void TIndexFile::UnlockIndex() {
     WriteHeldChanges();
     UnlockPage(0);
   } else if (!HoldsWritesBack()) {
-    WriteHeldChanges();
+    WriteHeldChanges(false);
   }
 }
 

@@ -39,6 +39,8 @@ struct TIndexPage {
 struct TIndexTagSlot {
   std::vector<std::uint8_t> Header;
   bool HeaderModified = false;
+  // Only the page counter changed (MDX): written with the header's next write or the flush.
+  bool CounterModified = false;
   std::int32_t HeaderPageNo = 0;
   std::string Name;
   std::unique_ptr<TDbfIndexParser> Parser;
@@ -216,15 +218,19 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // Count blocks of consecutive pages, to the file alone, past the cache; false when the write
   // failed.
   bool WriteBlocksToFile(std::int32_t PageNo, const std::uint8_t* Blocks, std::int32_t Count);
-  // The changed paths, dirty blocks, tag headers and the file header to the file.
-  void WriteHeldChanges();
+  // The changed paths, dirty blocks, tag headers and the file header to the file; without
+  // WithPageCounters (the end of one change) an MDX tag header whose page counter alone changed
+  // keeps waiting.
+  void WriteHeldChanges(bool WithPageCounters = true);
   void CheckPageNo(std::int32_t PageNo) const;
   void CheckFreePageNo(std::int32_t PageNo) const;
   void CheckPageNo(std::int32_t PageNo, std::int64_t FileSize) const;
   [[noreturn]] void Damaged(const std::string& What) const;
 
   // Tree steps on the current tag.
-  std::int32_t AllocatePage();
+  // WrittenByCaller: the caller writes the new block's content before any other block.
+  enum class TNewBlock { WrittenEmpty, WrittenByCaller };
+  std::int32_t AllocatePage(TNewBlock Block = TNewBlock::WrittenEmpty);
   void LoadNode(std::size_t Level, std::int32_t PageNo, bool Ahead = false);
   void TruncateChain(std::size_t Levels);
   void WriteNode(TIndexPage& Page);

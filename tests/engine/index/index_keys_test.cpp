@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -165,4 +166,37 @@ TEST(Collation, EveryRegisteredTableHasItsStatedProperty) {
     }
   }
   EXPECT_GE(checked, 7);
+}
+
+// Comparisons pass over equal bytes a word at a time; they must order exactly as weighing every
+// byte does, also where different bytes weigh the same (German: "MEIER" and "meier") and where
+// the first difference lies in or beyond the first words or in the short tail.
+TEST(Collation, ComparingByWordsOrdersAsWeighingEveryByte) {
+  const auto weighEveryByte = [](PCollationTable table, const std::string& a, const std::string& b) {
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+      const int wa = table == kBinaryCollation ? std::uint8_t(a[i]) : (*table)[std::uint8_t(a[i])];
+      const int wb = table == kBinaryCollation ? std::uint8_t(b[i]) : (*table)[std::uint8_t(b[i])];
+      if (wa != wb) return wa < wb ? 1 : 3;
+    }
+    return a.size() == b.size() ? 2 : (a.size() < b.size() ? 1 : 3);
+  };
+  std::mt19937 random(7);
+  // Few letters in both cases, so that long equal prefixes and weight ties are common.
+  const std::string letters = "aAbB \xC4\xE4";
+  int differing = 0;
+  for (const PCollationTable table : {kBinaryCollation, CollationForLanguage(97), CollationForLanguage(88)}) {
+    for (int round = 0; round < 4000; ++round) {
+      const std::size_t length = 1 + random() % 40;
+      std::string a(length, ' ');
+      for (char& c : a) c = letters[random() % letters.size()];
+      std::string b = a;
+      // Change one byte, or a few, anywhere (a case change ties under the German table).
+      for (int changes = 1 + static_cast<int>(random() % 3); changes > 0; --changes)
+        b[random() % length] = letters[random() % letters.size()];
+      if (random() % 5 == 0) b.resize(random() % (length + 1));
+      differing += a != b;
+      EXPECT_EQ(CompareText(table, a, b), weighEveryByte(table, a, b)) << "'" << a << "' '" << b << "'";
+    }
+  }
+  EXPECT_GT(differing, 6000);
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <fstream>
 #include <random>
 
@@ -13,6 +15,7 @@
 #include "engine/table/table_file.h"
 #include "tests/engine/index/index_test_support.h"
 #include "tests/engine/table/table_test_support.h"
+#include "tests/platform/os/child_process.h"
 #include "tests/platform/os/fault_file_layer.h"
 
 namespace {
@@ -408,6 +411,37 @@ TEST(IndexTree, AWriteFailingInASplitLosesNoEntry) {
     }
     EXPECT_EQ(splitsTried, 2) << int(mode);
   }
+}
+
+// Appending record by record, each insert's blocks are in the file when it returns; what waits
+// for the close (an MDX tag's page counter, which nobody reads back) must not matter when the
+// program dies before it: every entry is there, the tree is sound and the next program's splits
+// take pages behind the used ones.
+TEST(IndexTree, AProgramDyingAfterSplitsLeavesEveryEntryAndRoomForMore) {
+  TKeyedTable t;
+  OpenIndex(t.Table, "NAME", "NAME", {}, true);
+  t.Table.Close();
+  constexpr int kFirst = 400;  // several leaf splits and a new level
+  TChildProcess child([&](const TChildProcess::TChannel&) {
+    t.Reopen();
+    for (int i = 0; i < kFirst; ++i)
+      if (t.Append(Key((i * 37) % kFirst), i) != i + 1) return 1;
+    std::_Exit(0);  // no close, no flush
+  });
+  ASSERT_EQ(child.Finish(), 0);
+  t.Reopen();
+  TIndexFile* mdx = GetIndexFile(t.Table, "NAME");
+  ASSERT_NE(mdx, nullptr);
+  mdx->SetIndexName("NAME");
+  std::vector<std::int32_t> walked = WalkTag(*mdx);
+  std::sort(walked.begin(), walked.end());
+  std::vector<std::int32_t> expected(kFirst);
+  std::iota(expected.begin(), expected.end(), 1);
+  EXPECT_EQ(walked, expected);
+  for (int i = kFirst; i < 2 * kFirst; ++i) t.Append(Key((i * 37) % kFirst), i);
+  EXPECT_EQ(t.Check(), std::vector<std::string>{});
+  walked = WalkTag(*mdx);
+  EXPECT_EQ(walked.size(), 2u * kFirst);
 }
 
 TEST(IndexTree, AFreePageBeyondTheFileIsDamageNotAGrowth) {
