@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,44 @@ std::int32_t ReadInt32(const char* at) {
 
 void WriteInt32(char* at, std::int32_t value) { std::memcpy(at, &value, sizeof value); }
 
+// Whether the table leaves the bytes 1 to 127 as they are (the code pages agree on ASCII).
+bool KeepsAscii(const os::TByteTable& Table) {
+  for (int c = 1; c < 128; ++c)
+    if (Table[static_cast<std::size_t>(c)] != static_cast<char>(c)) return false;
+  return true;
+}
+
+// Copies Bytes into Text up to the first zero byte, each byte through Table where there is one;
+// while the table keeps ASCII, a leading run of ASCII bytes is copied as it is.
+void CopyText(std::string_view Bytes, const os::TByteTable* Table, bool TableKeepsAscii, std::string& Text) {
+  const char* from = Bytes.data();
+  const std::size_t size = Bytes.size();
+  if (size == 0) {
+    Text.clear();
+    return;
+  }
+  std::size_t length = 0;
+  if (Table == nullptr) {
+    const void* zero = std::memchr(from, 0, size);
+    Text.assign(from, zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - from) : size);
+    return;
+  }
+  if (TableKeepsAscii) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    for (; length + 8 <= size; length += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, from + length, sizeof word);
+      // A byte above 127 sets its high bit, a zero byte borrows into it.
+      if (((word | (word - kOnes)) & kHighBits) != 0) break;
+    }
+  }
+  Text.assign(from, size);
+  char* text = Text.data();
+  const char* map = Table->data();
+  for (; length < size && from[length] != '\0'; ++length) text[length] = map[static_cast<std::uint8_t>(from[length])];
+  if (length < size) Text.resize(length);
+}
 
 }  // namespace
 
@@ -261,6 +300,7 @@ void TDbfDataSet::UpdateTranslationMode() {
     FToAnsiTable = os::SingleByteTable(tableCodePage, os::AnsiCodePage());
     FToTableTable = os::SingleByteTable(os::AnsiCodePage(), tableCodePage);
   }
+  FToAnsiKeepsAscii = FToAnsiTable != nullptr && KeepsAscii(*FToAnsiTable);
 }
 
 
@@ -607,6 +647,24 @@ std::int32_t TDbfDataSet::Translate(const char* Src, char* Dest, bool ToOem) con
   // The conversion writes no terminator, and may write fewer bytes than it read.
   Dest[length] = '\0';
   return length;
+}
+
+bool TDbfDataSet::ReadStringDirectly(const TField& field, std::string& text) const {
+  // A grid or a report reads every field of every record as text: this reads a plain text
+  // field in one pass from the record buffer, without the copy and the second pass of
+  // GetFieldData and Translate. Other kinds, calculated fields, a translation event and the
+  // converters' code pages take that way.
+  if (field.FieldNo() <= 0 || field.DataType() != ftString || OnTranslate || !FDbfFile || !Active()) return false;
+  const os::TByteTable* table = field.Transliterate() ? FToAnsiTable : nullptr;
+  if (field.Transliterate() && table == nullptr && FTranslationMode != tmNoneNeeded) return false;
+  const TRecordBuffer current = CurrentBuffer();
+  if (current == nullptr || field.FieldNo() > FDbfFile->FieldDefs().Count()) return false;
+  const std::optional<std::string_view> stored =
+      FDbfFile->StringFieldBytes(*FDbfFile->FieldDefs().GetItem(field.FieldNo() - 1), RecordOf(current));
+  if (!stored) return false;
+  // Read as a zero-terminated text, the value ends at a zero byte.
+  CopyText(stored->substr(0, static_cast<std::size_t>(field.DataSize())), table, FToAnsiKeepsAscii, text);
+  return true;
 }
 
 // Record numbers and counts.

@@ -183,6 +183,7 @@ class TDbfDataSet : public TDataSet {
   void SetFieldData(TField& field, const void* buffer, bool NativeFormat) override;
   void SetFieldData(TField& field, const void* buffer) { SetFieldData(field, buffer, true); }
   std::int32_t Translate(const char* Src, char* Dest, bool ToOem) const override;
+  bool ReadStringDirectly(const TField& field, std::string& text) const override;
   TRecordBuffer ActiveBuffer() const override;
   TBlobStreamPtr CreateBlobStream(TField& field, TBlobStreamMode Mode) override;
   void Resync(TResyncMode Mode) override;
@@ -359,6 +360,7 @@ class TDbfDataSet : public TDataSet {
   // none when a converter is needed (multi-byte code pages) or nothing is translated.
   const os::TByteTable* FToAnsiTable = nullptr;
   const os::TByteTable* FToTableTable = nullptr;
+  bool FToAnsiKeepsAscii = false;
   std::vector<char> FReadAhead;
   std::int32_t FReadAheadFirst = 0;
   std::int32_t FReadAheadCount = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -10,7 +11,13 @@ inline int LengthWithoutTrailingBlanks(const char* Text, int Length) {
   while (Length >= 8) {
     std::uint64_t word;
     std::memcpy(&word, Text + Length - 8, sizeof word);
-    if (word != kEightBlanks) break;
+    if (word != kEightBlanks) {
+      // The word's last byte is its highest: the blanks that end it are its high zero bytes
+      // once the blanks are cleared.
+      if constexpr (std::endian::native == std::endian::little)
+        return Length - std::countl_zero(word ^ kEightBlanks) / 8;
+      break;
+    }
     Length -= 8;
   }
   while (Length > 0 && Text[Length - 1] == ' ') --Length;

@@ -188,9 +188,14 @@ bool MeansNoValue(char letter, const char* text, int length) {
   return false;
 }
 
-bool ReadTextField(const TDbfFieldDef& def, TFieldType type, const char* field, void* dst,
-                   bool native) {
-  const char letter = def.NativeFieldType();
+// The part of a text-stored field that a value of the type is read from.
+struct TStoredText {
+  const char* Text;
+  int Length;
+  bool Present;
+};
+
+TStoredText StoredText(const TDbfFieldDef& def, TFieldType type, const char* field) {
   const int end = LengthWithoutTrailingBlanks(field, def.StoredSize());
   int start = 0;
   // A number wider than the engine's own fields is given as text from its first digit on.
@@ -198,7 +203,12 @@ bool ReadTextField(const TDbfFieldDef& def, TFieldType type, const char* field, 
     while (start < end && field[start] == ' ') ++start;
   const char* text = field + start;
   const int length = std::min(end - start, type == ftString ? def.Size() : end - start);
-  const bool present = !MeansNoValue(letter, text, length);
+  return {text, length, !MeansNoValue(def.NativeFieldType(), text, length)};
+}
+
+bool ReadTextField(const TDbfFieldDef& def, TFieldType type, const char* field, void* dst,
+                   bool native) {
+  const auto [text, length, present] = StoredText(def, type, field);
   if (dst == nullptr) return present;
   if (type == ftString) {
     auto* out = static_cast<char*>(dst);
@@ -328,6 +338,22 @@ bool TDbfFile::GetFieldData(std::int32_t Column, TFieldType DataType, const void
   return GetFieldDataFromDef(FFieldDefs->GetItem(Column), DataType, Src, Dst, NativeFormat);
 }
 
+std::optional<bool> TDbfFile::NullFlag(const TDbfFieldDef& Def, const std::uint8_t* Record) const {
+  if (FNullField == nullptr || Def.NullPosition() < 0) return std::nullopt;
+  const std::int32_t position = Def.NullPosition();
+  if (position / 8 >= FNullField->Size()) return std::nullopt;
+  return ((Record[FNullField->Offset() + position / 8] >> (position % 8)) & 1) != 0;
+}
+
+std::optional<std::string_view> TDbfFile::StringFieldBytes(const TDbfFieldDef& Def, const void* Src) const {
+  if (StorageOf(Def, FDbfVersion) != TStorage::Text) return std::nullopt;
+  const auto* record = static_cast<const std::uint8_t*>(Src);
+  if (NullFlag(Def, record).value_or(false)) return std::string_view();
+  const auto [text, length, present] =
+      StoredText(Def, ftString, reinterpret_cast<const char*>(record + Def.Offset()));
+  return present ? std::string_view(text, static_cast<std::size_t>(length)) : std::string_view();
+}
+
 bool TDbfFile::GetFieldDataFromDef(const TDbfFieldDef* AFieldDef, TFieldType DataType,
                                    const void* Src, void* Dst, bool NativeFormat) const {
   if (Src == nullptr || AFieldDef == nullptr) return false;
@@ -335,16 +361,12 @@ bool TDbfFile::GetFieldDataFromDef(const TDbfFieldDef* AFieldDef, TFieldType Dat
   const std::uint8_t* field = record + AFieldDef->Offset();
 
   // A null field has no value, whatever its bytes say, also when a value is asked for.
-  if (FNullField != nullptr && AFieldDef->NullPosition() >= 0) {
-    const std::int32_t position = AFieldDef->NullPosition();
-    if (position / 8 < FNullField->Size()) {
-      const std::uint8_t flags = record[FNullField->Offset() + position / 8];
-      if ((flags >> (position % 8)) & 1) {
-        if (Dst != nullptr && DataType == ftString) *static_cast<char*>(Dst) = '\0';
-        return false;
-      }
-      if (Dst == nullptr) return true;
+  if (const std::optional<bool> null = NullFlag(*AFieldDef, record)) {
+    if (*null) {
+      if (Dst != nullptr && DataType == ftString) *static_cast<char*>(Dst) = '\0';
+      return false;
     }
+    if (Dst == nullptr) return true;
   }
 
   const TStorage storage = StorageOf(*AFieldDef, FDbfVersion);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,10 @@ class TDbfFile : public TPagedFile {
                     bool NativeFormat) const;
   bool GetFieldDataFromDef(const TDbfFieldDef* AFieldDef, TFieldType DataType, const void* Src,
                            void* Dst, bool NativeFormat) const;
+  // The bytes of a text-stored field of the record image Src as a string reads them (trailing
+  // blanks cut), where they lie; empty when the field has no value. Nothing for a field kept
+  // in a binary layout, which reads through GetFieldData.
+  std::optional<std::string_view> StringFieldBytes(const TDbfFieldDef& Def, const void* Src) const;
   // Writes the value Src of type DataType into field Column of the record image Dst; a null
   // Src leaves the field without a value.
   void SetFieldData(std::int32_t Column, TFieldType DataType, const void* Src, void* Dst,
@@ -148,6 +153,8 @@ class TDbfFile : public TPagedFile {
   bool AutoIncPresent() const { return FAutoIncPresent; }
 
  private:
+  // Whether the record's null flags mark the field null; nothing when it has no flag.
+  std::optional<bool> NullFlag(const TDbfFieldDef& Def, const std::uint8_t* Record) const;
   void ReadFieldDescriptors();
   void ReadFieldProperties(std::int32_t Position);
   void DetermineCodePage();

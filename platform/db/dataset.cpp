@@ -742,6 +742,8 @@ std::int32_t TDataSet::Translate(const char* source, char* dest, bool) const {
   return static_cast<std::int32_t>(length);
 }
 
+bool TDataSet::ReadStringDirectly(const TField&, std::string&) const { return false; }
+
 // Filtering.
 
 void TDataSet::SetFilteredValue(bool value) { FFiltered = value; }

@@ -122,6 +122,10 @@ class TDataSet {
   // towards the dataset's); answers the length of the result. Without a conversion the text
   // is copied.
   virtual std::int32_t Translate(const char* source, char* dest, bool toOem) const;
+  // Reads a string field's text (translated as Translate would where the field transliterates)
+  // from where the current record lies, where the dataset can; false when it cannot and the
+  // field reads through GetFieldData and Translate.
+  virtual bool ReadStringDirectly(const TField& field, std::string& text) const;
 
   // The buffer that field values refer to now: the active record's, or, in the temporary
   // states, the one being worked on; none when there is no current record.

@@ -14,20 +14,24 @@ TStringField::TStringField(std::int32_t size, TFieldType dataType) : TField(data
 }
 
 std::string TStringField::GetAsString() const {
-  // Most texts are short enough for the string's own room: read through a local buffer, so that
-  // they take nothing from the heap.
-  constexpr std::size_t kLocalRoom = 256;
-  if (static_cast<std::size_t>(DataSize()) + 1 <= kLocalRoom) {
-    char local[kLocalRoom];
-    const std::int32_t length = ReadText(local);
-    return length > 0 ? std::string(local, static_cast<std::size_t>(length)) : std::string();
-  }
   std::string text;
   GetAsStringTo(text);
   return text;
 }
 
 void TStringField::GetAsStringTo(std::string& text) const {
+  if (DataSet() == nullptr || !DataSet()->ReadStringDirectly(*this, text)) ReadThroughBuffer(text);
+}
+
+void TStringField::ReadThroughBuffer(std::string& text) const {
+  // Most texts are short enough for the string's own room: read through a local buffer, so that
+  // a new string takes nothing from the heap.
+  constexpr std::size_t kLocalRoom = 256;
+  if (static_cast<std::size_t>(DataSize()) + 1 <= kLocalRoom) {
+    char local[kLocalRoom];
+    text.assign(local, static_cast<std::size_t>(std::max(ReadText(local), 0)));
+    return;
+  }
   // Read straight into the caller's string, with room for the terminator the dataset writes.
   text.resize(static_cast<std::size_t>(DataSize()) + 1);
   text.resize(static_cast<std::size_t>(std::max(ReadText(text.data()), 0)));

@@ -28,4 +28,6 @@ class TStringField : public TField {
   // Reads the text into Buffer (room for DataSize() + 1 characters); its length, or -1 when
   // there is no value.
   std::int32_t ReadText(char* Buffer) const;
+  // Reads the text through GetFieldData and Translate, where the dataset does not read it directly.
+  void ReadThroughBuffer(std::string& text) const;
 };

@@ -265,6 +265,60 @@ TEST(DbfDataSetTest, TextReadIntoTheCallersStringMatchesAsString) {
   }
 }
 
+// A text field reads what was written whatever lies where its bytes are: translated from the
+// table's code page before, inside and after runs of ASCII, the full width, cut at a zero byte
+// (other programs pad with them), and through the translation event when one is set.
+TEST(DbfDataSetTest, TextFieldsReadAsTheyWereWritten) {
+  TTempFolder folder;
+  const std::vector<std::string> texts = {
+      "\xC4", "abcdefg\xFC", "abcdefgh\xFC", "abcdefghijklmno\xFCp", "\xDF" "bcdefghijklmnopqrs",
+      "Gr\xFC\xDF" "e aus M\xFCnchen", "12345678901234567890", "  two blanks first", "ZERO1234"};
+  for (const std::uint8_t languageId : {std::uint8_t{0}, std::uint8_t{0x10}}) {  // ANSI, code page 850
+    SCOPED_TRACE(languageId);
+    const std::string name = "t" + std::to_string(languageId) + ".dbf";
+    {
+      TDbfDataSet ds;
+      PointAt(ds, folder, name);
+      ds.SetLanguageID(languageId);
+      ds.FieldDefs().Add("NAME", ftString, 20);
+      ds.CreateTable();
+      ds.Open();
+      for (const std::string& text : texts) ds.AppendRecord({text});
+    }
+    // Another program wrote zero bytes into the last record's text.
+    std::string bytes = ReadFileBytes(folder.File(name));
+    const std::size_t zero = bytes.find("ZERO1234");
+    ASSERT_NE(zero, std::string::npos);
+    bytes.replace(zero + 4, 4, std::string("\0" "ab\0", 4));
+    std::ofstream(folder.File(name), std::ios::binary | std::ios::trunc) << bytes;
+
+    std::vector<std::string> expected = texts;
+    expected.back() = "ZERO";
+    TDbfDataSet ds;
+    PointAt(ds, folder, name);
+    ds.Open();
+    std::vector<std::string> read, readInto;
+    std::string into = "left over from before";
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+      read.push_back(ds.FieldByName("NAME").AsString());
+      ds.FieldByName("NAME").AsStringTo(into);
+      readInto.push_back(into);
+    }
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(readInto, expected);
+
+    ds.OnTranslate = [](TDbfDataSet&, const char* Src, char* Dest, bool) {
+      std::int32_t length = 0;
+      for (; Src[length] != '\0'; ++length) Dest[length] = Src[length] == 'a' ? 'A' : Src[length];
+      Dest[length] = '\0';
+      return length;
+    };
+    ds.First();
+    ds.MoveBy(2);
+    EXPECT_EQ(ds.FieldByName("NAME").AsString().substr(0, 8), "Abcdefgh");
+  }
+}
+
 TEST(DbfDataSetTest, InsertPostsAndMakesTheNewRecordCurrent) {
   TTempFolder folder;
   MakeTable(folder, {"a", "b"});

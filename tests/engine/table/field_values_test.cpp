@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,11 @@ class TFieldTable {
     const bool has = FTable.GetFieldData(column, ftString, Record.data(), text.data(), false);
     if (present) *present = has;
     return text.c_str();
+  }
+  // The field's text where it lies, as read without a copy (nothing for a binary field).
+  std::optional<std::string> StoredString(int column) {
+    const std::optional<std::string_view> text = FTable.StringFieldBytes(Def(column), Record.data());
+    return text ? std::optional<std::string>(*text) : std::nullopt;
   }
   template <typename T>
   void Set(int column, TFieldType type, const T& value, bool native = false) {
@@ -130,6 +136,16 @@ TEST(FieldValues, TextFieldsRead) {
     EXPECT_EQ(t.Get(4, ftDate, value), c.present) << c.stored;
     if (c.present) { EXPECT_EQ(value, c.value) << c.stored; }
   }
+  // Read where they lie, texts are what the copy gives, and a number of stars none.
+  struct StoredCase { int column; const char* stored; const char* text; };
+  const StoredCase storedCases[] = {{0, "AB C ", "AB C"}, {0, "     ", ""}, {1, "      3.14", "      3.14"},
+                                    {1, "**********", ""}, {2, "  -5", "  -5"}, {4, "20140517", "20140517"}};
+  for (const StoredCase& c : storedCases) {
+    t.SetFieldText(c.column, c.stored);
+    EXPECT_EQ(t.StoredString(c.column), c.text) << c.stored;
+    EXPECT_EQ(t.StoredString(c.column), t.GetString(c.column)) << c.stored;
+  }
+
   t.SetFieldText(4, "20000101");
   std::int32_t day = 0;
   EXPECT_TRUE(t.Get(4, ftDate, day, true));  // native: the day number of the time stamp
@@ -153,6 +169,7 @@ TEST(FieldValues, TextOfEveryLengthLosesItsPaddingOnly) {
         expected.erase(expected.find_last_not_of(' ') + 1);
         bool present = false;
         EXPECT_EQ(t.GetString(0, &present), expected) << size << " " << length << " '" << last << "'";
+        EXPECT_EQ(t.StoredString(0), expected) << size << " " << length << " '" << last << "'";
         EXPECT_EQ(present, !expected.empty()) << size << " " << length;
       }
     }
@@ -368,6 +385,11 @@ TEST(FieldValues, NullFlagsOfLevel25) {
   EXPECT_FALSE(table.GetFieldData(1, ftInteger, record.data(), &value, false))
       << "a null integer has no value also when one is asked for";
   EXPECT_FALSE(table.GetFieldData(0, ftString, record.data(), nullptr, false));
+  // Read where it lies, a null text is empty whatever its bytes, and a binary field no text.
+  EXPECT_EQ(table.StringFieldBytes(*table.FieldDefs()[0], record.data()), std::string_view());
+  EXPECT_EQ(table.StringFieldBytes(*table.FieldDefs()[1], record.data()), std::nullopt);
+  table.SetFieldData(0, ftString, "ab", record.data(), false);
+  EXPECT_EQ(table.StringFieldBytes(*table.FieldDefs()[0], record.data()), std::string_view("ab"));
 }
 
 TEST(FieldValues, FieldInfoByNameInAnyCase) {
