@@ -649,11 +649,12 @@ std::int32_t TDbfDataSet::Translate(const char* Src, char* Dest, bool ToOem) con
   return length;
 }
 
-bool TDbfDataSet::ReadStringDirectly(const TField& field, std::string& text) const {
+bool TDbfDataSet::ReadTextDirectly(const TField& field, std::string& text) const {
   // A grid or a report reads every field of every record as text: this reads a plain text
   // field in one pass from the record buffer, without the copy and the second pass of
   // GetFieldData and Translate. Other kinds, calculated fields, a translation event and the
   // converters' code pages take that way.
+  if (field.IsBlob()) return ReadsEmptyMemo(field, text);
   if (field.FieldNo() <= 0 || field.DataType() != ftString || OnTranslate || !FDbfFile || !Active()) return false;
   const os::TByteTable* table = field.Transliterate() ? FToAnsiTable : nullptr;
   if (field.Transliterate() && table == nullptr && FTranslationMode != tmNoneNeeded) return false;
@@ -664,6 +665,25 @@ bool TDbfDataSet::ReadStringDirectly(const TField& field, std::string& text) con
   if (!stored) return false;
   // Read as a zero-terminated text, the value ends at a zero byte.
   CopyText(stored->substr(0, static_cast<std::size_t>(field.DataSize())), table, FToAnsiKeepsAscii, text);
+  return true;
+}
+
+bool TDbfDataSet::ReadsEmptyMemo(const TField& field, std::string& text) const {
+  // Most records have no memo: without a block there is nothing to read, and the field's
+  // stream need not be made ready, as long as nobody holds it and it holds nothing of before
+  // (then making it ready would change nothing anyone could see).
+  const std::int32_t index = field.FieldNo() - 1;
+  if (index < 0 || index >= static_cast<std::int32_t>(FBlobStreams.size()) || !FDbfFile) return false;
+  if (const TBlobStreamPtr& slot = FBlobStreams[static_cast<std::size_t>(index)]) {
+    const auto& stream = static_cast<const TDbfBlobStream&>(*slot);
+    if (stream.RefCount() != 1 || stream.Dirty() || stream.MemoRecNo() != 0 || stream.Size() != 0) return false;
+  }
+  const TRecordBuffer current = CurrentBuffer();
+  std::int32_t blockNo = 0;
+  if (current == nullptr ||
+      (FDbfFile->GetFieldData(index, ftInteger, RecordOf(current), &blockNo, true) && blockNo > 0))
+    return false;
+  text.clear();
   return true;
 }
 

@@ -183,7 +183,9 @@ class TDbfDataSet : public TDataSet {
   void SetFieldData(TField& field, const void* buffer, bool NativeFormat) override;
   void SetFieldData(TField& field, const void* buffer) { SetFieldData(field, buffer, true); }
   std::int32_t Translate(const char* Src, char* Dest, bool ToOem) const override;
-  bool ReadStringDirectly(const TField& field, std::string& text) const override;
+  bool ReadTextDirectly(const TField& field, std::string& text) const override;
+  // A memo field's text where its record has no memo block and its stream is idle and empty.
+  bool ReadsEmptyMemo(const TField& field, std::string& text) const;
   TRecordBuffer ActiveBuffer() const override;
   TBlobStreamPtr CreateBlobStream(TField& field, TBlobStreamMode Mode) override;
   void Resync(TResyncMode Mode) override;

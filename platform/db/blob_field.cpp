@@ -28,7 +28,7 @@ std::string TBlobField::GetAsString() const {
 
 void TBlobField::GetAsStringTo(std::string& text) const {
   text.clear();
-  if (DataSet() == nullptr || !DataSet()->Active()) return;
+  if (DataSet() == nullptr || !DataSet()->Active() || DataSet()->ReadTextDirectly(*this, text)) return;
   TBlobStreamPtr stream = DataSet()->CreateBlobStream(const_cast<TBlobField&>(*this), bmRead);
   if (!stream) return;
   text.resize(static_cast<std::size_t>(stream->Size()));

@@ -742,7 +742,7 @@ std::int32_t TDataSet::Translate(const char* source, char* dest, bool) const {
   return static_cast<std::int32_t>(length);
 }
 
-bool TDataSet::ReadStringDirectly(const TField&, std::string&) const { return false; }
+bool TDataSet::ReadTextDirectly(const TField&, std::string&) const { return false; }
 
 // Filtering.
 

@@ -123,9 +123,9 @@ class TDataSet {
   // is copied.
   virtual std::int32_t Translate(const char* source, char* dest, bool toOem) const;
   // Reads a string field's text (translated as Translate would where the field transliterates)
-  // from where the current record lies, where the dataset can; false when it cannot and the
-  // field reads through GetFieldData and Translate.
-  virtual bool ReadStringDirectly(const TField& field, std::string& text) const;
+  // or a blob field's content from where the current record lies, where the dataset can; false
+  // when it cannot and the field reads through GetFieldData and Translate, or its blob stream.
+  virtual bool ReadTextDirectly(const TField& field, std::string& text) const;
 
   // The buffer that field values refer to now: the active record's, or, in the temporary
   // states, the one being worked on; none when there is no current record.

@@ -20,7 +20,7 @@ std::string TStringField::GetAsString() const {
 }
 
 void TStringField::GetAsStringTo(std::string& text) const {
-  if (DataSet() == nullptr || !DataSet()->ReadStringDirectly(*this, text)) ReadThroughBuffer(text);
+  if (DataSet() == nullptr || !DataSet()->ReadTextDirectly(*this, text)) ReadThroughBuffer(text);
 }
 
 void TStringField::ReadThroughBuffer(std::string& text) const {

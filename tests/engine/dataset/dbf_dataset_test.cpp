@@ -36,6 +36,21 @@ void MakeTable(const TTempFolder& folder, const std::vector<std::string>& names)
   ds.Close();
 }
 
+// Opens `ds` on a table MakeTable made of `names`.
+void OpenMadeTable(TDbfDataSet& ds, const TTempFolder& folder, const std::vector<std::string>& names) {
+  MakeTable(folder, names);
+  PointAt(ds, folder, "t.dbf");
+  ds.Open();
+}
+
+// Another program rewrites the first memo of MakeTable's table in place (block 1, after its
+// 8-byte block header).
+void RewriteFirstMemoInPlace(const TTempFolder& folder, const std::string& text) {
+  std::fstream memo(folder.File("t.dbt"), std::ios::in | std::ios::out | std::ios::binary);
+  memo.seekp(512 + 8);
+  memo.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
 }  // namespace
 
 TEST(DbfDataSetTest, CreatesTheCustomerTableAndStaysClosed) {
@@ -450,10 +465,8 @@ TEST(DbfDataSetTest, FilterEventSeesEachRecordAndTogglingRefetches) {
 
 TEST(DbfDataSetTest, MemoStreamsFollowTheirModes) {
   TTempFolder folder;
-  MakeTable(folder, {"a", "b"});
   TDbfDataSet ds;
-  PointAt(ds, folder, "t.dbf");
-  ds.Open();
+  OpenMadeTable(ds, folder, {"a", "b"});
   TField& note = ds.FieldByName("NOTE");
   EXPECT_EQ("Dataset not in edit or insert mode", ErrorOf([&] { ds.CreateBlobStream(note, bmWrite); }));
   ds.Edit();
@@ -712,22 +725,49 @@ TEST(DbfDataSetTest, PersistentAndCalculatedFields) {
   EXPECT_EQ("one!", ds.FieldByName("SHOUT").AsString());
 }
 
+// A record without a memo reads an empty memo, also while someone holds the field's stream, yet
+// an unposted memo of a new record reads as written, and a memo read before is read again after
+// a record without one (another program may have rewritten it meanwhile).
+TEST(DbfDataSetTest, RecordsWithoutAMemoReadAnEmptyOne) {
+  TTempFolder folder;
+  TDbfDataSet ds;
+  OpenMadeTable(ds, folder, {"a", "b"});
+  TField& note = ds.FieldByName("NOTE");
+  ds.Edit();
+  note.SetAsString("hello");
+  ds.Post();
+  {
+    TBlobStreamPtr held = ds.CreateBlobStream(note, bmRead);
+    ds.Next();
+    EXPECT_EQ("", note.AsString());
+    ds.Prior();
+    EXPECT_EQ("hello", note.AsString());
+  }
+  ds.Next();
+  EXPECT_EQ("", note.AsString());
+  EXPECT_TRUE(note.IsNull());
+  RewriteFirstMemoInPlace(folder, "HELLO");
+  ds.Prior();
+  EXPECT_EQ("HELLO", note.AsString());
+
+  ds.Append();
+  EXPECT_EQ("", note.AsString());
+  note.SetAsString("draft");
+  EXPECT_EQ("draft", note.AsString());
+  ds.Cancel();
+  ds.Last();
+  EXPECT_EQ("", note.AsString());
+}
+
 TEST(DbfDataSetTest, AMemoIsReadOnceUntilEditingAsksForItAgain) {
   TTempFolder folder;
-  MakeTable(folder, {"a"});
   TDbfDataSet ds;
-  PointAt(ds, folder, "t.dbf");
-  ds.Open();
+  OpenMadeTable(ds, folder, {"a"});
   ds.Edit();
   ds.FieldByName("NOTE").SetAsString("hello");
   ds.Post();
   EXPECT_EQ("hello", ds.FieldByName("NOTE").AsString());
-  {
-    // Another program rewrites the memo in place (block 1, after its 8-byte block header).
-    std::fstream memo(folder.File("t.dbt"), std::ios::in | std::ios::out | std::ios::binary);
-    memo.seekp(512 + 8);
-    memo.write("HELLO", 5);
-  }
+  RewriteFirstMemoInPlace(folder, "HELLO");
   EXPECT_EQ("hello", ds.FieldByName("NOTE").AsString());
   ds.Edit();
   EXPECT_EQ("HELLO", ds.FieldByName("NOTE").AsString());
