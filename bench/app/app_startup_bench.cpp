@@ -198,6 +198,19 @@ void BM_ValueListsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ValueListsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Runs a query, reads every column of every row as text and returns the number of rows.
+std::size_t ReadEveryRow(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* query = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &query, nullptr);
+  std::size_t rows = 0;
+  while (sqlite3_step(query) == SQLITE_ROW) {
+    for (int c = 0; c < sqlite3_column_count(query); ++c) benchmark::DoNotOptimize(sqlite3_column_text(query, c));
+    ++rows;
+  }
+  sqlite3_finalize(query);
+  return rows;
+}
+
 void BM_SqliteDistinctValues(benchmark::State& state) {
   TBenchData& data = Data();
   std::size_t listEntries = 0;
@@ -205,17 +218,9 @@ void BM_SqliteDistinctValues(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open(data.SqliteFile.c_str(), &db);
     listEntries = 0;
-    for (const char* column : TextColumns) {
-      const std::string sql = std::string("SELECT ") + column + " FROM customers GROUP BY " + column +
-                              " ORDER BY MIN(rowid)";
-      sqlite3_stmt* query = nullptr;
-      sqlite3_prepare_v2(db, sql.c_str(), -1, &query, nullptr);
-      while (sqlite3_step(query) == SQLITE_ROW) {
-        benchmark::DoNotOptimize(sqlite3_column_text(query, 0));
-        ++listEntries;
-      }
-      sqlite3_finalize(query);
-    }
+    for (const char* column : TextColumns)
+      listEntries += ReadEveryRow(db, std::string("SELECT ") + column + " FROM customers GROUP BY " + column +
+                                          " ORDER BY MIN(rowid)");
     sqlite3_close(db);
   }
   state.counters["list_entries"] = static_cast<double>(listEntries);
@@ -230,14 +235,7 @@ void BM_SqliteOrderByName(benchmark::State& state) {
   for (auto _ : state) {
     sqlite3* db = nullptr;
     sqlite3_open(data.SqliteFile.c_str(), &db);
-    sqlite3_stmt* query = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM customers ORDER BY Name", -1, &query, nullptr);
-    rows = 0;
-    while (sqlite3_step(query) == SQLITE_ROW) {
-      for (int c = 0; c < sqlite3_column_count(query); ++c) benchmark::DoNotOptimize(sqlite3_column_text(query, c));
-      ++rows;
-    }
-    sqlite3_finalize(query);
+    rows = ReadEveryRow(db, "SELECT * FROM customers ORDER BY Name");
     sqlite3_close(db);
     if (rows != static_cast<std::size_t>(CustomerCount)) state.SkipWithError("the query missed rows");
   }
