@@ -962,19 +962,19 @@ const std::uint8_t* TIndexFile::LastKeyOf(TIndexPage& Page) {
 void TIndexFile::PropagateLastKey(std::size_t Level) {
   auto& chain = Current().Chain;
   const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
-  while (Level > 0) {
-    std::memcpy(FSeparator.data(), LastKeyOf(chain[Level]), keyLen);
-    TIndexPage& parent = chain[Level - 1];
-    const TNodeView node = View(parent);
-    std::uint8_t* separator = node.KeyOfEntry(parent.EntryNo);
-    // A key equal to the last one went behind it: neither this node nor any above changes, and
-    // a record-by-record change then writes the leaf alone.
-    if (std::memcmp(separator, FSeparator.data(), keyLen) == 0) break;
-    std::memcpy(separator, FSeparator.data(), keyLen);
-    parent.Modified = true;
-    if (parent.EntryNo != node.Count()) break;
-    --Level;
-  }
+  const std::uint8_t* lastKey = LastKeyOf(chain[Level]);
+  // A trailing child slot's key is never read, so the nodes that lead here through their
+  // trailing slots are not written for it (rising keys appended at the right edge write their
+  // leaf alone); the first keyed entry above holds the subtree's greatest key.
+  while (Level > 0 && chain[Level - 1].EntryNo == View(chain[Level - 1]).Count()) --Level;
+  if (Level == 0) return;
+  TIndexPage& parent = chain[Level - 1];
+  std::uint8_t* separator = View(parent).KeyOfEntry(parent.EntryNo);
+  // A key equal to the last one went behind it: no separator changes, and a record-by-record
+  // change then writes the leaf alone.
+  if (std::memcmp(separator, lastKey, keyLen) == 0) return;
+  std::memcpy(separator, lastKey, keyLen);
+  parent.Modified = true;
 }
 
 void TIndexFile::AddNewLevel() {

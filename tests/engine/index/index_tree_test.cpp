@@ -7,6 +7,8 @@
 #include <map>
 #include <numeric>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <random>
 
 #include "engine/index/index_file.h"
@@ -411,6 +413,42 @@ TEST(IndexTree, AWriteFailingInASplitLosesNoEntry) {
     }
     EXPECT_EQ(splitsTried, 2) << int(mode);
   }
+}
+
+// Keys appended at the right edge of a tree three levels deep reach their leaf through trailing
+// child slots, whose keys nobody reads: such an append writes no more blocks than one into the
+// middle of a leaf (before, every node of the path was written again), and the tree stays sound
+// for us and for Perl.
+TEST(IndexTree, AKeyAppendedAtTheRightEdgeWritesItsLeafAlone) {
+  TFaultFileLayer layer;  // outlives the table's streams
+  os::TFileLayerScope scope(layer);
+  TKeyedTable t;
+  TIndexFile* mdx = OpenIndex(t.Table, "NAME", "NAME", {}, true);
+  constexpr int kFilled = 4000;
+  for (int i = 0; i < kFilled; ++i) t.Append(Key(2 * i), i);
+  mdx->SetIndexName("NAME");
+  // The fewest writes of a few appends, so that a split among them does not count.
+  const auto fewestWrites = [&](const std::function<std::string(int)>& KeyOf) {
+    std::int64_t fewest = std::numeric_limits<std::int64_t>::max();
+    for (int i = 0; i < 6; ++i) {
+      layer.Reset();
+      t.Append(KeyOf(i), i);
+      fewest = std::min(fewest, layer.Writes());
+    }
+    return fewest;
+  };
+  const std::int64_t atTheEdge = fewestWrites([](int i) { return Key(2 * kFilled + i); });
+  const std::int64_t inTheMiddle = fewestWrites([](int i) { return Key(2 * (kFilled / 3 + 7 * i) + 1); });
+  EXPECT_EQ(atTheEdge, inTheMiddle);
+  EXPECT_EQ(t.Check(), std::vector<std::string>{});
+  t.Table.Close();
+  t.Reopen();
+  mdx = GetIndexFile(t.Table, "NAME");
+  ASSERT_NE(mdx, nullptr);
+  mdx->SetIndexName("NAME");
+  const std::vector<std::int32_t> walked = WalkTag(*mdx);
+  ASSERT_EQ(walked.size(), static_cast<std::size_t>(kFilled + 12));
+  EXPECT_EQ(PerlWalk(t.Folder.File("keys.mdx"), "NAME"), walked);
 }
 
 // Appending record by record, each insert's blocks are in the file when it returns; what waits
