@@ -163,6 +163,8 @@ void TIndexFile::Flush() {
 }
 
 void TIndexFile::WriteHeldChanges(bool WithPageCounters) {
+  // Every new node before the file header that counts it and the paths that lead to it.
+  for (TIndexTagSlot& slot : FTags) WriteSplitNewNode(slot);
   for (TIndexTagSlot& slot : FTags) {
     FlushChain(slot);
     if (slot.HeaderModified || (WithPageCounters && slot.CounterModified)) WriteTagHeader(slot);
@@ -308,7 +310,7 @@ void TIndexFile::LoadTag(TIndexTagSlot& Slot) {
   CheckPageNo(header.RootPage());
   Slot.Parser = std::make_unique<TDbfIndexParser>(FDbfFile);
   Slot.Parser->ParseExpression(header.Expression());
-  Slot.Chain.clear();
+  ForgetChain(Slot);
 }
 
 void TIndexFile::CheckPageNo(std::int32_t PageNo) const {
@@ -531,7 +533,7 @@ void TIndexFile::CreateIndex(const std::string& FieldDesc, const std::string& Ta
 void TIndexFile::ClearIndex() {
   if (!HasCurrent()) return;
   TIndexTagSlot& slot = Current();
-  slot.Chain.clear();
+  ForgetChain(slot);
   TTagHeaderView header(slot.Header.data());
   header.SetPageCounter(FGeometry->FirstPage());
   const std::int32_t root = AllocatePage();
@@ -654,7 +656,7 @@ void TIndexFile::EndBulkFill() {
   // The nodes went to the file past the cache, the empty root's page among them.
   FPageCache.Clear();
   FHeldBackEnd = 0;
-  slot.Chain.clear();
+  ForgetChain(slot);
   header.SetRootPage(root);
   header.SetPageCounter(header.PageCounter() + (nextPage - firstPage));
   if (FGeometry->Mdx) {
@@ -682,7 +684,7 @@ void TIndexFile::Clear() {
     for (std::int32_t i = 0; i < TagCount(); ++i) {
       FSelectedIndex = i;
       TIndexTagSlot& slot = Current();
-      slot.Chain.clear();
+      ForgetChain(slot);
       slot.HeaderPageNo = AllocatePage();
       TagAccessor(i)->SetHeaderPageNo(slot.HeaderPageNo);
     }
@@ -854,16 +856,49 @@ void TIndexFile::WriteNode(TIndexPage& Page) {
   Page.Modified = false;
 }
 
+void TIndexFile::RecycleBuffer(TIndexPage& Page) {
+  if (FSpareBuffers.size() < kMaxDepth && !Page.Buffer.empty()) FSpareBuffers.push_back(std::move(Page.Buffer));
+  Page = TIndexPage();
+}
+
+void TIndexFile::StoreFreePage() {
+  if (!HoldsWritesBack() && !WritesStopped()) StoreHeader();
+}
+
+void TIndexFile::WriteSplitNewNode(TIndexTagSlot& Slot) {
+  if (Slot.SplitNewPage <= 0) return;
+  for (TIndexPage& page : Slot.Chain)
+    if (page.PageNo == Slot.SplitNewPage) WriteNode(page);
+  Slot.SplitNewPage = 0;
+}
+
 void TIndexFile::FlushChain(TIndexTagSlot& Slot) {
-  for (TIndexPage& page : Slot.Chain) {
-    if (!page.Modified || page.PageNo <= 0) continue;
-    WriteBlock(page.PageNo, page.Buffer.data());
-    page.Modified = false;
+  // A leaf split of this change is written as Split writes one: the new node, the file header
+  // that counts it, the path (the parent among it), the shortened node last.
+  const bool split = Slot.SplitOldPage > 0;
+  if (split) {
+    WriteSplitNewNode(Slot);
+    StoreFreePage();
   }
+  for (TIndexPage& page : Slot.Chain) WriteNode(page);
+  if (split) {
+    WriteNode(Slot.Aside);
+    RecycleBuffer(Slot.Aside);
+    Slot.SplitOldPage = 0;
+  }
+}
+
+void TIndexFile::ForgetChain(TIndexTagSlot& Slot) {
+  Slot.Chain.clear();
+  Slot.Aside = TIndexPage();
+  Slot.SplitNewPage = 0;
+  Slot.SplitOldPage = 0;
 }
 
 void TIndexFile::TruncateChain(std::size_t Levels) {
   auto& chain = Current().Chain;
+  // A split waiting for its writes is written before any node of it leaves the path.
+  if (Current().SplitOldPage > 0 && Levels < chain.size()) FlushChain(Current());
   for (std::size_t i = Levels; i < chain.size(); ++i) WriteNode(chain[i]);
   // The next nodes loaded take their buffers: a descent allocates nothing.
   for (std::size_t i = Levels; i < chain.size() && FSpareBuffers.size() < kMaxDepth; ++i)
@@ -936,14 +971,20 @@ int TIndexFile::Seek(const std::uint8_t* Key, int Mode, bool ForInsert) {
       LoadNode(level, pageNo);
       TIndexPage& page = Current().Chain[level];
       if (ForInsert && IsFull(page)) {
-        Split(level);
-        restarted = true;
-        break;
+        // A leaf below a branch splits in place, its writes waiting for the insert (blocks
+        // shared with other programs are written at once).
+        if (level == 0 || View(page).IsBranch() || NeedLocks()) {
+          Split(level);
+          restarted = true;
+          break;
+        }
+        SplitLeafForInsert(level, Key, Mode);
       }
+      TIndexPage& target = Current().Chain[level];
       int compare = 0;
-      const std::int32_t entry = SearchNode(page, Key, Mode, compare);
-      page.EntryNo = entry;
-      const TNodeView node = View(page);
+      const std::int32_t entry = SearchNode(target, Key, Mode, compare);
+      target.EntryNo = entry;
+      const TNodeView node = View(target);
       if (!node.IsBranch()) return compare;
       pageNo = node.ChildPage(entry);
       ++level;
@@ -989,18 +1030,16 @@ void TIndexFile::AddNewLevel() {
   node.SetCount(0);
   node.StoreRecAndChild(0, 0, oldRoot, true);
   std::memcpy(node.KeyOfEntry(0), LastKeyOf(chain[0]), static_cast<std::size_t>(KeyLen()));
-  WriteNode(root);  // before the tag header leads to it
+  // Before the tag header leads to it, and counted by the file header before that.
+  WriteNode(root);
+  StoreFreePage();
   chain.insert(chain.begin(), std::move(root));
   HeaderView().SetRootPage(Current().Chain[0].PageNo);
   Current().HeaderModified = true;
   WriteTagHeader(Current());
 }
 
-void TIndexFile::Split(std::size_t Level) {
-  if (Level == 0) {
-    AddNewLevel();
-    Level = 1;
-  }
+TIndexPage TIndexFile::SplitNode(std::size_t Level) {
   auto& chain = Current().Chain;
   const std::size_t entrySize = static_cast<std::size_t>(HeaderView().EntrySize());
   const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
@@ -1012,6 +1051,10 @@ void TIndexFile::Split(std::size_t Level) {
   const std::int32_t c = a - b;
 
   TIndexPage right;
+  if (!FSpareBuffers.empty()) {
+    right.Buffer = std::move(FSpareBuffers.back());
+    FSpareBuffers.pop_back();
+  }
   right.Buffer.assign(static_cast<std::size_t>(FGeometry->BlockSize), 0);
   right.PageNo = AllocatePage(TNewBlock::WrittenByCaller);
   right.Modified = true;
@@ -1027,7 +1070,6 @@ void TIndexFile::Split(std::size_t Level) {
   std::memset(node.EntryAddress(firstFree), 0,
               static_cast<std::size_t>(FGeometry->BlockSize) - static_cast<std::size_t>(node.EntryAddress(firstFree) - page.Buffer.data()));
   page.Modified = true;
-  WriteNode(right);
 
   TIndexPage& parent = chain[Level - 1];
   const TNodeView parentNode = View(parent);
@@ -1041,10 +1083,49 @@ void TIndexFile::Split(std::size_t Level) {
   parentNode.StoreRecAndChild(at + 1, 0, right.PageNo, true);
   parentNode.SetCount(parentCount + 1);
   parent.Modified = true;
-  // The new node, then the parent that leads to it, then the shortened node: until the last
-  // write the moved entries are found twice at worst, never lost.
-  WriteNode(parent);
+  return right;
+}
+
+void TIndexFile::Split(std::size_t Level) {
+  if (Level == 0) {
+    AddNewLevel();
+    Level = 1;
+  }
+  TIndexPage right = SplitNode(Level);
+  // The new node, then the file header that counts its page, then the parent that leads to
+  // it, then the shortened node: until the last write the moved entries are found twice at
+  // worst, never lost, and no page is handed out twice.
+  WriteNode(right);
+  StoreFreePage();
+  WriteNode(Current().Chain[Level - 1]);
   TruncateChain(Level);
+  RecycleBuffer(right);
+}
+
+void TIndexFile::SplitLeafForInsert(std::size_t Level, const std::uint8_t* Key, int Mode) {
+  TIndexTagSlot& slot = Current();
+  auto& chain = slot.Chain;
+  TIndexPage right = SplitNode(Level);
+  TIndexPage& parent = chain[Level - 1];
+  const std::int32_t at = parent.EntryNo;
+  int compare = 0;
+  parent.EntryNo = SearchNode(parent, Key, Mode, compare);
+  if (parent.EntryNo != at && parent.EntryNo != at + 1) Damaged("branch keys out of order");
+  // The key's half stays in the path and the other is set aside; the blocks are written when
+  // the change is written (FlushChain), in the order Split writes them, so that the half that
+  // takes the key is written once.
+  slot.SplitOldPage = chain[Level].PageNo;
+  if (parent.EntryNo == at) {
+    // The new node is complete: written now, the file grows over its page.
+    WriteNode(right);
+    RecycleBuffer(right);
+    return;
+  }
+  slot.SplitNewPage = right.PageNo;
+  // Pages handed out behind it stay inside the file until it is written.
+  FHeldBackEnd = std::max(FHeldBackEnd, static_cast<std::int64_t>(right.PageNo) * FGeometry->PageSize + FGeometry->BlockSize);
+  slot.Aside = std::move(chain[Level]);
+  chain[Level] = std::move(right);
 }
 
 void TIndexFile::InsertLeafEntry(std::int32_t RecNo, const std::uint8_t* Key) {
@@ -1373,14 +1454,14 @@ void TIndexFile::ReloadHeaders() {
   LoadHeader();
   if (!FGeometry->Mdx) {
     std::memcpy(FTags[0].Header.data(), Header(), static_cast<std::size_t>(FGeometry->HeaderSize));
-    FTags[0].Chain.clear();
+    ForgetChain(FTags[0]);
     return;
   }
   for (TIndexTagSlot& slot : FTags) {
     ReadBlock(slot.HeaderPageNo, slot.Header.data());
     if (!TTagHeaderView(slot.Header.data()).CheckKeyLayout(*FGeometry)) Damaged("impossible key layout");
     slot.CounterModified = false;
-    slot.Chain.clear();
+    ForgetChain(slot);
   }
 }
 

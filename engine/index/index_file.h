@@ -45,6 +45,12 @@ struct TIndexTagSlot {
   std::string Name;
   std::unique_ptr<TDbfIndexParser> Parser;
   std::vector<TIndexPage> Chain;
+  // A leaf split whose blocks wait for the insert that caused it (FlushChain writes them):
+  // the shortened node's page, the new node's page while the path holds it unwritten, and
+  // whichever half the path does not hold.
+  std::int32_t SplitOldPage = 0;
+  std::int32_t SplitNewPage = 0;
+  TIndexPage Aside;
   bool RangeActive = false;
   std::array<std::uint8_t, kKeyBufferSize> Low{};
   std::array<std::uint8_t, kKeyBufferSize> High{};
@@ -235,13 +241,24 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void TruncateChain(std::size_t Levels);
   void WriteNode(TIndexPage& Page);
   void FlushChain(TIndexTagSlot& Slot);
+  void WriteSplitNewNode(TIndexTagSlot& Slot);
+  // Drops the path and a waiting split unwritten (the file is read anew).
+  void ForgetChain(TIndexTagSlot& Slot);
   void ResetChain();
+  void RecycleBuffer(TIndexPage& Page);
+  // The file header, when it waits, before a node that leads to a page it hands out.
+  void StoreFreePage();
   // -2: first entry not below Key; -3: after the entries equal to Key. Answers the leaf
   // comparison: 0 found, negative before a greater key, positive after all entries.
   int Seek(const std::uint8_t* Key, int Mode, bool ForInsert);
   std::int32_t SearchNode(TIndexPage& Page, const std::uint8_t* Key, int Mode, int& Compare);
   bool IsFull(TIndexPage& Page);
+  // Moves the upper half of the full node at Level into a new node entered in the parent;
+  // answers the new node, nothing written.
+  TIndexPage SplitNode(std::size_t Level);
   void Split(std::size_t Level);
+  // Splits the full leaf at Level and keeps the half that Key goes to in the path.
+  void SplitLeafForInsert(std::size_t Level, const std::uint8_t* Key, int Mode);
   void AddNewLevel();
   const std::uint8_t* LastKeyOf(TIndexPage& Page);
   void PropagateLastKey(std::size_t Level);

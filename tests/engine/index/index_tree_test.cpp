@@ -367,51 +367,115 @@ TEST(IndexTree, RegeneratingReadsTheTableOneRecordAtATime) {
   EXPECT_EQ(byName[1], 1 + 1679);  // 1679 * 7919 = 1 (mod 3000)
 }
 
+// Appends in rising order split so that the new key goes to the new node; in falling order it
+// stays in the shortened one.
+std::string RisingKey(int I) { return Key(I); }
+std::string FallingKey(int I) { return Key(99999 - I); }
+
+// The first appends that split a node (the root leaf, then a leaf under a branch) after a table
+// of Records keys: the record counts before them.
+std::vector<int> RecordCountsBeforeSplits(TFaultFileLayer& Layer, TPagedFileMode Mode, std::string (*KeyOf)(int)) {
+  std::vector<int> counts;
+  std::int64_t plainWrites = 0;
+  for (int before = 1; before < 400 && counts.size() < 2; ++before) {
+    TKeyedTable probe(0x57, Mode);
+    OpenIndex(probe.Table, "NAME", "NAME", {}, true);
+    for (int i = 0; i < before; ++i) probe.Append(KeyOf(i), i);
+    Layer.Reset();
+    probe.Append(KeyOf(before), before);
+    if (plainWrites == 0) plainWrites = Layer.Writes();
+    if (Layer.Writes() > plainWrites) counts.push_back(before);
+  }
+  return counts;
+}
+
+// Records 1..Records missing from the tag NAME of the table reopened.
+std::vector<std::int32_t> MissingEntries(TKeyedTable& T, int Records) {
+  T.Reopen();
+  TIndexFile* mdx = GetIndexFile(T.Table, "NAME");
+  if (mdx == nullptr) return {-1};
+  mdx->SetIndexName("NAME");
+  const std::vector<std::int32_t> walked = WalkTag(*mdx);
+  std::vector<std::int32_t> missing;
+  for (std::int32_t recNo = 1; recNo <= Records; ++recNo)
+    if (std::find(walked.begin(), walked.end(), recNo) == walked.end()) missing.push_back(recNo);
+  return missing;
+}
+
 // An insert that splits a node writes several blocks; whichever of them fails, every entry that
 // was in the tag before is still found afterwards (a record may at most be listed twice, which the
 // check reports and a rebuild mends), and the error reaches the caller.
 TEST(IndexTree, AWriteFailingInASplitLosesNoEntry) {
   TFaultFileLayer layer;  // outlives the table's streams
   os::TFileLayerScope scope(layer);
-  // The table with Records ascending keys and the writes that one more key at the end takes.
-  const auto filled = [&layer](TKeyedTable& t, int Records) {
-    OpenIndex(t.Table, "NAME", "NAME", {}, true);
-    for (int i = 0; i < Records; ++i) t.Append(Key(i), i);
-    layer.Reset();
-  };
-  for (TPagedFileMode mode : {pfExclusiveOpen, pfReadWriteOpen}) {
-    std::int64_t plainWrites = 0;
-    int splitsTried = 0;
-    // The first splits: the root leaf (a new level) and a leaf under a branch.
-    for (int before = 1; before < 400 && splitsTried < 2; ++before) {
-      std::int64_t writes = 0;
-      {
-        TKeyedTable probe(0x57, mode);
-        filled(probe, before);
-        probe.Append(Key(before), before);
-        writes = layer.Writes();
-      }
-      if (plainWrites == 0) plainWrites = writes;
-      if (writes <= plainWrites) continue;
-      ++splitsTried;
-      for (std::int64_t fault = 1; fault <= writes; ++fault) {
-        TKeyedTable t(0x57, mode);
-        filled(t, before);
-        layer.WriteFault = TFaultFileLayer::wfFail;
-        layer.FaultAt = fault;
-        EXPECT_THROW(t.Append(Key(before), before), EDbfError) << int(mode) << ": " << before << " records, write " << fault;
-        layer.Reset();
-        t.Reopen();
-        TIndexFile* mdx = GetIndexFile(t.Table, "NAME");
-        ASSERT_NE(mdx, nullptr);
-        mdx->SetIndexName("NAME");
-        const std::vector<std::int32_t> walked = WalkTag(*mdx);
-        for (std::int32_t recNo = 1; recNo <= before; ++recNo)
-          EXPECT_NE(std::find(walked.begin(), walked.end(), recNo), walked.end())
-              << int(mode) << ": " << before << " records, write " << fault << ": record " << recNo << " lost";
+  for (TPagedFileMode mode : {pfExclusiveOpen, pfReadWriteOpen})
+    for (std::string (*keyOf)(int) : {RisingKey, FallingKey}) {
+      const std::vector<int> counts = RecordCountsBeforeSplits(layer, mode, keyOf);
+      ASSERT_EQ(counts.size(), 2u) << int(mode);
+      for (int before : counts) {
+        std::int64_t writes = 0;
+        for (std::int64_t fault = 1; writes == 0 || fault <= writes; ++fault) {
+          TKeyedTable t(0x57, mode);
+          OpenIndex(t.Table, "NAME", "NAME", {}, true);
+          for (int i = 0; i < before; ++i) t.Append(keyOf(i), i);
+          layer.Reset();
+          if (writes == 0) {
+            t.Append(keyOf(before), before);
+            writes = layer.Writes();
+            continue;
+          }
+          layer.WriteFault = TFaultFileLayer::wfFail;
+          layer.FaultAt = fault;
+          EXPECT_THROW(t.Append(keyOf(before), before), EDbfError) << int(mode) << ": " << before << " records, write " << fault;
+          layer.Reset();
+          EXPECT_EQ(MissingEntries(t, before), std::vector<std::int32_t>{})
+              << int(mode) << ": " << before << " records, write " << fault;
+        }
       }
     }
-    EXPECT_EQ(splitsTried, 2) << int(mode);
+}
+
+// A program killed at any write of an insert that splits leaves every entry that was there, and
+// the next program's inserts take pages no node uses: the entries of both stay found.
+TEST(IndexTree, AProgramDyingAtAnyWriteOfASplitLeavesEveryEntry) {
+  TFaultFileLayer layer;  // outlives the table's streams
+  os::TFileLayerScope scope(layer);
+  constexpr int kMore = 200;  // splits enough to hand out the pages after the killed ones
+  for (std::string (*keyOf)(int) : {RisingKey, FallingKey}) {
+    const std::vector<int> counts = RecordCountsBeforeSplits(layer, pfExclusiveOpen, keyOf);
+    ASSERT_EQ(counts.size(), 2u);
+    for (int before : counts) {
+      std::int64_t steps = 0;
+      for (std::int64_t kill = 1; steps == 0 || kill <= steps; ++kill) {
+        TKeyedTable t;
+        OpenIndex(t.Table, "NAME", "NAME", {}, true);
+        for (int i = 0; i < before; ++i) t.Append(keyOf(i), i);
+        t.Table.Close();
+        t.Reopen();
+        layer.Reset();
+        if (steps == 0) {
+          t.Append(keyOf(before), before);
+          steps = layer.Steps();
+          continue;
+        }
+        TChildProcess child([&](const TChildProcess::TChannel&) {
+          layer.OnStep = [kill](std::int64_t Step) {
+            if (Step == kill) std::_Exit(0);
+          };
+          t.Append(keyOf(before), before);
+          return 1;
+        });
+        ASSERT_EQ(child.Finish(), 0) << before << " records, step " << kill;
+        layer.Reset();
+        t.Reopen();
+        const std::int32_t records = t.Table.RecordCount();
+        for (int i = 0; i < kMore; ++i) t.Append(keyOf(before + 1 + i), before + 1 + i);
+        std::vector<std::int32_t> missing = MissingEntries(t, records + kMore);
+        // The killed insert's own record may have reached the table without its entry.
+        std::erase(missing, before + 1);
+        EXPECT_EQ(missing, std::vector<std::int32_t>{}) << before << " records, killed at step " << kill;
+      }
+    }
   }
 }
 
