@@ -144,6 +144,7 @@ void TIndexFile::OpenFile() {
 void TIndexFile::Close() {
   if (!FOpened) return;
   Flush();
+  if (WritesStopped()) SetHeaderModified(false);
   FTags.clear();
   FSelectedIndex = -1;
   CloseFile();
@@ -172,7 +173,9 @@ void TIndexFile::WriteHeldChanges(bool WithPageCounters) {
   // The blocks before the headers that lead to them.
   FPageCache.WriteDirty();
   PublishChange();
-  StoreHeader();
+  // After a failed write the file header stays as it was: it hands out no page that a block
+  // which never arrived should have taken.
+  if (!WritesStopped()) StoreHeader();
 }
 
 void TIndexFile::EndExclusive() {
@@ -391,6 +394,8 @@ bool TIndexFile::WritesStopped() const {
 
 void TIndexFile::ResetWriteError() {
   const bool stopped = WritesStopped();
+  // A header change that waited is ahead of the file as well.
+  if (stopped) SetHeaderModified(false);
   TPagedFile::ResetError();
   if (stopped && FOpened) ReloadHeaders();
 }
@@ -417,8 +422,10 @@ void TIndexFile::WriteBlockNow(std::int32_t PageNo, const std::uint8_t* Buffer) 
 void TIndexFile::WriteTagHeader(TIndexTagSlot& Slot) {
   if (!FGeometry->Mdx) {
     std::memcpy(Header(), Slot.Header.data(), static_cast<std::size_t>(FGeometry->HeaderSize));
-    if (!WritesStopped()) TPagedFile::WriteHeader();
-    StoreHeader();
+    if (!WritesStopped()) {
+      TPagedFile::WriteHeader();
+      StoreHeader();
+    }
   } else {
     WriteBlock(Slot.HeaderPageNo, Slot.Header.data());
   }
@@ -662,6 +669,7 @@ void TIndexFile::EndBulkFill() {
   if (FGeometry->Mdx) {
     WriteLE32(Header() + mdx_header::kNextFreePage, static_cast<std::uint32_t>(nextPage));
     WriteFileHeader();
+    StoreFreePage();  // before the tag header leads to the new tree
   } else {
     header.SetPageCounter(nextPage);
   }
@@ -825,13 +833,20 @@ std::int32_t TIndexFile::AllocatePage(TNewBlock Block) {
     page = static_cast<std::int32_t>(ReadLE32(Header() + mdx_header::kNextFreePage));
     CheckFreePageNo(page);
     WriteLE32(Header() + mdx_header::kNextFreePage, static_cast<std::uint32_t>(page + FGeometry->PagesPerBlock()));
-    WriteFileHeader();
   } else {
     page = header.PageCounter();
     CheckFreePageNo(page);
   }
   header.SetPageCounter(header.PageCounter() + FGeometry->PagesPerBlock());
-  if (!FGeometry->Mdx || NeedLocks()) {
+  // The file header that hands the page out is written after the block and before anything
+  // leads to it (StoreFreePage): a failure or a crash in between leaves a header that hands out
+  // a page no node uses, never one beyond the file's end or one in use.
+  if (!WritesStopped()) SetHeaderModified(true);
+  if (!FGeometry->Mdx) {
+    // An NDX file's page counter is its file header.
+    std::memcpy(Header(), Current().Header.data(), static_cast<std::size_t>(FGeometry->HeaderSize));
+    Current().HeaderModified = false;
+  } else if (NeedLocks()) {
     Current().HeaderModified = true;
     WriteTagHeader(Current());
   } else {
@@ -844,7 +859,10 @@ std::int32_t TIndexFile::AllocatePage(TNewBlock Block) {
   // block that reaches the file with the others (one write instead of two). A caller that writes
   // the block's content at once, before anything else, makes it exist with that write.
   static constexpr std::array<std::uint8_t, std::max(kMdxGeometry.BlockSize, kNdxGeometry.BlockSize)> kEmptyBlock{};
-  if (Block == TNewBlock::WrittenEmpty) WriteBlock(page, kEmptyBlock.data());
+  if (Block == TNewBlock::WrittenEmpty) {
+    WriteBlock(page, kEmptyBlock.data());
+    StoreFreePage();
+  }
   if (HoldsWritesBack())
     FHeldBackEnd = std::max(FHeldBackEnd, static_cast<std::int64_t>(page) * FGeometry->PageSize + FGeometry->BlockSize);
   return page;

@@ -45,8 +45,15 @@ void CarryToIndexFiles(const TIndexFileList& Files, const TIndexChange& Change) 
     try {
       accepted = Apply(file, Change);
     } catch (...) {
-      UndoInIndexFiles(Files, Change, i);
-      throw;
+      // After a failed write the rest of the change may trip over a block that never arrived:
+      // the write is the error, and this file goes back as well.
+      if (!file.WriteError()) {
+        UndoInIndexFiles(Files, Change, i);
+        throw;
+      }
+      file.ResetWriteError();
+      UndoInIndexFiles(Files, Change, i + 1);
+      throw EDbfWriteError(kMsgWriteIndexError);
     }
     if (!accepted) {
       UndoInIndexFiles(Files, Change, i);

@@ -372,14 +372,29 @@ TEST(IndexTree, RegeneratingReadsTheTableOneRecordAtATime) {
 std::string RisingKey(int I) { return Key(I); }
 std::string FallingKey(int I) { return Key(99999 - I); }
 
+// The order the split tests use: the production MDX's tag NAME or an NDX file on NAME.
+struct TNameOrder {
+  bool Ndx;
+  void Create(TKeyedTable& T) const { OpenIndex(T.Table, Ndx ? "keys.ndx" : "NAME", "NAME", {}, true); }
+  // Opens the table again with the order.
+  TIndexFile* Reopen(TKeyedTable& T) const {
+    T.Reopen();
+    TIndexFile* index = Ndx ? OpenIndex(T.Table, "keys.ndx", "", {}, false) : GetIndexFile(T.Table, "NAME");
+    if (index != nullptr && !Ndx) index->SetIndexName("NAME");
+    return index;
+  }
+};
+constexpr TNameOrder kBothOrders[] = {{false}, {true}};
+
 // The first appends that split a node (the root leaf, then a leaf under a branch) after a table
 // of Records keys: the record counts before them.
-std::vector<int> RecordCountsBeforeSplits(TFaultFileLayer& Layer, TPagedFileMode Mode, std::string (*KeyOf)(int)) {
+std::vector<int> RecordCountsBeforeSplits(TFaultFileLayer& Layer, TPagedFileMode Mode, const TNameOrder& Order,
+                                          std::string (*KeyOf)(int)) {
   std::vector<int> counts;
   std::int64_t plainWrites = 0;
   for (int before = 1; before < 400 && counts.size() < 2; ++before) {
     TKeyedTable probe(0x57, Mode);
-    OpenIndex(probe.Table, "NAME", "NAME", {}, true);
+    Order.Create(probe);
     for (int i = 0; i < before; ++i) probe.Append(KeyOf(i), i);
     Layer.Reset();
     probe.Append(KeyOf(before), before);
@@ -389,34 +404,34 @@ std::vector<int> RecordCountsBeforeSplits(TFaultFileLayer& Layer, TPagedFileMode
   return counts;
 }
 
-// Records 1..Records missing from the tag NAME of the table reopened.
-std::vector<std::int32_t> MissingEntries(TKeyedTable& T, int Records) {
-  T.Reopen();
-  TIndexFile* mdx = GetIndexFile(T.Table, "NAME");
-  if (mdx == nullptr) return {-1};
-  mdx->SetIndexName("NAME");
-  const std::vector<std::int32_t> walked = WalkTag(*mdx);
+// Records 1..Records missing from the order of the table opened again.
+std::vector<std::int32_t> MissingEntries(TKeyedTable& T, const TNameOrder& Order, int Records) {
+  TIndexFile* index = Order.Reopen(T);
+  if (index == nullptr) return {-1};
+  const std::vector<std::int32_t> walked = WalkTag(*index);
   std::vector<std::int32_t> missing;
   for (std::int32_t recNo = 1; recNo <= Records; ++recNo)
     if (std::find(walked.begin(), walked.end(), recNo) == walked.end()) missing.push_back(recNo);
   return missing;
 }
 
-// An insert that splits a node writes several blocks; whichever of them fails, every entry that
-// was in the tag before is still found afterwards (a record may at most be listed twice, which the
-// check reports and a rebuild mends), and the error reaches the caller.
+// An insert that splits a node writes several blocks; whichever of them fails, the error reaches
+// the caller, every entry that was in the tag before is still found afterwards (a record may at
+// most be listed twice, which the check reports and a rebuild mends), and the file takes further
+// inserts on pages no node uses.
 TEST(IndexTree, AWriteFailingInASplitLosesNoEntry) {
   TFaultFileLayer layer;  // outlives the table's streams
   os::TFileLayerScope scope(layer);
+  for (const TNameOrder& order : kBothOrders)
   for (TPagedFileMode mode : {pfExclusiveOpen, pfReadWriteOpen})
     for (std::string (*keyOf)(int) : {RisingKey, FallingKey}) {
-      const std::vector<int> counts = RecordCountsBeforeSplits(layer, mode, keyOf);
+      const std::vector<int> counts = RecordCountsBeforeSplits(layer, mode, order, keyOf);
       ASSERT_EQ(counts.size(), 2u) << int(mode);
       for (int before : counts) {
         std::int64_t writes = 0;
         for (std::int64_t fault = 1; writes == 0 || fault <= writes; ++fault) {
           TKeyedTable t(0x57, mode);
-          OpenIndex(t.Table, "NAME", "NAME", {}, true);
+          order.Create(t);
           for (int i = 0; i < before; ++i) t.Append(keyOf(i), i);
           layer.Reset();
           if (writes == 0) {
@@ -426,10 +441,23 @@ TEST(IndexTree, AWriteFailingInASplitLosesNoEntry) {
           }
           layer.WriteFault = TFaultFileLayer::wfFail;
           layer.FaultAt = fault;
-          EXPECT_THROW(t.Append(keyOf(before), before), EDbfError) << int(mode) << ": " << before << " records, write " << fault;
+          EXPECT_THROW(t.Append(keyOf(before), before), EDbfWriteError) << order.Ndx << int(mode) << ": " << before << " records, write " << fault;
           layer.Reset();
-          EXPECT_EQ(MissingEntries(t, before), std::vector<std::int32_t>{})
-              << int(mode) << ": " << before << " records, write " << fault;
+          EXPECT_EQ(MissingEntries(t, order, before), std::vector<std::int32_t>{})
+              << order.Ndx << int(mode) << ": " << before << " records, write " << fault;
+          const std::int32_t records = t.Table.RecordCount();
+          constexpr int kMore = 100;
+          try {
+            for (int i = 0; i < kMore; ++i) t.Append(keyOf(before + 1 + i), before + 1 + i);
+          } catch (const EDbfError& error) {
+            ADD_FAILURE() << order.Ndx << int(mode) << ": " << before << " records, write " << fault << ": "
+                          << error.what();
+            continue;
+          }
+          std::vector<std::int32_t> missing = MissingEntries(t, order, records + kMore);
+          std::erase(missing, before + 1);  // the failed insert's own record
+          EXPECT_EQ(missing, std::vector<std::int32_t>{})
+              << order.Ndx << int(mode) << ": " << before << " records, write " << fault;
         }
       }
     }
@@ -441,17 +469,18 @@ TEST(IndexTree, AProgramDyingAtAnyWriteOfASplitLeavesEveryEntry) {
   TFaultFileLayer layer;  // outlives the table's streams
   os::TFileLayerScope scope(layer);
   constexpr int kMore = 200;  // splits enough to hand out the pages after the killed ones
+  for (const TNameOrder& order : kBothOrders)
   for (std::string (*keyOf)(int) : {RisingKey, FallingKey}) {
-    const std::vector<int> counts = RecordCountsBeforeSplits(layer, pfExclusiveOpen, keyOf);
+    const std::vector<int> counts = RecordCountsBeforeSplits(layer, pfExclusiveOpen, order, keyOf);
     ASSERT_EQ(counts.size(), 2u);
     for (int before : counts) {
       std::int64_t steps = 0;
       for (std::int64_t kill = 1; steps == 0 || kill <= steps; ++kill) {
         TKeyedTable t;
-        OpenIndex(t.Table, "NAME", "NAME", {}, true);
+        order.Create(t);
         for (int i = 0; i < before; ++i) t.Append(keyOf(i), i);
         t.Table.Close();
-        t.Reopen();
+        order.Reopen(t);
         layer.Reset();
         if (steps == 0) {
           t.Append(keyOf(before), before);
@@ -467,13 +496,13 @@ TEST(IndexTree, AProgramDyingAtAnyWriteOfASplitLeavesEveryEntry) {
         });
         ASSERT_EQ(child.Finish(), 0) << before << " records, step " << kill;
         layer.Reset();
-        t.Reopen();
+        order.Reopen(t);
         const std::int32_t records = t.Table.RecordCount();
         for (int i = 0; i < kMore; ++i) t.Append(keyOf(before + 1 + i), before + 1 + i);
-        std::vector<std::int32_t> missing = MissingEntries(t, records + kMore);
+        std::vector<std::int32_t> missing = MissingEntries(t, order, records + kMore);
         // The killed insert's own record may have reached the table without its entry.
         std::erase(missing, before + 1);
-        EXPECT_EQ(missing, std::vector<std::int32_t>{}) << before << " records, killed at step " << kill;
+        EXPECT_EQ(missing, std::vector<std::int32_t>{}) << order.Ndx << ": " << before << " records, killed at step " << kill;
       }
     }
   }
