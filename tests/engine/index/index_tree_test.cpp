@@ -427,6 +427,9 @@ TEST(IndexTree, AWriteFailingInASplitLosesNoEntry) {
     for (std::string (*keyOf)(int) : {RisingKey, FallingKey}) {
       const std::vector<int> counts = RecordCountsBeforeSplits(layer, mode, order, keyOf);
       ASSERT_EQ(counts.size(), 2u) << int(mode);
+      // A write that fails outright, and a full disk from that write on (only writes that grow
+      // a file fail then, so the insert may also succeed).
+      for (TFaultFileLayer::TWriteFault kind : {TFaultFileLayer::wfFail, TFaultFileLayer::wfDiskFull})
       for (int before : counts) {
         std::int64_t writes = 0;
         for (std::int64_t fault = 1; writes == 0 || fault <= writes; ++fault) {
@@ -439,9 +442,15 @@ TEST(IndexTree, AWriteFailingInASplitLosesNoEntry) {
             writes = layer.Writes();
             continue;
           }
-          layer.WriteFault = TFaultFileLayer::wfFail;
+          layer.WriteFault = kind;
           layer.FaultAt = fault;
-          EXPECT_THROW(t.Append(keyOf(before), before), EDbfWriteError) << order.Ndx << int(mode) << ": " << before << " records, write " << fault;
+          bool failed = false;
+          try {
+            t.Append(keyOf(before), before);
+          } catch (const EDbfWriteError&) {
+            failed = true;
+          }
+          EXPECT_EQ(failed, layer.Struck()) << order.Ndx << int(mode) << kind << ": " << before << " records, write " << fault;
           layer.Reset();
           EXPECT_EQ(MissingEntries(t, order, before), std::vector<std::int32_t>{})
               << order.Ndx << int(mode) << ": " << before << " records, write " << fault;
@@ -455,7 +464,7 @@ TEST(IndexTree, AWriteFailingInASplitLosesNoEntry) {
             continue;
           }
           std::vector<std::int32_t> missing = MissingEntries(t, order, records + kMore);
-          std::erase(missing, before + 1);  // the failed insert's own record
+          if (failed) std::erase(missing, before + 1);  // the failed insert's own record
           EXPECT_EQ(missing, std::vector<std::int32_t>{})
               << order.Ndx << int(mode) << ": " << before << " records, write " << fault;
         }
