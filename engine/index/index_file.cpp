@@ -863,15 +863,27 @@ std::int32_t TIndexFile::AllocatePage(TNewBlock Block) {
     WriteBlock(page, kEmptyBlock.data());
     StoreFreePage();
   }
-  if (HoldsWritesBack())
-    FHeldBackEnd = std::max(FHeldBackEnd, static_cast<std::int64_t>(page) * FGeometry->PageSize + FGeometry->BlockSize);
+  if (HoldsWritesBack()) CountInsideFile(page);
   return page;
+}
+
+void TIndexFile::CountInsideFile(std::int32_t PageNo) {
+  FHeldBackEnd = std::max(FHeldBackEnd, static_cast<std::int64_t>(PageNo) * FGeometry->PageSize + FGeometry->BlockSize);
 }
 
 void TIndexFile::WriteNode(TIndexPage& Page) {
   if (!Page.Modified || Page.PageNo <= 0) return;
   WriteBlock(Page.PageNo, Page.Buffer.data());
   Page.Modified = false;
+}
+
+TIndexPage TIndexFile::SparePage() {
+  TIndexPage page;
+  if (!FSpareBuffers.empty()) {
+    page.Buffer = std::move(FSpareBuffers.back());
+    FSpareBuffers.pop_back();
+  }
+  return page;
 }
 
 void TIndexFile::RecycleBuffer(TIndexPage& Page) {
@@ -893,7 +905,7 @@ void TIndexFile::WriteSplitNewNode(TIndexTagSlot& Slot) {
 void TIndexFile::FlushChain(TIndexTagSlot& Slot) {
   // A leaf split of this change is written as Split writes one: the new node, the file header
   // that counts it, the path (the parent among it), the shortened node last.
-  const bool split = Slot.SplitOldPage > 0;
+  const bool split = Slot.SplitWaits;
   if (split) {
     WriteSplitNewNode(Slot);
     StoreFreePage();
@@ -902,7 +914,7 @@ void TIndexFile::FlushChain(TIndexTagSlot& Slot) {
   if (split) {
     WriteNode(Slot.Aside);
     RecycleBuffer(Slot.Aside);
-    Slot.SplitOldPage = 0;
+    Slot.SplitWaits = false;
   }
 }
 
@@ -910,17 +922,16 @@ void TIndexFile::ForgetChain(TIndexTagSlot& Slot) {
   Slot.Chain.clear();
   Slot.Aside = TIndexPage();
   Slot.SplitNewPage = 0;
-  Slot.SplitOldPage = 0;
+  Slot.SplitWaits = false;
 }
 
 void TIndexFile::TruncateChain(std::size_t Levels) {
   auto& chain = Current().Chain;
   // A split waiting for its writes is written before any node of it leaves the path.
-  if (Current().SplitOldPage > 0 && Levels < chain.size()) FlushChain(Current());
+  if (Current().SplitWaits && Levels < chain.size()) FlushChain(Current());
   for (std::size_t i = Levels; i < chain.size(); ++i) WriteNode(chain[i]);
   // The next nodes loaded take their buffers: a descent allocates nothing.
-  for (std::size_t i = Levels; i < chain.size() && FSpareBuffers.size() < kMaxDepth; ++i)
-    FSpareBuffers.push_back(std::move(chain[i].Buffer));
+  for (std::size_t i = Levels; i < chain.size(); ++i) RecycleBuffer(chain[i]);
   if (chain.size() > Levels) chain.resize(Levels);
 }
 
@@ -936,11 +947,7 @@ void TIndexFile::LoadNode(std::size_t Level, std::int32_t PageNo, bool Ahead) {
   TruncateChain(Level);
   for (std::size_t i = 0; i < Level; ++i)
     if (chain[i].PageNo == PageNo) Damaged("page used twice in one path");
-  TIndexPage page;
-  if (!FSpareBuffers.empty()) {
-    page.Buffer = std::move(FSpareBuffers.back());
-    FSpareBuffers.pop_back();
-  }
+  TIndexPage page = SparePage();
   // Every byte comes from the block read.
   page.Buffer.resize(static_cast<std::size_t>(FGeometry->BlockSize));
   ReadBlock(PageNo, page.Buffer.data(), Ahead);
@@ -1068,11 +1075,7 @@ TIndexPage TIndexFile::SplitNode(std::size_t Level) {
   const std::int32_t b = a / 2 + ((branch && a % 2 == 1) ? 1 : 0);
   const std::int32_t c = a - b;
 
-  TIndexPage right;
-  if (!FSpareBuffers.empty()) {
-    right.Buffer = std::move(FSpareBuffers.back());
-    FSpareBuffers.pop_back();
-  }
+  TIndexPage right = SparePage();
   right.Buffer.assign(static_cast<std::size_t>(FGeometry->BlockSize), 0);
   right.PageNo = AllocatePage(TNewBlock::WrittenByCaller);
   right.Modified = true;
@@ -1132,7 +1135,7 @@ void TIndexFile::SplitLeafForInsert(std::size_t Level, const std::uint8_t* Key, 
   // The key's half stays in the path and the other is set aside; the blocks are written when
   // the change is written (FlushChain), in the order Split writes them, so that the half that
   // takes the key is written once.
-  slot.SplitOldPage = chain[Level].PageNo;
+  slot.SplitWaits = true;
   if (parent.EntryNo == at) {
     // The new node is complete: written now, the file grows over its page.
     WriteNode(right);
@@ -1141,7 +1144,7 @@ void TIndexFile::SplitLeafForInsert(std::size_t Level, const std::uint8_t* Key, 
   }
   slot.SplitNewPage = right.PageNo;
   // Pages handed out behind it stay inside the file until it is written.
-  FHeldBackEnd = std::max(FHeldBackEnd, static_cast<std::int64_t>(right.PageNo) * FGeometry->PageSize + FGeometry->BlockSize);
+  CountInsideFile(right.PageNo);
   slot.Aside = std::move(chain[Level]);
   chain[Level] = std::move(right);
 }

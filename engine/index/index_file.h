@@ -46,9 +46,9 @@ struct TIndexTagSlot {
   std::unique_ptr<TDbfIndexParser> Parser;
   std::vector<TIndexPage> Chain;
   // A leaf split whose blocks wait for the insert that caused it (FlushChain writes them):
-  // the shortened node's page, the new node's page while the path holds it unwritten, and
-  // whichever half the path does not hold.
-  std::int32_t SplitOldPage = 0;
+  // the new node's page while the path holds it unwritten, and whichever half the path does
+  // not hold.
+  bool SplitWaits = false;
   std::int32_t SplitNewPage = 0;
   TIndexPage Aside;
   bool RangeActive = false;
@@ -245,7 +245,11 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // Drops the path and a waiting split unwritten (the file is read anew).
   void ForgetChain(TIndexTagSlot& Slot);
   void ResetChain();
+  // A node object with a buffer of an earlier one, if any (a descent allocates nothing).
+  TIndexPage SparePage();
   void RecycleBuffer(TIndexPage& Page);
+  // Pages up to PageNo count as inside the file before their blocks reach it.
+  void CountInsideFile(std::int32_t PageNo);
   // The file header, when it waits, before a node that leads to a page it hands out.
   void StoreFreePage();
   // -2: first entry not below Key; -3: after the entries equal to Key. Answers the leaf

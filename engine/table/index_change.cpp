@@ -38,6 +38,19 @@ void UndoInIndexFiles(const TIndexFileList& Files, const TIndexChange& Change, s
   }
 }
 
+namespace {
+
+// File number Failed took the change apart from a write that failed: it goes back with the
+// files before it, its error is reset so that a later change is not refused for this one, and
+// the failed write is the error.
+[[noreturn]] void FailOnWrite(const TIndexFileList& Files, const TIndexChange& Change, std::size_t Failed) {
+  Files[Failed]->ResetWriteError();
+  UndoInIndexFiles(Files, Change, Failed + 1);
+  throw EDbfWriteError(kMsgWriteIndexError);
+}
+
+}  // namespace
+
 void CarryToIndexFiles(const TIndexFileList& Files, const TIndexChange& Change) {
   for (std::size_t i = 0; i < Files.size(); ++i) {
     TTableIndexFile& file = *Files[i];
@@ -45,27 +58,16 @@ void CarryToIndexFiles(const TIndexFileList& Files, const TIndexChange& Change) 
     try {
       accepted = Apply(file, Change);
     } catch (...) {
-      // After a failed write the rest of the change may trip over a block that never arrived:
-      // the write is the error, and this file goes back as well.
-      if (!file.WriteError()) {
-        UndoInIndexFiles(Files, Change, i);
-        throw;
-      }
-      file.ResetWriteError();
-      UndoInIndexFiles(Files, Change, i + 1);
-      throw EDbfWriteError(kMsgWriteIndexError);
+      // After a failed write the rest of the change may trip over a block that never arrived.
+      if (file.WriteError()) FailOnWrite(Files, Change, i);
+      UndoInIndexFiles(Files, Change, i);
+      throw;
     }
     if (!accepted) {
       UndoInIndexFiles(Files, Change, i);
       file.InsertError();
       throw EDbfError(kMsgKeyViolation);
     }
-    if (file.WriteError()) {
-      // This file took the change too, apart from the write that failed: it goes back as well,
-      // and a later change is not refused for this one's failure.
-      file.ResetWriteError();
-      UndoInIndexFiles(Files, Change, i + 1);
-      throw EDbfWriteError(kMsgWriteIndexError);
-    }
+    if (file.WriteError()) FailOnWrite(Files, Change, i);
   }
 }
