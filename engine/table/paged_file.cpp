@@ -169,7 +169,14 @@ std::int32_t TPagedFile::ComputeRecordCount() const {
       std::clamp<std::int64_t>(count, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
+std::int32_t TPagedFile::CountedRecordLimit() { return std::numeric_limits<std::int32_t>::max(); }
+
 std::int32_t TPagedFile::RecordCount() {
+  const std::int32_t held = FileRecordCount();
+  return held > 0 ? std::min(held, CountedRecordLimit()) : held;
+}
+
+std::int32_t TPagedFile::FileRecordCount() {
   if (FActive && FNeedLocks) {
     const std::int64_t size = FStream->Size();
     if (size >= 0 && size != FCachedSize) {
@@ -185,7 +192,7 @@ std::int32_t TPagedFile::RecordCount() {
 }
 
 void TPagedFile::SetRecordCount(std::int32_t NewValue) {
-  if (!FActive || NewValue == RecordCount()) return;
+  if (!FActive || NewValue == FileRecordCount()) return;
   std::int64_t size = static_cast<std::int64_t>(std::max<std::int32_t>(NewValue, 0)) * FPageSize;
   if (FPageOffsetByHeader) size += static_cast<std::int64_t>(FHeaderOffset) + FHeaderSize;
   CutFileAt(size);

@@ -91,8 +91,11 @@ class TPagedFile {
   std::int32_t PageSize() const { return FPageSize; }
   void SetPageSize(std::int32_t NewValue);
   std::int32_t PagesPerRecord() const { return FPagesPerRecord; }
-  // Computed from the file size (re-read first in a shared mode).
+  // Computed from the file size (re-read first in a shared mode), but never more than the owner
+  // counts (CountedRecordLimit).
   std::int32_t RecordCount();
+  // The records the file's size holds, counted by the owner or not.
+  std::int32_t FileRecordCount();
   // Truncates or extends the file to exactly NewValue pages.
   void SetRecordCount(std::int32_t NewValue);
   std::int32_t CachedRecordCount() const { return FCachedRecordCount; }
@@ -141,6 +144,9 @@ class TPagedFile {
   void SetHeaderModified(bool Value) { FHeaderModified = Value; }
   // Stream size as last known.
   std::int64_t CachedSize() const { return FCachedSize; }
+  // The most records the owner counts, whatever lies behind them in the file (a table's header
+  // count); no limit unless the owner has one.
+  virtual std::int32_t CountedRecordLimit();
 
   TPagedFileMode FMode = pfReadOnly;
 

@@ -18,11 +18,10 @@ using namespace table_layout;
 
 // The bytes of the header the file claims, as far as the file holds them; empty when it cannot
 // be read.
-std::vector<std::uint8_t> ReadHeaderBytes(const std::string& FileName, std::int64_t& FileSize) {
-  std::unique_ptr<os::TStream> stream = os::OpenFileStream(FileName, os::faReadOnly, os::fcOpenExisting);
-  FileSize = std::max<std::int64_t>(stream->Size(), 0);
+std::vector<std::uint8_t> ReadHeaderBytes(os::TStream& Stream, std::int64_t& FileSize) {
+  FileSize = std::max<std::int64_t>(Stream.Size(), 0);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::int64_t>(FileSize, 65535 + 1)));
-  bytes.resize(stream->ReadAt(bytes.data(), bytes.size(), 0));
+  bytes.resize(Stream.ReadAt(bytes.data(), bytes.size(), 0));
   return bytes;
 }
 
@@ -85,7 +84,8 @@ void CheckMemos(TDbfFile& Table, std::vector<std::string>& Damage) {
 
 void CheckTableFiles(const std::string& FileName, std::vector<std::string>& Damage) {
   std::int64_t fileSize = 0;
-  const std::vector<std::uint8_t> bytes = ReadHeaderBytes(FileName, fileSize);
+  std::unique_ptr<os::TStream> stream = os::OpenFileStream(FileName, os::faReadOnly, os::fcOpenExisting);
+  const std::vector<std::uint8_t> bytes = ReadHeaderBytes(*stream, fileSize);
   if (bytes.size() < kShortMainHeader) {
     Damage.push_back("the file is shorter than a table header");
     return;
@@ -114,16 +114,27 @@ void CheckTableFiles(const std::string& FileName, std::vector<std::string>& Dama
   if (recordSize <= 0) return;
   const std::int64_t body = fileSize - headerSize;
   const std::int64_t records = body / recordSize;
-  const std::int64_t rest = body % recordSize;
-  if (count != records) {
+  if (count > records) {
     Damage.push_back("the header counts " + std::to_string(count) + " records, the file holds " +
                      std::to_string(records));
-  }
-  if (rest > 1) {
-    Damage.push_back("the file ends in " + std::to_string(rest) + " bytes of an incomplete record");
+    if (body % recordSize > 1) {
+      Damage.push_back("the file ends in " + std::to_string(body % recordSize) + " bytes of an incomplete record");
+    }
+  } else {
+    // Readers show the counted records only; what lies behind them is left over (an append cut
+    // short, or older contents). An end mark and a few bytes a writer put behind it are not.
+    const std::int64_t behind = body - static_cast<std::int64_t>(count) * recordSize;
+    std::uint8_t first = 0;
+    const std::int64_t end = headerSize + static_cast<std::int64_t>(count) * recordSize;
+    const bool endMark = behind > 0 && stream->ReadAt(&first, 1, end) == 1 && first == kEndOfFile;
+    if (behind > 0 && !(endMark && behind - 1 < recordSize)) {
+      Damage.push_back("the header counts " + std::to_string(count) + " records; the " + std::to_string(behind) +
+                       " bytes behind them are not part of the table");
+    }
   }
   if (fieldBytes > recordSize) return;  // the table cannot be opened to look at its memos
 
+  stream.reset();
   TDbfFile table;
   table.SetFileName(FileName);
   table.SetMode(pfReadOnly);

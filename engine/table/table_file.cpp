@@ -602,7 +602,8 @@ std::optional<TPageLock> TDbfFile::LockHeaderForChange() {
 
 TPageLock TDbfFile::LockNewRecord() {
   // Called under the header lock: a number another program holds is one that program (not
-  // taking the header lock) is writing, so the first free number behind the file's end is ours.
+  // taking the header lock) is writing, so the first free number behind the counted records is
+  // ours; bytes there that no header counts are no record and are written over.
   std::int32_t newRecNo = RecordCount() + 1;
   for (std::int32_t tries = 0; tries < kMaxAppendLockTries; ++tries) {
     std::optional<TPageLock> lock = TPageLock::TryPage(*this, newRecNo);
@@ -653,8 +654,9 @@ std::int32_t TDbfFile::Insert(std::uint8_t* Buffer) {
   StampLockField(Buffer);
   WriteRecord(newRecNo, Buffer);
   if (!WriteError()) {
-    WriteLE32(Header() + kRecordCountOffset, static_cast<std::uint32_t>(RecordCount()));
+    WriteLE32(Header() + kRecordCountOffset, static_cast<std::uint32_t>(newRecNo));
     WriteHeader();
+    StoreCountAtOnce();
   }
   if (WriteError()) {
     ResetError();
@@ -668,6 +670,7 @@ std::int32_t TDbfFile::Insert(std::uint8_t* Buffer) {
     restoreHeaderImage();
     // A header write that failed halfway is put back whole.
     if (NeedLocks()) WriteHeader();
+    StoreCountAtOnce();
     ResetError();
     throw EDbfWriteError(kMsgWriteError);
   }
@@ -735,8 +738,34 @@ void TDbfFile::Zap() {
 }
 
 void TDbfFile::StoreRecordCount() {
-  WriteLE32(Header() + kRecordCountOffset, static_cast<std::uint32_t>(RecordCount()));
+  WriteLE32(Header() + kRecordCountOffset, static_cast<std::uint32_t>(FileRecordCount()));
   WriteHeader();
+}
+
+void TDbfFile::StoreCountAtOnce() {
+  // A shared header goes to the file with every write anyway; the write-behind buffer holds the
+  // records themselves back until it is written.
+  if (NeedLocks() || BufferAhead() || FMode == pfReadOnly || HeaderSize() < static_cast<std::int32_t>(kRecordCountOffset + 4))
+    return;
+  WriteAt(Header() + kRecordCountOffset, 4, HeaderOffset() + static_cast<std::int64_t>(kRecordCountOffset));
+}
+
+std::int32_t TDbfFile::HeaderRecordCount() const {
+  if (HeaderSize() < static_cast<std::int32_t>(kRecordCountOffset + 4)) return 0;
+  return static_cast<std::int32_t>(
+      std::min<std::uint32_t>(ReadLE32(Header() + kRecordCountOffset), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t TDbfFile::CountedRecordLimit() {
+  // A table without its header (size 0, or not yet read) counts what the file holds.
+  if (HeaderSize() < static_cast<std::int32_t>(kRecordCountOffset + 4)) return TPagedFile::CountedRecordLimit();
+  if (NeedLocks()) {
+    // Another program's append counts once its header write is in the file.
+    std::uint8_t count[4];
+    if (ReadAt(count, 4, HeaderOffset() + static_cast<std::int64_t>(kRecordCountOffset)) == 4)
+      return static_cast<std::int32_t>(std::min<std::uint32_t>(ReadLE32(count), std::numeric_limits<std::int32_t>::max()));
+  }
+  return HeaderRecordCount();
 }
 
 std::string TDbfFile::MemoFileName() const { return SiblingFileName(FDbfVersion == xFoxPro ? ".fpt" : ".dbt"); }

@@ -76,8 +76,13 @@ class TDbfFile : public TPagedFile {
   void ApplyAutoIncToBuffer(std::uint8_t* DestBuf);
   // Removes all records and empties every index.
   void Zap();
-  // Puts the record count that the file's size gives into the header and writes it.
+  // Puts the record count that the file's size gives into the header and writes it (after
+  // records were written behind the counted ones, as a rebuild does).
   void StoreRecordCount();
+  // The header's record count: what other programs read. Bytes behind the counted records are
+  // not records (an append cut short, or whatever a writer left there); RecordCount never
+  // counts them and appends go over them.
+  std::int32_t HeaderRecordCount() const;
   // The memo file's name at this table's level (an existing one in either case of extension).
   std::string MemoFileName() const;
   // Refills every index file from the table's records.
@@ -175,6 +180,10 @@ class TDbfFile : public TPagedFile {
   // Under the header lock: locks the number of the record to append.
   TPageLock LockNewRecord();
   std::string SiblingFileName(const char* Extension) const;
+  std::int32_t CountedRecordLimit() override;
+  // Readers count the header's records only, so an exclusive append's count goes to the file
+  // with its record rather than at closing: a program that dies later keeps its records.
+  void StoreCountAtOnce();
 
   TTableIndexFile* FMdxFile = nullptr;
   std::unique_ptr<TMemoFile> FMemoFile;

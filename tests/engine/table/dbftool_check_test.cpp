@@ -56,7 +56,23 @@ TEST(DbfToolCheck, ReportsTableLevelDamage) {
       {"ok", [](std::vector<std::uint8_t>&) {}},
       {"the header counts 5 records, the file holds 3", [](std::vector<std::uint8_t>& b) { b[4] = 5; }},
       {"the record size 22 does not match the fields (21 bytes)", [](std::vector<std::uint8_t>& b) { b[10] = 22; }},
-      {"bytes of an incomplete record", [](std::vector<std::uint8_t>& b) { b.insert(b.end() - 1, {' ', 'x', 'y'}); }},
+      {"bytes of an incomplete record", [](std::vector<std::uint8_t>& b) {
+         b[4] = 5;
+         b.insert(b.end() - 1, {' ', 'x', 'y'});
+       }},
+      // Readers show the counted records only: whole or partial records behind them are reported.
+      {"the header counts 1 records; the 42 bytes behind them are not part of the table",
+       [](std::vector<std::uint8_t>& b) {
+         b[4] = 1;
+         b.resize(kHeaderSize + 3 * kRecordSize);
+       }},
+      {"the header counts 3 records; the 3 bytes behind them are not part of the table",
+       [](std::vector<std::uint8_t>& b) { b.insert(b.begin() + kHeaderSize + 3 * kRecordSize, {' ', 'x', 'y'}); }},
+      // An end mark with a line end behind it, as some writers leave it, is no damage.
+      {"ok", [](std::vector<std::uint8_t>& b) {
+         b.resize(kHeaderSize + 3 * kRecordSize);
+         b.insert(b.end(), {0x1A, '\n'});
+       }},
       {"lies outside the memo file", [](std::vector<std::uint8_t>& b) { Patch(b, MemoFieldOf(2), "0000009999"); }},
       {"overlap at block", [](std::vector<std::uint8_t>& b) {
          std::copy(b.begin() + static_cast<std::ptrdiff_t>(MemoFieldOf(1)),

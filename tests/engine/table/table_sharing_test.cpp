@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/table/byte_order.h"
 #include "engine/table/memo_file.h"
 #include "engine/table/table_check.h"
 #include "engine/table/table_file.h"
@@ -269,8 +270,24 @@ TEST(TableSharing, KilledWriterLeavesEarlierRecordsIntact) {
     ASSERT_EQ(seq, recNo);
     ASSERT_EQ(std::string(text), textFor(recNo)) << recNo;
   }
+  // The append the kill cut short may have left its record behind the counted ones, never more.
   table.Close();
   std::vector<std::string> damage;
+  CheckTableFiles(name, damage);
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(name);
+  const std::size_t counted = ReadLE32(bytes.data() + 4);
+  if (!damage.empty()) {
+    EXPECT_LE(bytes.size(), headerSize + (counted + 1) * recordSize) << damage.front();
+  }
+  // The next append goes over it, and nothing else is left.
+  OpenTable(table, name, pfReadWriteOpen);
+  table.InitRecord(record.data());
+  const std::int32_t next = static_cast<std::int32_t>(counted) + 1;
+  table.SetFieldData(0, ftInteger, &next, record.data(), true);
+  table.SetFieldData(1, ftString, textFor(next).c_str(), record.data(), true);
+  EXPECT_EQ(table.Insert(record.data()), next);
+  table.Close();
+  damage.clear();
   CheckTableFiles(name, damage);
   EXPECT_TRUE(damage.empty()) << damage.front();
 }
