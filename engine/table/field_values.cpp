@@ -146,11 +146,14 @@ int TextPart(const char* text, int length, int pos, int width, int defaultValue)
   return ParseFieldInt(text + pos, available, defaultValue);
 }
 
+// The date of the first eight digits; nothing for a day that does not exist (20140231).
+std::optional<TDateTime> TextToDate(const char* text, int length) {
+  return TryEncodeDate(TextPart(text, length, 0, 4, 1), TextPart(text, length, 4, 2, 1),
+                       TextPart(text, length, 6, 2, 1));
+}
+
 TDateTime TextToDateTime(const char* text, int length, bool withTime) {
-  const int year = TextPart(text, length, 0, 4, 1);
-  const int month = TextPart(text, length, 4, 2, 1);
-  const int day = TextPart(text, length, 6, 2, 1);
-  const std::optional<TDateTime> date = TryEncodeDate(year, month, day);
+  const std::optional<TDateTime> date = TextToDate(text, length);
   if (!date) return 0;
   // A text without time digits is midnight.
   if (!withTime || length <= 8) return *date;
@@ -179,11 +182,12 @@ void DateTimeToText(char* field, int size, TDateTime value, bool withTime) {
 bool IsNumberLetter(char letter) { return letter == 'N' || letter == 'F'; }
 
 // Values other programs write for "none": a number field full of '*' (too large for them to
-// write), a date of zeros, a logical '?'.
+// write), a date of zeros, a logical '?'. A date that does not exist is none either: as 30
+// December 1899 it would be found by a filter or a search for that day.
 bool MeansNoValue(char letter, const char* text, int length) {
   if (length <= 0) return true;
   if (IsNumberLetter(letter)) return std::all_of(text, text + length, [](char c) { return c == '*'; });
-  if (letter == 'D') return std::all_of(text, text + length, [](char c) { return c == '0'; });
+  if (letter == 'D') return !TextToDate(text, length);
   if (letter == 'L') return text[0] == '?';
   return false;
 }

@@ -62,17 +62,23 @@ class TCsvDumper {
     const TDbfFieldDef& def = *FTable.FieldDefs()[Column];
     const char letter = def.NativeFieldType();
     const std::uint8_t* bytes = Record + def.Offset();
-    if (!FTable.GetFieldData(Column, def.FieldType(), Record, nullptr, false)) return std::string();
+    const bool present = FTable.GetFieldData(Column, def.FieldType(), Record, nullptr, false);
     const bool storedAsText = (letter == 'M' && def.Size() != 4) || (letter == 'B' && FTable.DbfVersion() != xFoxPro) ||
                               std::string_view("CNFLDG").find(letter) != std::string_view::npos;
+    const std::string_view stored(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(def.Size()));
+    // A day that does not exist reads as no value, but is damage all the same; blanks and
+    // zeros are how dates are left empty.
+    const bool impossibleDate =
+        !present && letter == 'D' && Trimmed(stored).find_first_not_of('0') != std::string_view::npos;
+    if (!present && !impossibleDate) return std::string();
     if (storedAsText) {
-      const std::string_view stored(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(def.Size()));
       const std::string damage = TextDamage(letter, stored);
       if (!damage.empty()) {
         Damage = damage + ": " + BytesInMessage(Utf8(std::string(stored)));
         return std::string();
       }
     }
+    if (!present) return std::string();
     switch (letter) {
       case 'N': case 'F':
         return std::string(Trimmed(StringValue(Column, Record)));

@@ -128,7 +128,7 @@ TEST(FieldValues, TextFieldsRead) {
   }
 
   struct DateCase { const char* stored; bool present; TDateTime value; };
-  const DateCase dates[] = {{"20140517", true, Date(2014, 5, 17)}, {"20140231", true, 0},
+  const DateCase dates[] = {{"20140517", true, Date(2014, 5, 17)}, {"20140231", false, 0},
                             {"        ", false, 0}, {"2014xx17", true, Date(2014, 1, 17)}};
   for (const DateCase& c : dates) {
     t.SetFieldText(4, c.stored);
