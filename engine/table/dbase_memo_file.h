@@ -4,7 +4,8 @@
 
 // A ".dbt" memo file (levels 3, 4 and 7): next free block little-endian at 0, block size at 20
 // (always 512 at level 3). Level-4/7 memos start with FF FF 08 00 and their total length;
-// level-3 memos end with two 0x1A bytes.
+// level-3 memos end with two 0x1A bytes. A block that starts FF FF 08 00 is read as a level-4
+// block whatever the table's level.
 class TDbaseMemoFile : public TMemoFile {
  public:
   using TMemoFile::TMemoFile;

@@ -19,6 +19,12 @@ constexpr std::uint8_t kEndOfMemo = 0x1A;
 // Level-3 memos end with two 0x1A bytes.
 constexpr std::int32_t kTerminatorSize = 2;
 constexpr std::int64_t kMaxFileSize = std::numeric_limits<std::int32_t>::max();
+// A memo whose length its first block gives starts with 8 bytes of block header in both kinds
+// of file (dBase IV FF FF 08 00 and length, FoxPro type and length), whatever the table's level.
+constexpr std::int32_t kLengthBlockHeaderSize = 8;
+// Memo bytes are read and written in pieces of about this size, whatever the block size (FoxPro
+// files may have blocks of a single byte).
+constexpr std::int64_t kPieceSize = 64 * 1024;
 
 std::int64_t CeilDiv(std::int64_t value, std::int64_t divisor) { return (value + divisor - 1) / divisor; }
 
@@ -65,7 +71,8 @@ void TMemoFile::Open() {
     WriteHeader();
   }
   SetRecordSize(std::max<std::int32_t>(FBlockSize, 0));
-  FBuffer.assign(static_cast<std::size_t>(std::max<std::int32_t>(FBlockSize, 0)) + 2, 0);
+  // The buffer holds at least a block header, also when blocks are smaller.
+  FBuffer.assign(static_cast<std::size_t>(std::max(FBlockSize, kLengthBlockHeaderSize)) + 2, 0);
   FOpened = true;
 }
 
@@ -78,8 +85,35 @@ void TMemoFile::Close() {
 }
 
 bool TMemoFile::UsableBlockSize() const {
+  return FOpened && FBlockSize > 0 && FBlockSize >= MinimumBlockSize();
+}
+
+std::int32_t TMemoFile::MinimumBlockSize() const {
   // A block must at least hold the block header; a header giving less cannot be trusted.
-  return FOpened && FBlockSize > 0 && FBlockSize >= FirstBlockHeaderSize();
+  return FirstBlockHeaderSize();
+}
+
+std::int32_t TMemoFile::ReadFirstBlock(std::int32_t BlockNo) {
+  const std::int32_t span = static_cast<std::int32_t>(FBuffer.size()) - 2;
+  const std::int32_t read = ReadAt(FBuffer.data(), span, static_cast<std::int64_t>(BlockNo) * FBlockSize);
+  if (read > 0) std::fill(FBuffer.begin() + read, FBuffer.end(), 0);
+  return read;
+}
+
+bool TMemoFile::ReadBytes(std::int64_t Position, std::int64_t Length, os::TStream& DestStream) {
+  // Only what the file holds is copied: a length beyond it gives a shorter memo, never a huge
+  // allocation.
+  std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min(Length, kPieceSize)));
+  while (Length > 0) {
+    const auto wanted = static_cast<std::int32_t>(std::min<std::int64_t>(Length, kPieceSize));
+    const std::int32_t read = ReadAt(piece.data(), wanted, Position);
+    if (read > 0 && DestStream.Write(piece.data(), static_cast<std::size_t>(read)) != static_cast<std::size_t>(read))
+      return false;
+    if (read < wanted) return false;
+    Position += read;
+    Length -= read;
+  }
+  return true;
 }
 
 std::int32_t TMemoFile::FirstDataBlock() const {
@@ -91,31 +125,11 @@ bool TMemoFile::ReadMemo(std::int32_t BlockNo, os::TStream& DestStream) {
   DestStream.Seek(0, os::soBeginning);
   if (BlockNo == 0) return true;
   if (BlockNo < 0 || !UsableBlockSize()) return false;
-  const std::int32_t read = ReadRecord(BlockNo, FBuffer.data());
-  if (read <= 0) return false;
-  std::fill(FBuffer.begin() + read, FBuffer.end(), 0);
+  if (ReadFirstBlock(BlockNo) <= 0) return false;
   const std::int64_t length = GetMemoLength();
   if (length == kDamagedMemoLength) return false;
-  if (length >= 0) {
-    // Only what the file holds is copied: a length beyond it gives a shorter memo, never a
-    // huge allocation.
-    std::int64_t remaining = length;
-    const std::int32_t headerSize = FirstBlockHeaderSize();
-    std::int32_t available = std::max(read - headerSize, 0);
-    const std::uint8_t* data = FBuffer.data() + headerSize;
-    std::int64_t block = BlockNo;
-    for (;;) {
-      const auto count = static_cast<std::size_t>(std::min<std::int64_t>(remaining, available));
-      if (count > 0 && DestStream.Write(data, count) != count) return false;
-      remaining -= static_cast<std::int64_t>(count);
-      if (remaining <= 0) return true;
-      if (available < FBlockSize - (block == BlockNo ? headerSize : 0)) return false;
-      if (++block > std::numeric_limits<std::int32_t>::max()) return false;
-      available = ReadRecord(static_cast<std::int32_t>(block), FBuffer.data());
-      if (available <= 0) return false;
-      data = FBuffer.data();
-    }
-  }
+  if (length >= 0)
+    return ReadBytes(static_cast<std::int64_t>(BlockNo) * FBlockSize + kLengthBlockHeaderSize, length, DestStream);
   return ReadTerminated(BlockNo, DestStream);
 }
 
@@ -151,11 +165,9 @@ bool TMemoFile::ReadTerminated(std::int32_t BlockNo, os::TStream& DestStream) {
 
 std::int64_t TMemoFile::ChainBlocks(std::int32_t BlockNo) {
   if (BlockNo <= 0 || !UsableBlockSize()) return 0;
-  const std::int32_t read = ReadRecord(BlockNo, FBuffer.data());
-  if (read <= 0) return 0;
-  std::fill(FBuffer.begin() + read, FBuffer.end(), 0);
+  if (ReadFirstBlock(BlockNo) <= 0) return 0;
   const std::int64_t length = GetMemoLength();
-  if (length >= 0) return std::max<std::int64_t>(CeilDiv(FirstBlockHeaderSize() + length, FBlockSize), 1);
+  if (length >= 0) return std::max<std::int64_t>(CeilDiv(kLengthBlockHeaderSize + length, FBlockSize), 1);
   os::TMemoryStream text;
   ReadTerminated(BlockNo, text);
   return CeilDiv(std::max<std::int64_t>(text.Size(), 0) + kTerminatorSize, FBlockSize);
@@ -202,31 +214,36 @@ void TMemoFile::WriteMemo(std::int32_t& BlockNo, std::int32_t /*ReadSize*/, os::
   std::vector<std::uint8_t> prefix(static_cast<std::size_t>(prefixSize));
   if (prefixSize > 0) WriteFirstBlockHeader(prefix.data(), static_cast<std::int32_t>(length));
   const std::uint8_t suffix[kTerminatorSize] = {kEndOfMemo, kEndOfMemo};
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(FBlockSize));
+  // The chain goes out in pieces of whole blocks: block header, data, end bytes, and spaces up
+  // to the end of the last block.
+  const std::int64_t chainSize = static_cast<std::int64_t>(blocksNeeded) * FBlockSize;
+  const std::int64_t pieceSize = std::max<std::int64_t>(kPieceSize - kPieceSize % FBlockSize, FBlockSize);
+  std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min(pieceSize, chainSize)));
   Src.Seek(0, os::soBeginning);
-  std::int64_t position = 0;  // within prefix + data + suffix
-  for (std::int32_t i = 0; i < blocksNeeded; ++i) {
-    std::fill(block.begin(), block.end(), ' ');
-    std::int64_t filled = 0;
-    while (filled < FBlockSize && position < total) {
-      const auto at = static_cast<std::size_t>(filled);
-      std::int64_t count;
+  for (std::int64_t done = 0; done < chainSize && !WriteError(); done += pieceSize) {
+    const std::int64_t count = std::min(pieceSize, chainSize - done);
+    std::fill(piece.begin(), piece.end(), ' ');
+    for (std::int64_t at = 0; at < count;) {
+      const std::int64_t position = done + at;  // within prefix + data + suffix
+      std::int64_t taken;
+      auto* target = piece.data() + at;
       if (position < prefixSize) {
-        count = std::min<std::int64_t>(prefixSize - position, FBlockSize - filled);
-        std::memcpy(block.data() + at, prefix.data() + position, static_cast<std::size_t>(count));
+        taken = std::min(prefixSize - position, count - at);
+        std::memcpy(target, prefix.data() + position, static_cast<std::size_t>(taken));
       } else if (position < prefixSize + length) {
-        count = std::min<std::int64_t>(prefixSize + length - position, FBlockSize - filled);
-        const std::size_t got = Src.Read(block.data() + at, static_cast<std::size_t>(count));
+        taken = std::min(prefixSize + length - position, count - at);
+        const std::size_t got = Src.Read(target, static_cast<std::size_t>(taken));
         // A source that delivers less than it claimed leaves blanks, never stale bytes.
-        if (got < static_cast<std::size_t>(count)) std::fill(block.begin() + static_cast<std::ptrdiff_t>(at + got), block.begin() + static_cast<std::ptrdiff_t>(at) + count, ' ');
+        if (got < static_cast<std::size_t>(taken)) std::fill(target + got, target + taken, ' ');
+      } else if (position < total) {
+        taken = std::min(total - position, count - at);
+        std::memcpy(target, suffix + (position - prefixSize - length), static_cast<std::size_t>(taken));
       } else {
-        count = std::min<std::int64_t>(total - position, FBlockSize - filled);
-        std::memcpy(block.data() + at, suffix + (position - prefixSize - length), static_cast<std::size_t>(count));
+        break;  // the spaces behind the memo
       }
-      filled += count;
-      position += count;
+      at += taken;
     }
-    WriteRecord(first + i, block.data());
+    WriteAt(piece.data(), static_cast<std::int32_t>(count), static_cast<std::int64_t>(first) * FBlockSize + done);
   }
   if (WriteError()) {
     ResetError();

@@ -61,8 +61,10 @@ class TMemoFile : public TPagedFile {
   virtual void SetBlockLength(std::int32_t Value) = 0;
   // Puts the block header of a first block that starts a memo of DataLength bytes into Block.
   virtual void WriteFirstBlockHeader(std::uint8_t* Block, std::int32_t DataLength) = 0;
-  // Bytes in front of the data in the first block.
+  // Bytes in front of the data in the first block of a memo this file writes.
   virtual std::int32_t FirstBlockHeaderSize() const = 0;
+  // The smallest block size the file can be used with.
+  virtual std::int32_t MinimumBlockSize() const;
 
   // The block buffer: one block plus two zero bytes.
   std::uint8_t* Buffer() { return FBuffer.data(); }
@@ -70,6 +72,11 @@ class TMemoFile : public TPagedFile {
 
  private:
   bool UsableBlockSize() const;
+  // Reads the start of block BlockNo (at least a block header's worth) into the buffer, zeros
+  // behind what the file holds; answers the bytes read.
+  std::int32_t ReadFirstBlock(std::int32_t BlockNo);
+  // Copies Length bytes from Position on; false when the file holds fewer.
+  bool ReadBytes(std::int64_t Position, std::int64_t Length, os::TStream& DestStream);
   std::int32_t FirstDataBlock() const;
   std::int32_t AllocateChain(std::int32_t BlocksNeeded);
   bool ReadTerminated(std::int32_t BlockNo, os::TStream& DestStream);

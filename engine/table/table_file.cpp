@@ -814,6 +814,13 @@ void TDbfFile::ApplyCreateLanguage() {
   }
 }
 
+TXBaseVersion TDbfFile::MemoFileLevel() const {
+  // Version 0x8B says dBase IV memos also when no language driver byte makes the table level 4.
+  constexpr std::uint8_t kDbaseIVMemo = 0x08;
+  if (FDbfVersion == xBaseIII && HeaderSize() > 0 && (Header()[kVersionOffset] & kDbaseIVMemo) != 0) return xBaseIV;
+  return FDbfVersion;
+}
+
 void TDbfFile::OpenMemoFile() {
   const bool foxPro = FDbfVersion == xFoxPro;
   const std::string name = SiblingFileName(foxPro ? ".fpt" : ".dbt");
@@ -828,7 +835,7 @@ void TDbfFile::OpenMemoFile() {
   memo->SetMode(FMode);
   memo->SetAutoCreate(false);
   memo->SetMemoRecordSize(0);
-  memo->SetDbfVersion(FDbfVersion);
+  memo->SetDbfVersion(MemoFileLevel());
   memo->Open();
   FMemoFile = std::move(memo);
 }
@@ -844,7 +851,7 @@ void TDbfFile::CreateMemoFile(std::int32_t MemoSize) {
   memo->SetMode(FMode);
   memo->SetAutoCreate(AutoCreate());
   memo->SetMemoRecordSize(MemoSize);
-  memo->SetDbfVersion(FDbfVersion);
+  memo->SetDbfVersion(MemoFileLevel());
   memo->Open();
   FMemoFile = std::move(memo);
 }

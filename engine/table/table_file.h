@@ -164,6 +164,8 @@ class TDbfFile : public TPagedFile {
   void ReadFieldProperties(std::int32_t Position);
   void DetermineCodePage();
   void ApplyCreateLanguage();
+  // The level whose memo blocks the memo file holds.
+  TXBaseVersion MemoFileLevel() const;
   void OpenMemoFile();
   void CreateMemoFile(std::int32_t MemoSize);
   // Answers whether the header changed (the link to a missing file was dropped).

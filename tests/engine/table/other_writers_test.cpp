@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "engine/table/byte_order.h"
+#include "engine/table/memo_file.h"
 #include "engine/table/table_check.h"
 #include "engine/table/table_file.h"
+#include "platform/os/memory_stream.h"
 #include "tests/engine/table/table_test_support.h"
 
 namespace {
@@ -27,6 +29,42 @@ std::int32_t AppendText(TDbfFile& Table, const std::string& Text) {
   Table.InitRecord(record.data());
   Table.SetFieldData(0, ftString, Text.c_str(), record.data(), true);
   return Table.Insert(record.data());
+}
+
+std::string MemoText(TDbfFile& Table, std::int32_t BlockNo) {
+  os::TMemoryStream text;
+  EXPECT_TRUE(Table.MemoFile()->ReadMemo(BlockNo, text)) << BlockNo;
+  return std::string(text.Bytes().begin(), text.Bytes().end());
+}
+
+std::int32_t WriteMemoText(TDbfFile& Table, const std::string& Text) {
+  os::TMemoryStream source(std::vector<std::uint8_t>(Text.begin(), Text.end()));
+  std::int32_t block = 0;
+  Table.MemoFile()->WriteMemo(block, 0, source);
+  return block;
+}
+
+// A memo file of Blocks: the header (next free block, block size) and the given bytes at 512.
+std::vector<std::uint8_t> MemoBytes(bool FoxPro, std::uint16_t BlockSize, const std::vector<std::uint8_t>& Memos,
+                                    std::uint32_t NextFree) {
+  std::vector<std::uint8_t> bytes(512, 0);
+  if (FoxPro) {
+    WriteBE32(bytes.data(), NextFree);
+    WriteBE16(bytes.data() + 6, BlockSize);
+  } else {
+    WriteLE32(bytes.data(), NextFree);
+    WriteLE16(bytes.data() + 20, BlockSize);
+  }
+  bytes.insert(bytes.end(), Memos.begin(), Memos.end());
+  return bytes;
+}
+
+std::vector<std::uint8_t> DbaseIVBlock(const std::string& Text, std::size_t BlockSize) {
+  std::vector<std::uint8_t> block = {0xFF, 0xFF, 0x08, 0x00, 0, 0, 0, 0};
+  WriteLE32(block.data() + 4, static_cast<std::uint32_t>(8 + Text.size()));
+  block.insert(block.end(), Text.begin(), Text.end());
+  block.resize((block.size() + BlockSize - 1) / BlockSize * BlockSize, ' ');
+  return block;
 }
 
 std::vector<std::string> Damage(const std::string& Name) {
@@ -89,4 +127,66 @@ TEST(OtherWriters, AProgramDyingAfterExclusiveAppendsKeepsItsRecords) {
   std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
   ASSERT_EQ(table.ReadRecord(50, record.data()), table.RecordSize());
   EXPECT_EQ(TextOf(table, 0, record), "r50");
+}
+
+// A block that starts FF FF 08 00 is a dBase IV memo at every level: its text starts at byte 8.
+// A table marked 0x8B (dBase IV memos) without a language driver byte reads as level 3, and the
+// memos it gets are dBase IV blocks, as its writer's programs expect.
+TEST(OtherWriters, DbaseIVMemoBlocksBesideALevel3Table) {
+  for (const std::uint8_t version : {std::uint8_t{0x8B}, std::uint8_t{0x83}}) {
+    TTempFolder folder;
+    const std::string name = folder.File("memo4.dbf");
+    WriteFileBytes(name, TableBytes(version, 0, {{"NAME", 'C', 5}, {"NOTE", 'M', 10}}, {"one  0000000001"}));
+    WriteFileBytes(folder.File("memo4.dbt"), MemoBytes(false, 512, DbaseIVBlock("First memo", 512), 2));
+    {
+      TDbfFile table;
+      OpenTable(table, name, pfExclusiveOpen);
+      ASSERT_EQ(table.DbfVersion(), xBaseIII);
+      EXPECT_EQ(MemoText(table, 1), "First memo") << int(version);
+      EXPECT_EQ(WriteMemoText(table, "second"), 2);
+      EXPECT_EQ(MemoText(table, 2), "second");
+    }
+    const std::vector<std::uint8_t> memo = ReadFileBytes(folder.File("memo4.dbt"));
+    ASSERT_GE(memo.size(), 1024u + 14);
+    const std::vector<std::uint8_t> block(memo.begin() + 1024, memo.begin() + 1024 + 14);
+    if (version == 0x8B) {
+      EXPECT_EQ(block, DbaseIVBlock("second", 14));
+    } else {
+      const std::string level3 = "second\x1A\x1A";
+      EXPECT_EQ(std::string(block.begin(), block.begin() + 8), level3);
+    }
+    EXPECT_EQ(Damage(name), std::vector<std::string>{});
+  }
+}
+
+// FoxPro memo files with one-byte blocks (header bytes 6-7 = 00 01): block numbers are byte
+// positions, memos start at 512 and span many blocks.
+TEST(OtherWriters, FoxProMemoFileWithBlockSizeOne) {
+  TTempFolder folder;
+  const std::string name = folder.File("fox.dbf");
+  const std::string first = "a memo of one-byte blocks";
+  std::vector<std::uint8_t> memos = {0, 0, 0, 1, 0, 0, 0, 0};
+  WriteBE32(memos.data() + 4, static_cast<std::uint32_t>(first.size()));
+  memos.insert(memos.end(), first.begin(), first.end());
+  WriteFileBytes(name, TableBytes(0xF5, 0x03, {{"NAME", 'C', 5}, {"NOTE", 'M', 10}}, {"one         512"}));
+  WriteFileBytes(folder.File("fox.fpt"), MemoBytes(true, 1, memos, static_cast<std::uint32_t>(512 + memos.size())));
+  EXPECT_EQ(Damage(name), std::vector<std::string>{});
+  const std::string second(3000, 'z');
+  {
+    TDbfFile table;
+    OpenTable(table, name, pfReadWriteOpen);
+    EXPECT_EQ(table.MemoFile()->BlockSize(), 1);
+    EXPECT_EQ(MemoText(table, 512), first);
+    const std::int32_t block = WriteMemoText(table, second);
+    EXPECT_EQ(block, static_cast<std::int32_t>(512 + memos.size()));
+    EXPECT_EQ(MemoText(table, block), second);
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
+    table.InitRecord(record.data());
+    table.SetFieldData(1, ftInteger, &block, record.data(), true);
+    table.Insert(record.data());
+  }
+  const std::vector<std::uint8_t> fpt = ReadFileBytes(folder.File("fox.fpt"));
+  EXPECT_EQ(fpt.size(), 512 + memos.size() + 8 + second.size());
+  EXPECT_EQ(ReadBE32(fpt.data()), fpt.size());
+  EXPECT_EQ(Damage(name), std::vector<std::string>{});
 }
