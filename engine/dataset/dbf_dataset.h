@@ -300,6 +300,8 @@ class TDbfDataSet : public TDataSet {
   std::unique_ptr<TDbfFile> MakeDbfFile(bool ForCreate) const;
   // Copies the source's current record into this dataset's record being appended.
   void CopyRecordFrom(TDataSet& Source);
+  // Copies a number field stored as text in both tables by its text; false when it cannot.
+  bool CopyNumberText(const TDbfDataSet& Source, const TField& From, TField& To);
   std::string TableFileName() const;
   // Whether a record buffer holds an acceptable record after the deletion flag and filters.
   bool AcceptRecord(TRecordBuffer buffer);

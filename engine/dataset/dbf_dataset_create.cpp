@@ -8,6 +8,7 @@
 #include "engine/index/table_indexes.h"
 #include "engine/messages/dataset_messages.h"
 #include "engine/messages/dbf_error.h"
+#include "engine/table/field_copy_map.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
 #include "platform/db/database_error_raise.h"
@@ -159,8 +160,11 @@ void TDbfDataSet::CopyFrom(TDataSet& DataSet, const std::string& FileName, bool 
     def->SetRequired(field.Required());
     const std::int32_t number = field.FieldNo();
     if (number > 0 && number <= sourceDefs.Count() && sourceDefs.GetItem(number - 1)->FieldType() == field.DataType()) {
-      def->SetSize(sourceDefs.GetItem(number - 1)->Size());
-      def->SetPrecision(sourceDefs.GetItem(number - 1)->Precision());
+      const TDbfFieldDef& from = *sourceDefs.GetItem(number - 1);
+      def->SetSize(from.Size());
+      // A number another program stored wider than the engine's own keeps its width.
+      if (from.IsTextNumber() && def->IsTextNumber()) def->SetStoredSize(from.Size());
+      def->SetPrecision(from.Precision());
     }
   }
   CreateTableEx(&newDefs);
@@ -186,12 +190,31 @@ void TDbfDataSet::CopyFrom(TDataSet& DataSet, const std::string& FileName, bool 
   Close();
 }
 
+bool TDbfDataSet::CopyNumberText(const TDbfDataSet& Source, const TField& From, TField& To) {
+  if (!Source.FDbfFile || !FDbfFile || From.FieldNo() <= 0 || To.FieldNo() <= 0 ||
+      From.FieldNo() > Source.FDbfFile->FieldDefs().Count() || To.FieldNo() > FDbfFile->FieldDefs().Count())
+    return false;
+  const TDbfFieldDef& from = *Source.FDbfFile->FieldDefs().GetItem(From.FieldNo() - 1);
+  const TDbfFieldDef& to = *FDbfFile->FieldDefs().GetItem(To.FieldNo() - 1);
+  const TRecordBuffer sourceBuffer = Source.CurrentBuffer();
+  const TRecordBuffer targetBuffer = CurrentBuffer();
+  if (!from.IsTextNumber() || !to.IsTextNumber() || sourceBuffer == nullptr || targetBuffer == nullptr) return false;
+  if (!ReformatNumberText(Source.RecordOf(sourceBuffer) + from.Offset(), from.Size(), to.Size(), to.Precision(),
+                          RecordOf(targetBuffer) + to.Offset()))
+    return false;
+  DataChanged(To);
+  return true;
+}
+
 void TDbfDataSet::CopyRecordFrom(TDataSet& Source) {
+  const auto* dbfSource = dynamic_cast<const TDbfDataSet*>(&Source);
   const std::int32_t count = std::min(FieldCount(), Source.FieldCount());
   for (std::int32_t i = 0; i < count; ++i) {
     TField& source = Source.Fields(i);
     TField& target = Fields(i);
     if (source.IsNull()) continue;
+    // Numbers stored as text go over as text: digits beyond a double's precision stay.
+    if (dbfSource != nullptr && CopyNumberText(*dbfSource, source, target)) continue;
     switch (source.DataType()) {
       case ftDateTime:
       case ftDate:

@@ -11,8 +11,6 @@
 
 namespace {
 
-bool IsTextNumber(char Letter) { return Letter == 'N' || Letter == 'F'; }
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Sign, integer digits and decimal digits of a plain number text ("-12.50"); false for
@@ -81,8 +79,7 @@ TFieldCopyMap::TFieldCopyMap(const TDbfFieldDefs& OldDefs, const TDbfFieldDefs& 
     entry.SourceSize = source.Size();
     entry.DestSize = target.Size();
     entry.DestDecimals = target.Precision();
-    entry.Number = IsTextNumber(target.NativeFieldType()) &&
-                   (IsTextNumber(source.NativeFieldType()) || source.NativeFieldType() == 'C');
+    entry.Number = target.IsTextNumber() && (source.IsTextNumber() || source.NativeFieldType() == 'C');
     entry.Length = std::min(source.Size(), target.Size());
     FEntries.push_back(entry);
   }

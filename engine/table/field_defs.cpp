@@ -51,11 +51,14 @@ void TDbfFieldDef::SetSize(std::int32_t Value) {
 
 void TDbfFieldDef::SetStoredSize(std::int32_t Value) {
   FStoredSize = Value == FSize ? 0 : Value;
-  // Text is text however long: the dataset gets all of it.
-  if (FNativeFieldType == 'C' && Value > 0) {
+  // Text is text however long: the dataset gets all of it. Numbers are shown, copied and
+  // restructured as wide as stored too (other programs write N(24,15), N(30,10), F(50,3)).
+  const bool number = FNativeFieldType == 'N' || FNativeFieldType == 'F';
+  if ((FNativeFieldType == 'C' || number) && Value > 0) {
     FSize = Value;
     FStoredSize = 0;
   }
+  if (number && Value > kWidestNumber) FStoredNumberWidth = Value;
 }
 
 void TDbfFieldDef::SetPrecision(std::int32_t Value) {
@@ -157,7 +160,7 @@ void TDbfFieldDef::CheckSizePrecision() {
       break;
     case 'N':
     case 'F':
-      FSize = std::clamp<std::int32_t>(FSize, 1, 20);
+      FSize = std::clamp<std::int32_t>(FSize, 1, std::max(kWidestNumber, FStoredNumberWidth));
       FPrecision = std::max<std::int32_t>(0, std::min<std::int32_t>(FPrecision, FSize - 2));
       break;
     case 'L': fixed(1, 0); break;
@@ -211,6 +214,7 @@ void TDbfFieldDef::Assign(const TDbfFieldDef& Source) {
   FOffset = Source.FOffset;
   FAutoInc = Source.FAutoInc;
   FCopyFrom = Source.Index();
+  FStoredNumberWidth = Source.FStoredNumberWidth;
   FValueBlock = Source.FValueBlock;
   FAllocSize = Source.FAllocSize;
 }

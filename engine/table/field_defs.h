@@ -29,9 +29,13 @@ class TDbfFieldDef {
   void SetNativeFieldType(char Value);
   std::int32_t Size() const { return FSize; }
   void SetSize(std::int32_t Value);
+  // The widest number field the engine defines itself.
+  static constexpr std::int32_t kWidestNumber = 20;
+
   // Bytes the field takes in the record as its descriptor says. It differs from Size only for
-  // fields of other programs beyond the engine's limits (numbers 24 or 30 wide); a character
-  // field takes the stored size as its size too.
+  // fields of other programs beyond the engine's limits (a date 10 wide); character and number
+  // fields take the stored size as their size (numbers other programs write 24, 30 or 50
+  // wide keep that width, also in a copy).
   std::int32_t StoredSize() const { return FStoredSize > 0 ? FStoredSize : FSize; }
   void SetStoredSize(std::int32_t Value);
   std::int32_t Precision() const { return FPrecision; }
@@ -75,6 +79,8 @@ class TDbfFieldDef {
   void AllocBuffers();
   // The value lives in the memo file ('M', 'G', 'B').
   bool IsBlob() const;
+  // A number kept as decimal text ('N', 'F').
+  bool IsTextNumber() const { return FNativeFieldType == 'N' || FNativeFieldType == 'F'; }
   std::string GetDisplayName() const { return FFieldName; }
   // Position in the owning collection; -1 when it has none.
   int Index() const;
@@ -107,6 +113,8 @@ class TDbfFieldDef {
   bool FIsLockField = false;
   std::int32_t FNullPosition = -1;
   std::int32_t FStoredSize = 0;  // 0: the same as FSize
+  // A number field of another program wider than the engine's own: the width it may keep.
+  std::int32_t FStoredNumberWidth = 0;
 };
 
 // The ordered columns of a table, following the rules of one table level.

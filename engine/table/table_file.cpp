@@ -226,6 +226,8 @@ void TDbfFile::ReadFieldDescriptors() {
     // The next field starts where the stored size says, also when that size is beyond what the
     // engine would give such a field (other programs write numbers 24 or 30 wide).
     field->SetStoredSize(size);
+    // A number's decimals are checked against its stored width.
+    if (field->IsTextNumber()) field->SetPrecision(precision);
     if (name == "_DBASELOCK") {
       // Narrower than its stamp it could not hold one; such a field is ordinary data.
       if (field->Size() >= static_cast<std::int32_t>(kLockStampSize)) {

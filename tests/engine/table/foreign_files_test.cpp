@@ -57,6 +57,11 @@ TEST(ForeignFiles, StoredSizesPlaceEveryField) {
   OpenTable(table, name, pfReadWriteOpen);
   ASSERT_EQ(table.FieldDefs().Count(), 5);
   EXPECT_EQ(table.FieldDefs().GetItem(3)->Size(), 300);
+  // Numbers are as wide as stored, with their decimals.
+  EXPECT_EQ(table.FieldDefs().GetItem(0)->Size(), 24);
+  EXPECT_EQ(table.FieldDefs().GetItem(0)->Precision(), 15);
+  EXPECT_EQ(table.FieldDefs().GetItem(2)->Size(), 30);
+  EXPECT_EQ(table.FieldDefs().GetItem(2)->Precision(), 10);
   std::vector<std::uint8_t> record = ReadRecord(table, 1);
   EXPECT_DOUBLE_EQ(Number(table, 0, record), 1.5);
   EXPECT_EQ(Text(table, 1, record), "M\xFCller");

@@ -172,3 +172,37 @@ TEST(DbftoolMaintenance, CopyMakesATableAtAnotherLevelWithDateTimesAsText) {
   EXPECT_EQ(Dbftool("dump " + copy).Out, Dbftool("dump " + source).Out);
   EXPECT_EQ(Dbftool("copy " + source + " " + copy).Status, 1);
 }
+
+// Numbers other programs store wider than the engine's own fields (GDAL's N(24,15), shapelib's
+// N(30,10), an F(50,3)) are shown, copied and restructured as wide as stored, and a copy keeps
+// digits beyond a double's precision.
+TEST(DbftoolMaintenance, WideNumbersKeepTheirWidthAndDigits) {
+  TTempFolder folder;
+  const std::string source = folder.File("wide.dbf");
+  auto right = [](const std::string& Text, std::size_t Width) { return std::string(Width - Text.size(), ' ') + Text; };
+  WriteFileBytes(source, TableBytes(0x03, 0x57, {{"VAL", 'N', 24, 15}, {"AMT", 'N', 30, 10}, {"F50", 'F', 50, 3}, {"NAME", 'C', 5}},
+                                    {right("1.500000000000000", 24) + right("123456789012345.1234567890", 30) +
+                                         right("12.345", 50) + "abc",
+                                     right("-0.000000000000001", 24) + std::string(30, ' ') + right("-7.000", 50) + "def"}));
+  const std::string widths = "VAL N 24 15\nAMT N 30 10\n";
+  const std::string values =
+      "VAL,AMT,F50,NAME\r\n1.500000000000000,123456789012345.1234567890,12.345,abc\r\n"
+      "-0.000000000000001,,-7.000,def\r\n";
+  const std::string info = Dbftool("info " + ShellQuoted(source)).Out;
+  EXPECT_NE(info.find(widths + "F50 F 50 3\n"), std::string::npos) << info;
+  EXPECT_EQ(Dbftool("dump " + ShellQuoted(source)).Out, values);
+
+  const std::string copy = folder.File("copy.dbf");
+  ASSERT_EQ(Dbftool("copy " + ShellQuoted(source) + " " + ShellQuoted(copy)).Status, 0);
+  const std::string copyInfo = Dbftool("info " + ShellQuoted(copy)).Out;
+  EXPECT_NE(copyInfo.find(widths), std::string::npos) << copyInfo;
+  EXPECT_NE(copyInfo.find(" 50 3\n"), std::string::npos) << copyInfo;
+  EXPECT_EQ(Dbftool("dump " + ShellQuoted(copy)).Out, values);
+
+  const TProcessResult restructured = Dbftool("restructure " + ShellQuoted(source) + " VAL AMT F50 NAME EXTRA:C:2");
+  ASSERT_EQ(restructured.Status, 0) << restructured.Out;
+  EXPECT_NE(Dbftool("info " + ShellQuoted(source)).Out.find(widths + "F50 F 50 3\n"), std::string::npos);
+  EXPECT_EQ(Dbftool("dump " + ShellQuoted(source) + " ").Out,
+            "VAL,AMT,F50,NAME,EXTRA\r\n1.500000000000000,123456789012345.1234567890,12.345,abc,\r\n"
+            "-0.000000000000001,,-7.000,def,\r\n");
+}
