@@ -15,6 +15,12 @@ char UpperLetter(char Value) {
 
 }  // namespace
 
+std::string StoredFieldName(std::string_view Name) {
+  std::string name(Name);
+  for (char& c : name) c = UpperLetter(c);
+  return name;
+}
+
 TDbfFieldDef::TDbfFieldDef(TDbfFieldDefs* Collection) : FCollection(Collection) {}
 
 TXBaseVersion TDbfFieldDef::DbfVersion() const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/table/xbase_version.h"
@@ -10,6 +11,11 @@
 
 class TDbfFieldDefs;
 class TFieldDef;
+
+// A field name as the table keeps it: ASCII letters upper-cased, every other byte as stored.
+// Bytes above 0x7F belong to the table's code page (in a multi-byte one, such as 936, they are
+// not letters of their own), so they are never mapped byte by byte.
+std::string StoredFieldName(std::string_view Name);
 
 // One column of a table: name, dataset type, type letter, size, decimals, place in the record.
 // Setting the type, letter, size or decimals keeps the combination valid for the table level of

@@ -328,10 +328,15 @@ void WriteTextField(const TDbfFieldDef& def, TFieldType type, const void* src, c
 }  // namespace
 
 TDbfFieldDef* TDbfFile::GetFieldInfo(const std::string& FieldName) const {
-  const std::string name = os::AnsiUpper(FieldName);
+  // Names compare without regard to case in the table's code page, whose bytes they are.
+  const auto upper = [this](std::string Name) {
+    os::CodePageUpperBuffer(static_cast<std::uint32_t>(FUseCodePage), Name.data(), Name.size());
+    return Name;
+  };
+  const std::string name = upper(FieldName);
   for (int i = 0; i < FFieldDefs->Count(); ++i) {
     TDbfFieldDef* def = FFieldDefs->GetItem(i);
-    if (def->FieldName() == name) return def;
+    if (def->FieldName() == FieldName || upper(def->FieldName()) == name) return def;
   }
   return nullptr;
 }

@@ -50,8 +50,6 @@ bool IsFoxProExtendedType(char Letter) {
   return Letter == '+' || Letter == '0' || Letter == 'O' || Letter == 'T' || Letter == 'Y';
 }
 
-std::string UpperName(const std::string& Name) { return os::AnsiUpper(Name); }
-
 [[noreturn]] void RaiseInvalidFile() { throw EDbfError(kMsgInvalidDbfFile); }
 
 }  // namespace
@@ -210,7 +208,7 @@ void TDbfFile::ReadFieldDescriptors() {
   std::int32_t offset = 1;
   std::int32_t nullPosition = 0;
   for (const TDescriptor& d : descriptors) {
-    const std::string name = UpperName(d.Name);
+    const std::string name = StoredFieldName(d.Name);
     const std::int32_t size = StoredFieldSize(d, wideCharacters);
     const std::int32_t precision = wideCharacters && IsCharacterField(d) ? 0 : d.Decimals;
     if (version == xBaseVII && d.Letter == '+') FAutoIncPresent = true;
@@ -321,7 +319,7 @@ void TDbfFile::FinishCreate(TDbfFieldDefs& AFieldDefs, std::int32_t MemoSize) {
         source->SetFieldType(ftString);
         source->SetSize(22);
       }
-      source->SetFieldName(UpperName(source->FieldName()));
+      source->SetFieldName(StoredFieldName(source->FieldName()));
       source->SetOffset(offset);
 
       TDescriptor image;

@@ -1,9 +1,12 @@
 #include "tools/dbftool/field_definition_text.h"
 
 #include <cctype>
+#include <optional>
 #include <ostream>
 
 #include "engine/table/field_defs.h"
+#include "engine/table/table_file.h"
+#include "platform/os/code_pages.h"
 
 namespace {
 
@@ -71,4 +74,16 @@ bool AddFieldDefinition(const std::string& Definition, TDbfFieldDefs& Defs, cons
   if (parts.size() > 2) def->SetSize(size);
   if (parts.size() > 3) def->SetPrecision(decimals);
   return true;
+}
+
+std::string FieldNameInUtf8(const TDbfFile& Table, const std::string& Name) {
+  std::optional<std::string> converted = os::ToUtf8(static_cast<std::uint32_t>(Table.UseCodePage()), Name);
+  if (!converted) converted = os::ToUtf8(0, Name);
+  return converted.value_or(Name);
+}
+
+int FieldIndexByUtf8Name(const TDbfFile& Table, const std::string& Name) {
+  const std::optional<std::string> stored = os::FromUtf8(static_cast<std::uint32_t>(Table.UseCodePage()), Name);
+  const TDbfFieldDef* field = Table.GetFieldInfo(stored.value_or(Name));
+  return field != nullptr ? Table.FieldDefs().IndexOf(field) : -1;
 }

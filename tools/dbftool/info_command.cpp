@@ -3,6 +3,7 @@
 
 #include "engine/table/table_file.h"
 #include "tools/dbftool/command.h"
+#include "tools/dbftool/field_definition_text.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ int RunInfoCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
   Out << "fields: " << fields.Count() << '\n';
   for (int i = 0; i < fields.Count(); ++i) {
     const TDbfFieldDef* field = fields.GetItem(i);
-    Out << field->FieldName() << ' ' << field->NativeFieldType() << ' ' << field->Size() << ' '
+    Out << FieldNameInUtf8(table, field->FieldName()) << ' ' << field->NativeFieldType() << ' ' << field->Size() << ' '
         << field->Precision() << '\n';
   }
   return 0;

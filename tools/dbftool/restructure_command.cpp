@@ -3,7 +3,6 @@
 #include "engine/index/table_restructure.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
-#include "platform/os/case_mapping.h"
 #include "tools/dbftool/command.h"
 #include "tools/dbftool/field_definition_text.h"
 #include "tools/dbftool/table_indexes_option.h"
@@ -11,13 +10,6 @@
 
 namespace {
 
-// Index of the table's field of that name (any case), -1 when none.
-int FieldIndex(const TDbfFile& Table, const std::string& Name) {
-  const std::string wanted = os::AnsiUpper(Name);
-  for (int i = 0; i < Table.FieldDefs().Count(); ++i)
-    if (Table.FieldDefs().GetItem(i)->FieldName() == wanted) return i;
-  return -1;
-}
 
 // Adds one field of the new table: NAME (an existing field as it is) or NAME:TYPE[:SIZE[:DECIMALS]],
 // either followed by =OLDNAME to take the values of that field (else of the field of the same name).
@@ -26,7 +18,7 @@ bool AddNewField(const TDbfFile& Table, const std::string& Arg, TDbfFieldDefs& D
   const std::string definition = Arg.substr(0, equals);
   const std::string oldName = equals == std::string::npos ? std::string() : Arg.substr(equals + 1);
   const std::string name = definition.substr(0, definition.find(':'));
-  const int source = FieldIndex(Table, oldName.empty() ? name : oldName);
+  const int source = FieldIndexByUtf8Name(Table, oldName.empty() ? name : oldName);
   if (!oldName.empty() && source < 0) {
     Err << "dbftool restructure: the table has no field \"" << oldName << "\"\n";
     return false;

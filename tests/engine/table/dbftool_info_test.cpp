@@ -115,3 +115,14 @@ TEST(DbfToolInfo, UnusableTablesFailWithAMessage) {
   EXPECT_EQ(help.Status, 0);
   EXPECT_NE(help.Out.find("info FILE"), std::string::npos);
 }
+
+// Names are shown like values, in UTF-8 from the table's code page (936 here).
+TEST(DbfToolInfo, NamesOfAMultiByteCodePageInUtf8) {
+  TTempFolder folder;
+  const std::string name = folder.File("gbk.dbf");
+  WriteFileBytes(name, TableBytes(0x03, 122, {{"\xC9\xE8\xBC\xC6", 'C', 4}, {"ok", 'L', 1}}, {"\xD6\xD0\xCE\xC4T"}));
+  const TRunResult info = RunDbfTool("info " + name, folder);
+  EXPECT_NE(info.Out.find("\n\xE8\xAE\xBE\xE8\xAE\xA1 C 4 0\nOK L 1 0\n"), std::string::npos) << info.Out;
+  const TRunResult dump = RunDbfTool("dump " + name, folder);
+  EXPECT_EQ(dump.Out, "\xE8\xAE\xBE\xE8\xAE\xA1,OK\r\n\xE4\xB8\xAD\xE6\x96\x87,T\r\n");
+}

@@ -190,3 +190,33 @@ TEST(OtherWriters, FoxProMemoFileWithBlockSizeOne) {
   EXPECT_EQ(ReadBE32(fpt.data()), fpt.size());
   EXPECT_EQ(Damage(name), std::vector<std::string>{});
 }
+
+// Field names keep their stored bytes: in code page 936 bytes above 0x7F are halves of
+// characters, never letters to upper-case (which turned 设计 into 扇计). Names compare without
+// regard to case in the table's code page, ASCII letters upper-cased as always.
+TEST(OtherWriters, FieldNamesKeepTheirBytesAndCompareInTheTablesCodePage) {
+  TTempFolder folder;
+  const std::string gbkName = "\xC9\xE8\xBC\xC6";  // 设计
+  const std::string lowerCyrillic = "\xE8\xEC\xFF";  // имя in 1251
+  const std::string upperCyrillic = "\xC8\xCC\xDF";  // ИМЯ
+  struct TCase {
+    std::uint8_t Language;
+    std::string Stored;
+    std::string Read;
+    std::vector<std::string> Lookups;
+  };
+  const TCase cases[] = {
+      {122, gbkName, gbkName, {gbkName}},
+      {201, lowerCyrillic, lowerCyrillic, {lowerCyrillic, upperCyrillic}},
+      {201, "name", "NAME", {"name", "Name", "NAME"}},
+  };
+  for (const TCase& c : cases) {
+    const std::string name = folder.File("names.dbf");
+    WriteFileBytes(name, TableBytes(0x03, c.Language, {{c.Stored, 'C', 4}}, {"abcd"}));
+    TDbfFile table;
+    OpenTable(table, name, pfReadOnly);
+    EXPECT_EQ(table.FieldDefs().GetItem(0)->FieldName(), c.Read);
+    for (const std::string& lookup : c.Lookups) EXPECT_EQ(table.GetFieldInfo(lookup), table.FieldDefs().GetItem(0)) << lookup;
+    EXPECT_EQ(table.GetFieldInfo("X"), nullptr);
+  }
+}
