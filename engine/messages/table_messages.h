@@ -31,6 +31,55 @@ inline std::string FileNotFoundMessage(const std::string& FileName) {
   return FillPlaceholder(kMsgFileNotFound, "%s", FileName);
 }
 
+// A table file refused on opening: the file's name (none for a table held in memory) and what
+// in its header does not fit.
+inline std::string InvalidDbfFileMessage(const std::string& FileName, const std::string& Reason) {
+  std::string text = kMsgInvalidDbfFile;
+  if (!FileName.empty()) text += " \"" + FileName + "\":";
+  return text + " " + Reason + ".";
+}
+
+inline std::string EmptyTableFileReason() { return "the file is empty"; }
+
+inline std::string UnknownVersionReason(std::uint8_t Version) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(Version));
+  return std::string("the version byte ") + hex + " names no table format";
+}
+
+inline std::string HeaderTooSmallReason(std::int32_t HeaderSize, std::int32_t Least) {
+  return "the header size " + std::to_string(HeaderSize) + " leaves no room for a field descriptor (at least " +
+         std::to_string(Least) + " bytes)";
+}
+
+inline std::string HeaderBeyondFileReason(std::int32_t HeaderSize, std::int64_t FileSize) {
+  return "the header size " + std::to_string(HeaderSize) + " does not fit the file (" + std::to_string(FileSize) +
+         " bytes)";
+}
+
+inline std::string FieldWithoutNameReason(std::int32_t FieldNo) {
+  return "field " + std::to_string(FieldNo) + " has no name";
+}
+
+// The letter as it stands when printable, else its byte in hexadecimal.
+inline std::string UnknownFieldTypeReason(const std::string& FieldName, std::uint8_t Letter) {
+  char shown[8];
+  if (Letter > 0x20 && Letter < 0x7F)
+    std::snprintf(shown, sizeof shown, "'%c'", static_cast<char>(Letter));
+  else
+    std::snprintf(shown, sizeof shown, "0x%02X", static_cast<unsigned>(Letter));
+  return "field " + FieldName + " has the type " + shown + ", which no table level knows";
+}
+
+inline std::string FieldsBeyondRecordReason(std::int64_t FieldBytes, std::int32_t RecordSize) {
+  return "the fields need " + std::to_string(FieldBytes) + " bytes, the record size is " + std::to_string(RecordSize);
+}
+
+inline std::string TooFewNullFlagsReason(std::int32_t Flags, std::int32_t Nullable) {
+  return "the _NULLFLAGS field holds " + std::to_string(Flags) + " flags for " + std::to_string(Nullable) +
+         " fields that can be null";
+}
+
 inline std::string InvalidFieldCountMessage(std::int32_t Count) {
   return FillPlaceholder(kMsgInvalidFieldCount, "%d", std::to_string(Count));
 }

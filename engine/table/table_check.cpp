@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/messages/table_messages.h"
 #include "engine/table/byte_order.h"
 #include "engine/table/memo_file.h"
 #include "engine/table/table_file.h"
@@ -92,16 +93,15 @@ void CheckTableFiles(const std::string& FileName, std::vector<std::string>& Dama
   }
   const TXBaseVersion version = VersionFromByte(bytes[kVersion], bytes[kLanguage]);
   if (version == xUnknown) {
-    Damage.push_back("the version byte names no table format");
+    Damage.push_back(UnknownVersionReason(bytes[kVersion]));
     return;
   }
   const std::int32_t headerSize = ReadLE16(bytes.data() + kHeaderSize);
   const std::int32_t recordSize = ReadLE16(bytes.data() + kRecordSize);
   const std::uint32_t count = ReadLE32(bytes.data() + kRecordCount);
-  if (headerSize > fileSize || static_cast<std::size_t>(headerSize) > bytes.size() ||
-      headerSize < MainHeaderSize(version) + DescriptorSize(version) + 1) {
-    Damage.push_back("the header size " + std::to_string(headerSize) + " does not fit the file (" +
-                     std::to_string(fileSize) + " bytes)");
+  const std::string problem = HeaderSizeProblem(version, headerSize, static_cast<std::int64_t>(bytes.size()));
+  if (!problem.empty()) {
+    Damage.push_back(problem);
     return;
   }
   const std::vector<TDescriptor> descriptors = DecodeDescriptors(bytes.data(), headerSize, version);

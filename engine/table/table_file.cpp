@@ -50,7 +50,6 @@ bool IsFoxProExtendedType(char Letter) {
   return Letter == '+' || Letter == '0' || Letter == 'O' || Letter == 'T' || Letter == 'Y';
 }
 
-[[noreturn]] void RaiseInvalidFile() { throw EDbfError(kMsgInvalidDbfFile); }
 
 }  // namespace
 
@@ -68,6 +67,10 @@ TDbfFile::~TDbfFile() {
   FIndexNames.clear();
   FMdxFile = nullptr;
   FIndexFiles.clear();
+}
+
+void TDbfFile::RaiseInvalidFile(const std::string& Reason) const {
+  throw EDbfError(InvalidDbfFileMessage(FileName(), Reason));
 }
 
 void TDbfFile::SetDbfVersion(TXBaseVersion Value) {
@@ -116,7 +119,8 @@ void TDbfFile::Open() {
     SetRecordSize(0);
     SetHeaderSize(32);
     const TXBaseVersion version = VersionFromByte(Header()[kVersionOffset], Header()[kLanguageOffset]);
-    if (version == xUnknown) RaiseInvalidFile();
+    if (version == xUnknown)
+      RaiseInvalidFile(CachedSize() == 0 ? EmptyTableFileReason() : UnknownVersionReason(Header()[kVersionOffset]));
     SetDbfVersion(version);
 
     const std::int32_t recordSize = ReadLE16(Header() + kRecordSizeOffset);
@@ -126,11 +130,8 @@ void TDbfFile::Open() {
       FForceClose = true;
       return;
     }
-    // At least the main header, one descriptor and the terminator.
-    if (headerSize < MainHeaderSize(version) + DescriptorSize(version) + 1) RaiseInvalidFile();
-    // Every table file holds its whole header; a larger claim would grow the file on the next
-    // header write.
-    if (headerSize > CachedSize()) RaiseInvalidFile();
+    const std::string problem = HeaderSizeProblem(version, headerSize, CachedSize());
+    if (!problem.empty()) RaiseInvalidFile(problem);
     SetRecordSize(recordSize);
     SetHeaderSize(headerSize);
 
@@ -199,7 +200,7 @@ void TDbfFile::ReadFieldDescriptors() {
 
   const TXBaseVersion version = FDbfVersion;
   const std::vector<TDescriptor> descriptors = DecodeDescriptors(Header(), HeaderSize(), version);
-  if (descriptors.empty()) RaiseInvalidFile();
+  if (descriptors.empty()) RaiseInvalidFile(HeaderTooSmallReason(HeaderSize(), DescriptorsEnd(version, 1) + 1));
   const auto read = static_cast<std::int32_t>(descriptors.size());
   if (read > kMaxFieldCount) throw EDbfError(InvalidFieldCountMessage(read));
   const std::int32_t position = DescriptorsEnd(version, descriptors.size());
@@ -220,7 +221,8 @@ void TDbfFile::ReadFieldDescriptors() {
     field->SetPrecision(precision);
     field->SetAutoInc(static_cast<std::int32_t>(d.AutoInc));
     field->SetNativeFieldType(d.Letter);
-    if (name.empty() || field->FieldType() == ftUnknown) RaiseInvalidFile();
+    if (name.empty()) RaiseInvalidFile(FieldWithoutNameReason(FFieldDefs->Count()));
+    if (field->FieldType() == ftUnknown) RaiseInvalidFile(UnknownFieldTypeReason(name, static_cast<std::uint8_t>(d.Letter)));
     // The next field starts where the stored size says, also when that size is beyond what the
     // engine would give such a field (other programs write numbers 24 or 30 wide).
     field->SetStoredSize(size);
@@ -241,9 +243,10 @@ void TDbfFile::ReadFieldDescriptors() {
   }
 
   // Every field must lie inside the record, or reading it would run past the record buffer.
-  if (offset > RecordSize()) RaiseInvalidFile();
+  if (offset > RecordSize()) RaiseInvalidFile(FieldsBeyondRecordReason(offset, RecordSize()));
   // The null flags must hold a bit for every nullable field.
-  if (FNullField != nullptr && nullPosition > FNullField->Size() * 8) RaiseInvalidFile();
+  if (FNullField != nullptr && nullPosition > FNullField->Size() * 8)
+    RaiseInvalidFile(TooFewNullFlagsReason(FNullField->Size() * 8, nullPosition));
   if (FLockField != nullptr) {
     FLockUserLen = std::min<std::int32_t>(FLockField->Size() - static_cast<std::int32_t>(kLockStampSize),
                                           static_cast<std::int32_t>(LockUserName().size()));

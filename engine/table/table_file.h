@@ -160,6 +160,8 @@ class TDbfFile : public TPagedFile {
  private:
   // Whether the record's null flags mark the field null; nothing when it has no flag.
   std::optional<bool> NullFlag(const TDbfFieldDef& Def, const std::uint8_t* Record) const;
+  // Refuses the file: "Invalid DBF file." with its name and what does not fit.
+  [[noreturn]] void RaiseInvalidFile(const std::string& Reason) const;
   void ReadFieldDescriptors();
   void ReadFieldProperties(std::int32_t Position);
   void DetermineCodePage();

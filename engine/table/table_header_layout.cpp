@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/messages/table_messages.h"
 #include "engine/table/byte_order.h"
 
 namespace table_layout {
@@ -17,6 +18,15 @@ TXBaseVersion VersionFromByte(std::uint8_t VersionByte, std::uint8_t LanguageByt
   }
   if (VersionByte == 0x30 || VersionByte == 0x31) return xFoxPro;
   return xUnknown;
+}
+
+std::string HeaderSizeProblem(TXBaseVersion Version, std::int32_t HeaderSize, std::int64_t FileSize) {
+  const std::int32_t least = MainHeaderSize(Version) + DescriptorSize(Version) + 1;
+  if (HeaderSize < least) return HeaderTooSmallReason(HeaderSize, least);
+  // Every table file holds its whole header; a larger claim would grow the file on the next
+  // header write.
+  if (HeaderSize > FileSize) return HeaderBeyondFileReason(HeaderSize, FileSize);
+  return std::string();
 }
 
 TDescriptor DecodeDescriptor(const std::uint8_t* Bytes, TXBaseVersion Version) {

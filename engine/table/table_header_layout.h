@@ -58,6 +58,10 @@ constexpr std::int64_t DescriptorPosition(TXBaseVersion Version, std::int32_t In
   return MainHeaderSize(Version) + static_cast<std::int64_t>(Index) * DescriptorSize(Version);
 }
 
+// Why a header of HeaderSize bytes cannot start a table file of FileSize bytes at this level:
+// too small for one descriptor and the terminator, or larger than the file. Empty when it can.
+std::string HeaderSizeProblem(TXBaseVersion Version, std::int32_t HeaderSize, std::int64_t FileSize);
+
 // The level a version byte stands for, xUnknown when it names none.
 TXBaseVersion VersionFromByte(std::uint8_t VersionByte, std::uint8_t LanguageByte);
 

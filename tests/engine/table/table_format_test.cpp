@@ -98,7 +98,7 @@ TEST(TableFormat, VersionByteSelectsTheLevel) {
     WriteFileBytes(name, bytes);
     TDbfFile table;
     if (c.Level == xUnknown) {
-      EXPECT_EQ(OpenFailure(name), "Invalid DBF file.") << int(c.Version);
+      EXPECT_EQ(OpenFailure(name).rfind("Invalid DBF file. \"" + name + "\": the version byte", 0), 0u) << int(c.Version);
       continue;
     }
     OpenTable(table, name);
@@ -296,18 +296,22 @@ TEST(TableFormat, DamagedHeadersAreRefusedCleanly) {
     const char* Outcome;
   };
   const TCase cases[] = {
-      {"header size below one descriptor", [](auto& b) { b[8] = 40; b[9] = 0; }, "Invalid DBF file."},
-      {"header size far beyond the file", [](auto& b) { b[8] = 0xFF; b[9] = 0xFF; }, "Invalid DBF file."},
-      {"empty field name", [](auto& b) { b[32] = 0; }, "Invalid DBF file."},
-      {"unknown type letter", [](auto& b) { b[32 + 11] = 'X'; }, "Invalid DBF file."},
-      {"fields wider than the record", [](auto& b) { b[32 + 16] = 200; }, "Invalid DBF file."},
-      {"record size 1", [](auto& b) { b[10] = 1; b[11] = 0; }, "Invalid DBF file."},
-      {"terminator missing", [](auto& b) { b[32 + 64] = 0; b[8] = 32 + 96 + 1; }, "Invalid DBF file."},
+      {"header size below one descriptor", [](auto& b) { b[8] = 40; b[9] = 0; },
+       "the header size 40 leaves no room for a field descriptor (at least 65 bytes)"},
+      {"header size far beyond the file", [](auto& b) { b[8] = 0xFF; b[9] = 0xFF; },
+       "the header size 65535 does not fit the file (112 bytes)"},
+      {"empty field name", [](auto& b) { b[32] = 0; }, "field 1 has no name"},
+      {"unknown type letter", [](auto& b) { b[32 + 11] = 'X'; }, "field NAME has the type 'X', which no table level knows"},
+      {"unknown type byte", [](auto& b) { b[32 + 11] = 0x01; }, "field NAME has the type 0x01, which no table level knows"},
+      {"fields wider than the record", [](auto& b) { b[32 + 16] = 200; }, "the fields need 204 bytes, the record size is 14"},
+      {"record size 1", [](auto& b) { b[10] = 1; b[11] = 0; }, "the fields need 14 bytes, the record size is 1"},
+      {"terminator missing", [](auto& b) { b[32 + 64] = 0; b[8] = 32 + 96 + 1; }, "the header size 129 does not fit the file (112 bytes)"},
       {"absurd record count", [](auto& b) { b[4] = b[5] = b[6] = b[7] = 0xFF; }, "opened"},
       {"record size larger than the fields", [](auto& b) { b[10] = 200; }, "opened"},
-      {"truncated descriptors", [](auto& b) { b.resize(50); }, "Invalid DBF file."},
+      {"truncated descriptors", [](auto& b) { b.resize(50); }, "the header size 97 does not fit the file (50 bytes)"},
       {"file ends inside the sizes", [](auto& b) { b.resize(10); }, "force close"},
-      {"empty file", [](auto& b) { b.clear(); }, "Invalid DBF file."},
+      {"empty file", [](auto& b) { b.clear(); }, "the file is empty"},
+      {"version byte 0", [](auto& b) { b[0] = 0; }, "the version byte 0x00 names no table format"},
   };
   TTempFolder folder;
   const std::string name = folder.File("damaged.dbf");
@@ -315,7 +319,10 @@ TEST(TableFormat, DamagedHeadersAreRefusedCleanly) {
     std::vector<std::uint8_t> bytes = TableBytes(0x03, 0x57, {{"NAME", 'C', 10}, {"AGE", 'N', 3}}, {"Anna      42"});
     c.Damage(bytes);
     WriteFileBytes(name, bytes);
-    EXPECT_EQ(OpenFailure(name), c.Outcome) << c.What;
+    // Refusals name the file and what in its header does not fit.
+    const std::string outcome = c.Outcome;
+    const bool refused = outcome != "opened" && outcome != "force close";
+    EXPECT_EQ(OpenFailure(name), refused ? "Invalid DBF file. \"" + name + "\": " + outcome + "." : outcome) << c.What;
     if (std::string(c.Outcome) != "opened") {
       EXPECT_EQ(ReadFileBytes(name), bytes) << c.What;
     }
