@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/messages/dbf_error.h"
+#include "engine/messages/language_driver_messages.h"
 #include "engine/messages/table_messages.h"
 #include "engine/table/byte_order.h"
 #include "engine/table/dbase_memo_file.h"
@@ -803,9 +804,13 @@ void TDbfFile::DetermineCodePage() {
   FFileLangId = language.FileLangId;
   FFileCodePage = language.FileCodePage;
   FUseCodePage = language.UseCodePage;
+  FLanguageNote = language.UnknownName
+                      ? UnknownLanguageNameNote(std::string(name.substr(0, name.find('\0'))), FUseCodePage)
+                      : std::string();
 }
 
 void TDbfFile::ApplyCreateLanguage() {
+  FLanguageNote.clear();
   const TTableLanguage language = LanguageOnCreate(FFileLangId, DbfGlobals());
   FFileLangId = language.FileLangId;
   FFileCodePage = language.FileCodePage;

@@ -135,6 +135,8 @@ class TDbfFile : public TPagedFile {
   // Level 7: the language driver name at header offset 32; empty at other levels.
   std::string LanguageStr() const;
   std::string GetLanguageStr() const { return LanguageStr(); }
+  // What the table's language driver left to a default, for the user to know; empty normally.
+  const std::string& LanguageNote() const { return FLanguageNote; }
   std::int32_t FileCodePage() const { return FFileCodePage; }
   std::int32_t UseCodePage() const { return FUseCodePage; }
   void SetUseCodePage(std::int32_t Value) { FUseCodePage = Value; }
@@ -199,6 +201,7 @@ class TDbfFile : public TPagedFile {
   std::vector<std::uint8_t> FDefaultBuffer;
   std::int32_t FLockUserLen = 0;
   std::int32_t FFileCodePage = 0;
+  std::string FLanguageNote;
   std::int32_t FUseCodePage = 0;
   std::uint8_t FFileLangId = 0;
   bool FForceClose = false;

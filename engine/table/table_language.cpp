@@ -1,5 +1,6 @@
 #include "engine/table/table_language.h"
 
+#include "engine/messages/dbf_error.h"
 #include "engine/table/dbf_globals.h"
 #include "engine/table/language_drivers.h"
 
@@ -13,8 +14,13 @@ TTableLanguage LanguageOnOpen(TXBaseVersion Version, std::uint8_t LanguageByte,
   if (Version == xBaseVII) {
     // The name is the text up to the first zero byte of the field.
     const std::string_view name = LanguageName.substr(0, LanguageName.find('\0'));
-    language.FileCodePage = CodePageFromLanguageDriverName(name);
-    language.FileLangId = LanguageDriverFromName(name);
+    try {
+      language.FileLangId = LanguageDriverFromName(name);
+      language.FileCodePage = CodePageFromLanguageDriverName(name);
+    } catch (const EDbfError&) {
+      // Other programs leave the name empty or write one of their own: the table still opens.
+      language.UnknownName = true;
+    }
   } else {
     language.FileLangId = LanguageByte;
     language.FileCodePage = LanguageDriverCodePages[LanguageByte];

@@ -36,6 +36,7 @@ class TCsvDumper {
  public:
   TCsvDumper(TDbfFile& Table, std::ostream& Err) : FTable(Table), FErr(Err) {
     FCodePage = static_cast<std::uint32_t>(Table.UseCodePage());
+    if (!Table.LanguageNote().empty()) FErr << "dbftool: note: " << Table.LanguageNote() << '\n';
     if (!os::CodePageInstalled(FCodePage)) {
       FErr << "dbftool: code page " << FCodePage
            << " is not installed; text is shown as in the ANSI code page\n";

@@ -32,6 +32,7 @@ int RunInfoCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
     Err << "dbftool: " << Args[0] << ": the table has no usable header (header or record size 0)\n";
     return 1;
   }
+  if (!table.LanguageNote().empty()) Err << "dbftool: note: " << table.LanguageNote() << '\n';
   const std::uint8_t* header = table.Header();
   Out << "level: " << TableLevel(table.DbfVersion()) << '\n';
   Out << "version: 0x" << std::uppercase << std::hex << std::setw(2) << std::setfill('0')

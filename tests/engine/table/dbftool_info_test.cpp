@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -125,4 +126,34 @@ TEST(DbfToolInfo, NamesOfAMultiByteCodePageInUtf8) {
   EXPECT_NE(info.Out.find("\n\xE8\xAE\xBE\xE8\xAE\xA1 C 4 0\nOK L 1 0\n"), std::string::npos) << info.Out;
   const TRunResult dump = RunDbfTool("dump " + name, folder);
   EXPECT_EQ(dump.Out, "\xE8\xAE\xBE\xE8\xAE\xA1,OK\r\n\xE4\xB8\xAD\xE6\x96\x87,T\r\n");
+}
+
+// A level-7 table whose language driver name is empty or names no code page opens in the
+// default code page, and info and dump say so.
+TEST(DbfToolInfo, Level7TableWithoutALanguageDriverNameOpensAndSaysSo) {
+  TTempFolder folder;
+  for (const std::string& driver : {std::string(), std::string("Paradox")}) {
+    std::vector<std::uint8_t> bytes(68 + 48 + 1, 0);
+    bytes[0] = 0x04;
+    bytes[4] = 1;
+    bytes[8] = 117;
+    bytes[10] = 4;
+    std::copy(driver.begin(), driver.end(), bytes.begin() + 32);
+    std::memcpy(&bytes[68], "NAME", 4);
+    bytes[68 + 32] = 'C';
+    bytes[68 + 33] = 3;
+    bytes[116] = 0x0D;
+    for (char c : std::string(" abc")) bytes.push_back(static_cast<std::uint8_t>(c));
+    const std::string name = folder.File("seven.dbf");
+    WriteFileBytes(name, bytes);
+    const TRunResult info = RunDbfTool("info " + name, folder);
+    EXPECT_EQ(info.Status, 0) << info.Err;
+    EXPECT_NE(info.Out.find("level: 7\n"), std::string::npos) << info.Out;
+    EXPECT_NE(info.Err.find("the language driver name '" + driver + "' names no code page; the table is read in code page "),
+              std::string::npos)
+        << info.Err;
+    const TRunResult dump = RunDbfTool("dump " + name, folder);
+    EXPECT_EQ(dump.Out, "NAME\r\nabc\r\n");
+    EXPECT_NE(dump.Err.find("names no code page"), std::string::npos) << dump.Err;
+  }
 }

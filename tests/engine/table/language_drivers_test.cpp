@@ -121,7 +121,18 @@ TEST_F(TableLanguage, CodePageOnOpen) {
     EXPECT_EQ(language.FileCodePage, c.fileCp) << c.name << int(c.byte);
     EXPECT_EQ(language.UseCodePage, c.useCp) << c.name << int(c.byte);
   }
-  EXPECT_THROW(LanguageOnOpen(xBaseVII, 0, std::string(32, '\0'), globals), EDbfError);
+  // A name that is empty or whose code page part is no number leaves the table without a
+  // language driver, in the default code page, and says so.
+  for (const char* name : {"", "DBxyzUS0", "Paradox"}) {
+    std::string field(name);
+    field.resize(32, '\0');
+    const TTableLanguage language = LanguageOnOpen(xBaseVII, 0, field, globals);
+    EXPECT_TRUE(language.UnknownName) << name;
+    EXPECT_EQ(language.FileLangId, 0) << name;
+    EXPECT_EQ(language.FileCodePage, 0) << name;
+    EXPECT_EQ(language.UseCodePage, 1250) << name;
+  }
+  EXPECT_FALSE(LanguageOnOpen(xBaseVII, 0, "DB437DE0" + std::string(24, '\0'), globals).UnknownName);
 }
 
 TEST_F(TableLanguage, NewTablesGetTheDefaultLanguageDriver) {
