@@ -8,6 +8,7 @@
 #include "engine/index/table_indexes.h"
 #include "engine/messages/dataset_messages.h"
 #include "engine/messages/dbf_error.h"
+#include "engine/table/companion_file_name.h"
 #include "engine/table/field_copy_map.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
@@ -71,14 +72,12 @@ void TDbfDataSet::CreateTableEx(TDbfFieldDefs* ADbfFieldDefs) {
   // program holds the table must leave that program's files alone.
   bool tableMade = false;
   const std::string tableName = FStorage == stoFile ? TableFileName() : std::string();
-  const std::size_t dot = tableName.find_last_of('.');
-  const std::size_t slash = tableName.find_last_of('/');
-  const std::string base =
-      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? tableName.substr(0, dot) : tableName;
   // Memo files that are not there yet are ours to remove if the creation fails.
   std::vector<std::string> newMemoFiles;
-  for (const char* extension : {".dbt", ".fpt", ".DBT", ".FPT"})
-    if (!tableName.empty() && !os::FileExists(base + extension)) newMemoFiles.push_back(base + extension);
+  for (const char* extension : {".dbt", ".fpt"}) {
+    const std::string memoName = CompanionFileName(tableName, extension);
+    if (!tableName.empty() && !os::FileExists(memoName)) newMemoFiles.push_back(memoName);
+  }
   try {
     file->Open();
     tableMade = true;

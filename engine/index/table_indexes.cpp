@@ -5,6 +5,7 @@
 #include "engine/index/index_file.h"
 #include "engine/index/index_layout.h"
 #include "engine/messages/dbf_error.h"
+#include "engine/table/companion_file_name.h"
 #include "engine/table/table_file.h"
 #include "platform/os/case_mapping.h"
 #include "platform/os/file_system.h"
@@ -33,14 +34,6 @@ std::unique_ptr<TIndexFile> MakeIndexFile(TDbfFile& Table, const std::string& Fi
   file->SetOnLocaleError(Table.OnLocaleError());
   file->Open();
   return file;
-}
-
-std::string SiblingName(const TDbfFile& Table, const std::string& Extension) {
-  const std::string& name = Table.FileName();
-  const std::size_t slash = name.find_last_of('/');
-  const std::size_t dot = name.find_last_of('.');
-  const std::string stem = (dot == std::string::npos || (slash != std::string::npos && dot < slash)) ? name : name.substr(0, dot);
-  return stem + Extension;
 }
 
 std::string FolderOf(const TDbfFile& Table) {
@@ -167,7 +160,7 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
     } else {
       const std::string fileName =
           ownFile ? (IndexName.find('/') == std::string::npos ? FolderOf(Table) + IndexName : IndexName)
-                  : SiblingName(Table, ".mdx");
+                  : CompanionFileName(Table.FileName(), ".mdx");
       const bool create = CreateIndex || !IndexField.empty();
       if (!create && !os::FileExists(fileName)) return nullptr;
       std::unique_ptr<TIndexFile> opened = MakeIndexFile(Table, fileName, create && !os::FileExists(fileName));

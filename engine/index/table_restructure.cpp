@@ -6,6 +6,7 @@
 #include "engine/index/table_indexes.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/messages/table_messages.h"
+#include "engine/table/companion_file_name.h"
 #include "engine/table/field_copy_map.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/memo_file.h"
@@ -21,13 +22,10 @@ constexpr std::int32_t kDefaultMemoBlockSize = 512;
 
 const char* MemoExtension(TXBaseVersion Version) { return Version == xFoxPro ? ".fpt" : ".dbt"; }
 
-// The memo file beside a table name: an existing one in either case of extension, else the
-// lower-case name.
+// The memo file beside a table name: an existing one in any case of extension, else the name a
+// new one gets.
 std::string MemoFileOf(const std::string& TableFileName, TXBaseVersion Version) {
-  const std::string lower = WithExtension(TableFileName, MemoExtension(Version));
-  if (os::FileExists(lower)) return lower;
-  const std::string upper = WithExtension(TableFileName, Version == xFoxPro ? ".FPT" : ".DBT");
-  return os::FileExists(upper) ? upper : lower;
+  return CompanionFileName(TableFileName, MemoExtension(Version));
 }
 
 // Read-ahead and write-behind for the length of a bulk copy.
@@ -197,7 +195,7 @@ std::string Rename(TDbfFile& NewTable, const std::string& DestFileName, const TI
   if (!DeleteFiles) {
     backup = FreeNumberedFileName(DestFileName);
     swap.KeepBackup(DestFileName, backup);
-    if (os::FileExists(destMemo)) swap.KeepBackup(destMemo, WithExtension(backup, MemoExtension(version)));
+    if (os::FileExists(destMemo)) swap.KeepBackup(destMemo, NewCompanionFileName(backup, MemoExtension(version)));
   }
   swap.ReplaceTable(newTableName, newMemo, DestFileName, destMemo);
   for (const auto& [file, dest] : NewIndexFileNames) swap.Replace(file, dest);
@@ -226,7 +224,7 @@ TRestructureResult RestructureTable(TDbfFile& Table, TDbfFieldDefs* DbfFieldDefs
 
   const std::string tableName = Table.FileName();
   const std::string newName = FreeNumberedFileName(tableName);
-  const std::string newMemo = WithExtension(newName, MemoExtension(Table.DbfVersion()));
+  const std::string newMemo = MemoFileOf(newName, Table.DbfVersion());
   TIndexFileNames indexNames;
   const auto removeNewFiles = [&] {
     for (const std::string& name : {newName, newMemo})

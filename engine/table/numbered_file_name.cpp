@@ -28,3 +28,8 @@ std::string WithExtension(const std::string& FileName, const std::string& Extens
   const std::size_t dot = ExtensionDot(FileName);
   return (dot == std::string::npos ? FileName : FileName.substr(0, dot)) + Extension;
 }
+
+std::string ExtensionOf(const std::string& FileName) {
+  const std::size_t dot = ExtensionDot(FileName);
+  return dot == std::string::npos ? std::string() : FileName.substr(dot);
+}

@@ -9,3 +9,6 @@ std::string FreeNumberedFileName(const std::string& FileName);
 
 // The file name with its extension (if any) replaced by Extension (".dbt").
 std::string WithExtension(const std::string& FileName, const std::string& Extension);
+
+// The file name's extension with its dot (".DBF"); empty when it has none.
+std::string ExtensionOf(const std::string& FileName);

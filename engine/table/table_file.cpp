@@ -8,6 +8,7 @@
 #include "engine/messages/language_driver_messages.h"
 #include "engine/messages/table_messages.h"
 #include "engine/table/byte_order.h"
+#include "engine/table/companion_file_name.h"
 #include "engine/table/dbase_memo_file.h"
 #include "engine/table/dbf_globals.h"
 #include "engine/table/foxpro_memo_file.h"
@@ -80,19 +81,8 @@ void TDbfFile::SetDbfVersion(TXBaseVersion Value) {
 }
 
 std::string TDbfFile::SiblingFileName(const char* Extension) const {
-  const std::string& name = FileName();
   // A table held in memory has no files beside it.
-  if (name.empty()) return std::string();
-  const std::size_t slash = name.find_last_of('/');
-  const std::size_t dot = name.find_last_of('.');
-  const std::string base =
-      (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? name.substr(0, dot) : name;
-  std::string lower = base + Extension;
-  if (os::FileExists(lower)) return lower;
-  // Files written elsewhere often carry upper-case extensions.
-  std::string upper = base + os::AnsiUpper(Extension);
-  if (os::FileExists(upper)) return upper;
-  return lower;
+  return CompanionFileName(FileName(), Extension);
 }
 
 std::uint8_t TDbfFile::LanguageId() const {

@@ -6,14 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/table/byte_order.h"
+#include "engine/table/companion_file_name.h"
 #include "engine/table/memo_file.h"
 #include "engine/table/table_check.h"
 #include "engine/table/table_file.h"
 #include "platform/os/memory_stream.h"
+#include "tests/engine/table/process_runner.h"
 #include "tests/engine/table/table_test_support.h"
 
 namespace {
@@ -219,4 +222,62 @@ TEST(OtherWriters, FieldNamesKeepTheirBytesAndCompareInTheTablesCodePage) {
     for (const std::string& lookup : c.Lookups) EXPECT_EQ(table.GetFieldInfo(lookup), table.FieldDefs().GetItem(0)) << lookup;
     EXPECT_EQ(table.GetFieldInfo("X"), nullptr);
   }
+}
+
+// A new memo file or production index follows the case of the table's extension, as programs
+// on case-sensitive systems look for them; an existing one is found in any case.
+TEST(OtherWriters, CompanionFilesFollowTheCaseOfTheTablesExtension) {
+  TTempFolder folder;
+  const std::string dir = folder.File("");
+  const struct {
+    const char* Table;
+    const char* Extension;
+    const char* Existing;  // a file already there, or nullptr
+    const char* Expected;
+  } cases[] = {
+      {"CUST.DBF", ".dbt", nullptr, "CUST.DBT"},
+      {"CUST.DBF", ".mdx", nullptr, "CUST.MDX"},
+      {"cust.dbf", ".mdx", nullptr, "cust.mdx"},
+      {"Cust.Dbf", ".dbt", nullptr, "Cust.Dbt"},
+      {"cust", ".fpt", nullptr, "cust.fpt"},
+      {"a.b/cust", ".dbt", nullptr, "a.b/cust.dbt"},
+      {"b_daten.DBF", ".dbt", "b_daten.DBt", "b_daten.DBt"},
+      {"CUST.DBF", ".mdx", "CUST.mdx", "CUST.mdx"},
+      {"cust.dbf", ".dbt", "cust.DBT", "cust.DBT"},
+      {"cust.dbf", ".dbt", "CUST.DBT", "cust.dbt"},  // the stem keeps its case
+  };
+  for (const auto& c : cases) {
+    std::filesystem::create_directories(dir + "a.b");
+    if (c.Existing != nullptr) WriteFileBytes(dir + c.Existing, {});
+    EXPECT_EQ(CompanionFileName(dir + c.Table, c.Extension), dir + c.Expected) << c.Table << " " << c.Extension;
+    if (c.Existing != nullptr) std::filesystem::remove(dir + c.Existing);
+  }
+  EXPECT_EQ(CompanionFileName("", ".dbt"), "");
+
+  // A table made as CUST.DBF gets CUST.DBT and CUST.MDX; other readers find them.
+  const std::string table = dir + "CUST.DBF";
+  const std::string tool = ShellQuoted(BuiltTool("dbftool"));
+  ASSERT_EQ(RunProcess(tool + " create " + ShellQuoted(table) + " NAME:C:8 NOTE:M 2>&1").Status, 0);
+  ASSERT_EQ(RunProcess(tool + " index create " + ShellQuoted(table) + " NAME NAME 2>&1").Status, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir + "CUST.DBT"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "CUST.MDX"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "CUST.dbt"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "CUST.mdx"));
+
+  // A table from another system whose memo file's extension has a case of its own.
+  const std::string daten = dir + "b_daten.DBF";
+  WriteFileBytes(daten, TableBytes(0x83, 0, {{"NAME", 'C', 5}, {"NOTE", 'M', 10}}, {"one  0000000001"}));
+  std::vector<std::uint8_t> memo(512, 0);
+  WriteLE32(memo.data(), 2);
+  const std::string text = "Notiz\x1A\x1A";
+  memo.insert(memo.end(), text.begin(), text.end());
+  memo.resize(1024, ' ');
+  WriteFileBytes(dir + "b_daten.DBt", memo);
+  {
+    TDbfFile opened;
+    OpenTable(opened, daten, pfReadWriteOpen);
+    EXPECT_EQ(MemoText(opened, 1), "Notiz");
+  }
+  EXPECT_EQ(Damage(daten), std::vector<std::string>{});
+  EXPECT_FALSE(std::filesystem::exists(dir + "b_daten.dbt"));
 }
