@@ -178,3 +178,73 @@ TEST(TableReaders, ClipperLongFieldReadsAlike) {
       " s/\\s+$// for @f; print join('|', @f), \"\\n\"; }";
   EXPECT_EQ(RunProcess("perl -e " + ShellQuoted(perl) + " " + name + " 2>&1").Out, expected);
 }
+
+namespace {
+
+// Every live record as its fields joined by "|", trailing blanks cut, as Perl XBase reads it.
+std::string PerlFields(const std::string& Name) {
+  const std::string script =
+      "use XBase; my $t = XBase->new($ARGV[0]) or die XBase->errstr;"
+      "for my $i (0 .. $t->last_record) { my ($del, @f) = $t->get_record($i); next if $del;"
+      " print join('|', map { my $v = defined $_ ? $_ : ''; $v =~ s/\\s+$//; $v } @f), \"\\n\"; }";
+  return RunProcess("perl -e " + ShellQuoted(script) + " " + Name + " 2>&1").Out;
+}
+
+std::string PythonDbfFields(const std::string& Name) {
+  const std::string script =
+      "import dbf,sys\n"
+      "t=dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY)\n"
+      "for r in t:\n"
+      "  if not dbf.is_deleted(r): print('|'.join(('' if v is None else str(v)).rstrip() for v in r))\n";
+  return RunProcess(OraclePython() + " -c " + ShellQuoted(script) + " " + Name + " 2>&1").Out;
+}
+
+void AppendWithMemo(const std::string& Name, const std::string& Text, const std::string& Memo) {
+  TDbfFile table;
+  OpenTable(table, Name, pfReadWriteOpen);
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
+  table.InitRecord(record.data());
+  table.SetFieldData(0, ftString, Text.c_str(), record.data(), true);
+  if (!Memo.empty()) {
+    os::TMemoryStream source(std::vector<std::uint8_t>(Memo.begin(), Memo.end()));
+    std::int32_t block = 0;
+    table.MemoFile()->WriteMemo(block, 0, source);
+    table.SetFieldData(1, ftInteger, &block, record.data(), true);
+  }
+  table.Insert(record.data());
+}
+
+}  // namespace
+
+// Tables other programs wrote, after our appends, read in their writers' readers as we read
+// them: bytes behind the header's count stay out, a 0x8B table without a language driver gets
+// dBase IV memos, and a table named in upper case gets its memo file so that they find it.
+TEST(TableReaders, OtherWritersTablesAfterOurAppends) {
+  if (OraclePython().empty()) GTEST_SKIP() << "no system Python";
+  TTempFolder folder;
+  const std::string left = folder.File("left.dbf");
+  std::vector<std::uint8_t> bytes = TableBytes(0x03, 0, {{"ST", 'C', 10}}, {"updated", "old one", "old two"});
+  bytes[4] = 1;
+  WriteFileBytes(left, bytes);
+  AppendWithMemo(left, "new", "");
+  EXPECT_EQ(PerlFields(left), "updated\nnew\n");
+  EXPECT_EQ(PythonDbfFields(left), "updated\nnew\n");
+
+  const std::string memo4 = folder.File("memo4.dbf");
+  WriteFileBytes(memo4, TableBytes(0x8B, 0, {{"NAME", 'C', 5}, {"NOTE", 'M', 10}}, {"one  0000000001"}));
+  std::vector<std::uint8_t> dbt(512, 0);
+  dbt[0] = 2;
+  dbt[21] = 2;  // 512-byte blocks
+  const std::vector<std::uint8_t> block = {0xFF, 0xFF, 0x08, 0x00, 13, 0, 0, 0, 'F', 'i', 'r', 's', 't'};
+  dbt.insert(dbt.end(), block.begin(), block.end());
+  dbt.resize(1024, ' ');
+  WriteFileBytes(folder.File("memo4.dbt"), dbt);
+  AppendWithMemo(memo4, "two", "Second memo");
+  EXPECT_EQ(PerlFields(memo4), "one|First\ntwo|Second memo\n");
+
+  const std::string upper = folder.File("CUST.DBF");
+  CreateTable(upper, xBaseIII, {{"NAME", {ftString, 5}}, {"NOTE", {ftMemo, 0}}});
+  AppendWithMemo(upper, "anna", "a note");
+  EXPECT_EQ(PerlFields(upper), "anna|a note\n");
+  EXPECT_EQ(PythonDbfFields(upper), "anna|a note\n");
+}
