@@ -1,7 +1,7 @@
 #include "engine/index/index_check.h"
 
 #include <cstring>
-#include <unordered_set>
+#include <set>
 
 #include "engine/index/index_file.h"
 #include "engine/messages/dbf_error.h"
@@ -24,7 +24,14 @@ void CheckTag(TDbfFile& Table, TIndexFile& IndexFile, std::vector<std::string>& 
   std::vector<std::uint8_t> record(static_cast<std::size_t>(std::max(Table.RecordSize(), 1)));
   std::vector<char> seen(static_cast<std::size_t>(recordCount) + 1, 0);
   const std::int32_t tableRecords = recordCount;
-  std::unordered_set<std::string> keys;
+  // Keys are equal as the tag compares them: numbers by value (writers encode a number's digit
+  // count differently), text by the collation.
+  auto keyLess = [&IndexFile](const std::string& a, const std::string& b) {
+    return IndexFile.CompareKeys(reinterpret_cast<const std::uint8_t*>(a.data()),
+                                 reinterpret_cast<const std::uint8_t*>(b.data())) < 0;
+  };
+  std::set<std::string, decltype(keyLess)> keys(keyLess);
+  const bool textKeys = IndexFile.KeyType() == 'C';
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto& [recNo, key] = entries[i];
     const std::string where = "record " + std::to_string(recNo);
@@ -35,7 +42,9 @@ void CheckTag(TDbfFile& Table, TIndexFile& IndexFile, std::vector<std::string>& 
     if (seen[static_cast<std::size_t>(recNo)]++ != 0) found.push_back(where + " appears twice");
     if (unique != iuNormal) keys.insert(key);
     if (Table.ReadRecord(recNo, record.data()) != Table.RecordSize()) continue;
-    if (std::memcmp(IndexFile.ExtractKeyFromBuffer(record.data()), key.data(), keyLen) != 0)
+    const std::uint8_t* expected = IndexFile.ExtractKeyFromBuffer(record.data());
+    const std::uint8_t* stored = reinterpret_cast<const std::uint8_t*>(key.data());
+    if (textKeys ? std::memcmp(expected, stored, keyLen) != 0 : IndexFile.CompareKeys(expected, stored) != 0)
       found.push_back(where + ": key differs from its expression");
     if (unique == iuDistinct && record[0] == '*') found.push_back(where + " is deleted but in a distinct tag");
     if (unique != iuNormal && i > 0 &&

@@ -46,6 +46,12 @@ void StampDate(std::uint8_t* At) {
   At[2] = static_cast<std::uint8_t>(local.tm_mday);
 }
 
+// The collation of a language driver id; 0 and unknown ids order by bytes.
+PCollationTable CollationOfLanguage(std::uint8_t LanguageId) {
+  const PCollationTable table = LanguageId != 0 ? CollationForLanguage(LanguageId) : kBinaryCollation;
+  return table != nullptr ? table : kBinaryCollation;
+}
+
 std::string BaseName(const std::string& FileName) {
   std::string name = FileName.substr(FileName.find_last_of('/') == std::string::npos ? 0 : FileName.find_last_of('/') + 1);
   const std::size_t dot = name.find_last_of('.');
@@ -231,7 +237,7 @@ void TIndexFile::CreateSkeleton() {
   header[kTagEntryLength] = static_cast<std::uint8_t>(FTagSize);
   const std::uint8_t languageId = TableLanguageId();
   header[kLanguageId] = languageId;
-  FCollation = languageId != 0 ? CollationForLanguage(languageId) : kBinaryCollation;
+  FCollation = CollationOfLanguage(languageId);
   WriteLE32(header + kNextFreePage, static_cast<std::uint32_t>(FGeometry->FirstPage()));
   StampDate(header + kUpdateYear);
   header[kRebuiltMark] = 1;
@@ -242,24 +248,20 @@ void TIndexFile::CreateSkeleton() {
 void TIndexFile::CheckCollation() {
   const std::uint8_t tableId = TableLanguageId();
   const std::uint8_t fileId = Header()[mdx_header::kLanguageId];
-  bool localeError = false;
-  if (tableId != 0) {
-    if (fileId != 0 && fileId != tableId)
-      localeError = true;
-    else
-      FCollation = CollationForLanguage(tableId);
-  } else {
-    FCollation = fileId != 0 ? CollationForLanguage(fileId) : kBinaryCollation;
-  }
-  if (FCollation == nullptr) FCollation = kBinaryCollation;
+  const bool localeError = tableId != 0 && fileId != 0 && fileId != tableId;
+  FCollation = CollationOfLanguage(tableId != 0 ? tableId : fileId);
   if (!localeError) return;
-  TLocaleSolution solution = lsNotOpen;
+  // Another program rebuilt or changed the file under its own language driver: its trees are in
+  // the order of the collation the file names, which is the one that keeps them readable for
+  // that program and for us.
+  TLocaleSolution solution = lsIndexCollation;
   if (FOnLocaleError) FOnLocaleError(leNotAvailable, solution);
   switch (solution) {
+    case lsIndexCollation: FCollation = CollationOfLanguage(fileId); break;
     case lsNotOpen: FForceClose = true; break;
     case lsNoEdit:
       FForceReadOnly = true;
-      FCollation = CollationForLanguage(fileId);
+      FCollation = CollationOfLanguage(fileId);
       break;
     case lsBinary: FCollation = kBinaryCollation; break;
   }
@@ -306,13 +308,24 @@ void TIndexFile::LoadTags() {
 void TIndexFile::LoadTag(TIndexTagSlot& Slot) {
   TTagHeaderView header(Slot.Header.data());
   if (!header.CheckKeyLayout(*FGeometry)) Damaged("impossible key layout");
-  const char type = header.KeyType();
+  // A tag whose expression this engine cannot compute (a function it lacks, a field gone) is
+  // still read: it only refuses the changes that need its keys.
+  Slot.Parser.reset();
+  Slot.ExpressionError.clear();
+  auto parser = std::make_unique<TDbfIndexParser>(FDbfFile);
+  try {
+    parser->ParseExpression(header.Expression());
+    Slot.Parser = std::move(parser);
+  } catch (const std::runtime_error& error) {
+    Slot.ExpressionError = error.what();
+  }
+  char type = header.KeyType();
+  if (!FGeometry->Mdx)
+    type = header.ResolveNdxKeyType(Slot.Parser != nullptr && Slot.Parser->GetResultType() == etDateTime);
   if (type != 'C' && type != 'N' && type != 'D' && type != 'F') Damaged("unknown key type");
   if (type != 'C' && header.KeyLen() != kDateKeyLen && header.KeyLen() != kMdxNumericKeyLen)
     Damaged("numeric key length");
   CheckPageNo(header.RootPage());
-  Slot.Parser = std::make_unique<TDbfIndexParser>(FDbfFile);
-  Slot.Parser->ParseExpression(header.Expression());
   ForgetChain(Slot);
 }
 
@@ -483,9 +496,12 @@ void TIndexFile::SetUpdateMode(TIndexUpdateMode Value) {
   FUpdateMode = (!FGeometry->Mdx || TagCount() < 2) ? umCurrent : Value;
 }
 
-std::int32_t TIndexFile::KeyLen() const { return HasCurrent() && Current().Parser ? HeaderView().KeyLen() : 0; }
+std::int32_t TIndexFile::KeyLen() const { return HasCurrent() ? HeaderView().KeyLen() : 0; }
 char TIndexFile::KeyType() const { return HasCurrent() ? HeaderView().KeyType() : '\0'; }
-std::string TIndexFile::Expression() const { return HasCurrent() && Current().Parser ? Current().Parser->Expression() : std::string(); }
+std::string TIndexFile::Expression() const {
+  if (!HasCurrent()) return std::string();
+  return Current().Parser ? Current().Parser->Expression() : HeaderView().Expression();
+}
 TIndexUniqueType TIndexFile::UniqueMode() const { return HasCurrent() ? HeaderView().UniqueMode() : iuNormal; }
 bool TIndexFile::IsDescending() const { return HasCurrent() && HeaderView().Descending(); }
 
@@ -678,6 +694,7 @@ void TIndexFile::EndBulkFill() {
 }
 
 void TIndexFile::Clear() {
+  CheckCanRebuild();
   const std::int32_t previous = FSelectedIndex;
   FRefilling = true;
   // The file is cut back and its pages handed out anew.
@@ -687,6 +704,8 @@ void TIndexFile::Clear() {
     // Every tag starts over on fresh pages; the old pages are dropped by truncating the file.
     WriteLE32(Header() + mdx_header::kNextFreePage, static_cast<std::uint32_t>(FGeometry->FirstPage()));
     Header()[mdx_header::kLanguageId] = TableLanguageId();
+    // Rebuilt trees take the table's collation, as the file now says.
+    FCollation = CollationOfLanguage(TableLanguageId());
     Header()[mdx_header::kRebuiltMark] = 1;
     StampUpdateDate();
     for (std::int32_t i = 0; i < TagCount(); ++i) {
@@ -739,6 +758,7 @@ void TIndexFile::PrepareRename(const std::string& NewFileName) {
 // ---------------------------------------------------------------- keys
 
 const std::uint8_t* TIndexFile::ExtractKeyFromBuffer(const std::uint8_t* Buffer) {
+  if (!ExpressionComputable()) RefuseUnmaintainable(false);
   TDbfIndexParser& parser = *Current().Parser;
   const std::int32_t keyLen = KeyLen();
   const char* result = parser.ExtractFromBuffer(Buffer);
@@ -953,14 +973,9 @@ void TIndexFile::LoadNode(std::size_t Level, std::int32_t PageNo, bool Ahead) {
   ReadBlock(PageNo, page.Buffer.data(), Ahead);
   page.PageNo = PageNo;
   const TNodeView node = View(page);
-  const std::int32_t count = node.Count();
   // A child's page is checked when the descent follows it (ReadBlock), not all of them on
   // every load: a cached node was checked when it was read.
-  if (node.IsBranch()) {
-    if (count > node.MaxKeys() - 1) Damaged("branch count");
-  } else if (count > node.MaxKeys()) {
-    Damaged("leaf count");
-  }
+  if (!node.CountFits()) Damaged(node.IsBranch() ? "branch count" : "leaf count");
   chain.push_back(std::move(page));
 }
 
@@ -1022,7 +1037,10 @@ int TIndexFile::Seek(const std::uint8_t* Key, int Mode, bool ForInsert) {
 const std::uint8_t* TIndexFile::LastKeyOf(TIndexPage& Page) {
   const TNodeView node = View(Page);
   const std::int32_t count = node.Count();
-  return node.KeyOfEntry(node.IsBranch() ? count : std::max(count - 1, 0));
+  if (!node.IsBranch()) return node.KeyOfEntry(std::max(count - 1, 0));
+  // A full branch's child slot has no room for a key (nobody reads it there anyway).
+  const bool keyFits = node.SlotBytes(count) == static_cast<std::size_t>(node.EntrySize());
+  return node.KeyOfEntry(keyFits ? count : count - 1);
 }
 
 void TIndexFile::PropagateLastKey(std::size_t Level) {
@@ -1081,7 +1099,10 @@ TIndexPage TIndexFile::SplitNode(std::size_t Level) {
   right.Modified = true;
   const TNodeView rightNode = View(right);
   const std::int32_t moved = c + (branch ? 1 : 0);
-  std::memcpy(rightNode.EntryAddress(0), node.EntryAddress(b), entrySize * static_cast<std::size_t>(moved));
+  // A full branch of another writer ends in a child slot cut by the block's end.
+  std::memcpy(rightNode.EntryAddress(0), node.EntryAddress(b),
+              std::min(entrySize * static_cast<std::size_t>(moved),
+                       static_cast<std::size_t>(page.Buffer.data() + page.Buffer.size() - node.EntryAddress(b))));
   rightNode.SetCount(c);
   std::memcpy(FSeparator.data(), node.KeyOfEntry(b - 1), keyLen);
   const std::int32_t leftCount = branch ? b - 1 : b;
@@ -1097,8 +1118,7 @@ TIndexPage TIndexFile::SplitNode(std::size_t Level) {
   const std::int32_t at = parent.EntryNo;
   const std::int32_t parentCount = parentNode.Count();
   // Entries at..count (the trailing child slot too) move one to the right.
-  std::memmove(parentNode.EntryAddress(at + 1), parentNode.EntryAddress(at),
-               entrySize * static_cast<std::size_t>(parentCount - at + 1));
+  parentNode.MoveSlots(at + 1, at, parentCount - at + 1);
   parentNode.StoreRecAndChild(at, 0, page.PageNo, true);
   std::memcpy(parentNode.KeyOfEntry(at), FSeparator.data(), keyLen);
   parentNode.StoreRecAndChild(at + 1, 0, right.PageNo, true);
@@ -1195,11 +1215,10 @@ void TIndexFile::RemoveChildPointer(std::size_t Level) {
   const TNodeView node = View(page);
   const std::int32_t count = node.Count();
   const std::int32_t at = page.EntryNo;
-  const std::size_t entrySize = static_cast<std::size_t>(node.EntrySize());
   page.Modified = true;
   if (at < count) {
-    std::memmove(node.EntryAddress(at), node.EntryAddress(at + 1), entrySize * static_cast<std::size_t>(count - at));
-    std::memset(node.EntryAddress(count), 0, entrySize);
+    node.MoveSlots(at, at + 1, count - at);
+    node.ClearSlot(count);
     node.SetCount(count - 1);
     return;
   }
@@ -1214,7 +1233,7 @@ void TIndexFile::RemoveChildPointer(std::size_t Level) {
     return;
   }
   // The rightmost child went: the entry before it becomes the trailing child slot.
-  std::memset(node.EntryAddress(count), 0, entrySize);
+  node.ClearSlot(count);
   node.SetCount(count - 1);
   page.EntryNo = count - 1;
   PropagateLastKey(Level);
@@ -1379,6 +1398,13 @@ const std::uint8_t* TIndexFile::CurrentKey() const {
 bool TIndexFile::SetPhysicalRecNo(std::int32_t RecNo) {
   if (PhysicalRecNo() == RecNo) return true;
   if (FDbfFile == nullptr || RecNo < 1 || RecNo > FDbfFile->RecordCount()) return false;
+  if (!ExpressionComputable()) {
+    // Without the record's key its entry is found by walking the tag.
+    First();
+    while (StepForward())
+      if (PhysicalRecNo() == RecNo) return true;
+    return false;
+  }
   std::vector<std::uint8_t> record(static_cast<std::size_t>(FDbfFile->RecordSize()));
   if (FDbfFile->ReadRecord(RecNo, record.data()) != FDbfFile->RecordSize()) return false;
   return FindRecordEntry(ExtractKeyFromBuffer(record.data()), RecNo);
@@ -1620,6 +1646,21 @@ bool TIndexFile::KeysMaintained() const {
   return FCanEdit && HasCurrent() && Current().Parser != nullptr && KeyLen() > 0;
 }
 
+void TIndexFile::RefuseUnmaintainable(bool DistinctOnly) const {
+  for (std::size_t i = 0; i < FTags.size(); ++i) {
+    const TIndexTagSlot& slot = FTags[i];
+    if (slot.Parser != nullptr && !FForceReadOnly) continue;
+    const TTagHeaderView header(const_cast<std::uint8_t*>(slot.Header.data()));
+    if (DistinctOnly && header.UniqueMode() != iuDistinct) continue;
+    if (FForceReadOnly) throw EDbfError(FillPlaceholder(kMsgIndexReadOnly, "%s", FileName()));
+    std::string text = FillPlaceholder(kMsgTagNotComputable, "%s", TagName(static_cast<std::int32_t>(i)));
+    text = FillPlaceholder(text, "%s", header.Expression());
+    throw EDbfError(FillPlaceholder(text, "%s", slot.ExpressionError));
+  }
+}
+
+void TIndexFile::CheckCanRebuild() const { RefuseUnmaintainable(false); }
+
 void TIndexFile::RecordKeyViolation(std::int32_t ExistingRecNo, const std::uint8_t* Key) {
   if (!FLastError.empty()) return;
   std::string key(reinterpret_cast<const char*>(Key), static_cast<std::size_t>(KeyLen()));
@@ -1688,6 +1729,8 @@ bool TIndexFile::Insert(std::int32_t RecNo, const std::uint8_t* Buffer) {
     return true;
   }
   if (FTags.empty()) return true;
+  // A recall changes distinct tags alone.
+  RefuseUnmaintainable(FModifyMode == mmDeleteRecall);
   const std::int32_t previous = FSelectedIndex;
   TIndexChange change(FLockDepth, [this] { LockIndex(); }, [this] { UnlockIndex(); });
   if (FUpdateMode == umCurrent && HasCurrent()) {
@@ -1738,6 +1781,9 @@ void TIndexFile::Delete(std::int32_t RecNo, const std::uint8_t* Buffer) {
 
 bool TIndexFile::Update(std::int32_t RecNo, const std::uint8_t* PrevBuffer, const std::uint8_t* NewBuffer) {
   if (FTags.empty()) return true;
+  // Which fields an expression reads is known only from the expression itself.
+  if (FDbfFile == nullptr || std::memcmp(PrevBuffer, NewBuffer, static_cast<std::size_t>(FDbfFile->RecordSize())) != 0)
+    RefuseUnmaintainable(false);
   const std::int32_t previous = FSelectedIndex;
   TIndexChange change(FLockDepth, [this] { LockIndex(); }, [this] { UnlockIndex(); });
   if (FUpdateMode == umCurrent && HasCurrent()) return UpdateCurrentTagKey(RecNo, PrevBuffer, NewBuffer);
@@ -1768,6 +1814,8 @@ bool TIndexFile::Update(std::int32_t RecNo, const std::uint8_t* PrevBuffer, cons
 }
 
 void TIndexFile::RecordDeleted(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  // Only distinct tags drop a deleted record.
+  if (!FTags.empty()) RefuseUnmaintainable(true);
   FModifyMode = mmDeleteRecall;
   try {
     Delete(RecNo, Buffer);
@@ -1809,8 +1857,8 @@ std::int32_t TIndexFile::CopyNode(TPagedFile& Target, std::int32_t& NextPage, st
   const std::int32_t newPage = NextPage;
   NextPage += FGeometry->PagesPerBlock();
   const TNodeView node = View(buffer.data());
+  if (!node.CountFits()) Damaged(node.IsBranch() ? "branch count" : "leaf count");
   if (node.IsBranch()) {
-    if (node.Count() > node.MaxKeys() - 1) Damaged("branch count");
     for (std::int32_t i = 0; i <= node.Count(); ++i)
       node.StoreRecAndChild(i, 0, CopyNode(Target, NextPage, node.ChildPage(i), Depth + 1), true);
   }
@@ -1991,18 +2039,14 @@ void TIndexFile::CheckNode(std::int32_t PageNo, std::size_t Depth, std::unordere
   const TNodeView node = View(buffer.data());
   const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
   const std::int32_t count = node.Count();
+  if (!node.CountFits()) {
+    Problems.push_back(where + (node.IsBranch() ? ": branch count " : ": leaf count ") + std::to_string(count));
+    return;
+  }
   if (!node.IsBranch()) {
-    if (count > node.MaxKeys()) {
-      Problems.push_back(where + ": leaf count " + std::to_string(count));
-      return;
-    }
     for (std::int32_t i = 0; i < count; ++i)
       Entries.emplace_back(node.RecNo(i), std::string(reinterpret_cast<const char*>(node.KeyOfEntry(i)), keyLen));
     if (count > 0) Greatest.assign(reinterpret_cast<const char*>(node.KeyOfEntry(count - 1)), keyLen);
-    return;
-  }
-  if (count > node.MaxKeys() - 1) {
-    Problems.push_back(where + ": branch count " + std::to_string(count));
     return;
   }
   for (std::int32_t i = 0; i <= count; ++i) {

@@ -44,6 +44,9 @@ struct TIndexTagSlot {
   std::int32_t HeaderPageNo = 0;
   std::string Name;
   std::unique_ptr<TDbfIndexParser> Parser;
+  // Why the key expression of an existing tag did not compile (Parser is then null): the tag is
+  // read, never changed.
+  std::string ExpressionError;
   std::vector<TIndexPage> Chain;
   // A leaf split whose blocks wait for the insert that caused it (FlushChain writes them):
   // the new node's page while the path holds it unwritten, and whichever half the path does
@@ -97,6 +100,11 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void DeleteIndex(const std::string& AIndexName);
   // Empties the current tag.
   void ClearIndex();
+  // False for a tag whose key expression this engine cannot compute (ExpressionError says why).
+  bool ExpressionComputable() const { return HasCurrent() && Current().Parser != nullptr; }
+  std::string ExpressionError() const { return HasCurrent() ? Current().ExpressionError : std::string(); }
+  // EDbfError when a rebuild could not give every tag its keys again; nothing changes.
+  void CheckCanRebuild() const override;
   // Filling the current tag (empty, the file ours alone) from every record at once: between
   // these two, Insert only gathers the keys, under the rules the insert path applies (a distinct
   // tag skips deleted records, unique and distinct tags keep the first record of a key), and
@@ -283,6 +291,9 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void DeleteUserKey(std::int32_t RecNo, const std::uint8_t* Key);
   bool UpdateCurrentTagKey(std::int32_t RecNo, const std::uint8_t* PrevBuffer, const std::uint8_t* NewBuffer);
   bool KeysMaintained() const;
+  // A change that needs the keys of tags this file cannot keep current is refused before
+  // anything changes (DistinctOnly: only distinct tags need the record's key).
+  void RefuseUnmaintainable(bool DistinctOnly) const;
   // A numeric key of the current tag for Value; Date: Value is a date-time.
   void EncodeNumericKey(const char* Result, TExpressionType Type, std::uint8_t* Key) const;
   void RecordKeyViolation(std::int32_t ExistingRecNo, const std::uint8_t* Key);

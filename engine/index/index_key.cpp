@@ -58,6 +58,8 @@ char KeyTypeForResult(TExpressionType ResultType) {
     case etInteger:
     case etLargeInt:
     case etFloat: return 'N';
+    // Dates are kept as the Julian day number, as dBase files hold their date tags.
+    case etDateTime: return 'D';
     default: throw EDbfError(kMsgInvalidIndexType);
   }
 }

@@ -30,7 +30,7 @@ class TDbfIndexParser : public TDbfParser {
   std::int32_t FResultLen = 0;
 };
 
-// "C" for text, "N" for numbers; EDbfError for every other result type.
+// "C" for text, "N" for numbers, "D" for dates; EDbfError for every other result type.
 char KeyTypeForResult(TExpressionType ResultType);
 
 // Twelve-byte decimal key of MDX files.

@@ -34,7 +34,23 @@ void TIndexTag::SetTagName(const std::string& NewName) {
 TIndexUniqueType TTagHeaderView::UniqueMode() const {
   if ((Flags() & tag_header::kFlagDistinct) != 0) return iuDistinct;
   if ((Flags() & tag_header::kFlagUnique) != 0) return iuUnique;
+  // NDX writers mark a unique order in the uniqueness byte alone.
+  if (FData[tag_header::kUniqueness] == 1) return iuUnique;
   return iuNormal;
+}
+
+char TTagHeaderView::ResolveNdxKeyType(bool DateResult) {
+  using namespace tag_header;
+  const char letter = KeyType();
+  if (letter == 'C' || letter == 'N' || letter == 'D' || letter == 'F') return letter;
+  if (letter != '\0') return '\0';
+  // The dBase III form: byte 9 is zero and the word at 16 tells text (0) from numbers (1), dates
+  // among them. The letter is kept for readers that take byte 9 as the key type.
+  const std::uint16_t word = ReadLE16(FData + kNumeric);
+  if (word > 1) return '\0';
+  const char resolved = word == 0 ? 'C' : (DateResult ? 'D' : 'F');
+  FData[kKeyType] = static_cast<std::uint8_t>(resolved);
+  return resolved;
 }
 
 std::string TTagHeaderView::Expression() const {
@@ -98,5 +114,25 @@ void TNodeView::StoreRecAndChild(std::int32_t n, std::int32_t RecNo, std::int32_
 }
 
 void TNodeView::ClearEntryHeader(std::int32_t n) const {
-  if (n < SlotCount()) std::memset(EntryAddress(n), 0, static_cast<std::size_t>(FGeometry->EntryHeaderSize));
+  if (HeaderFits(n)) std::memset(EntryAddress(n), 0, static_cast<std::size_t>(FGeometry->EntryHeaderSize));
+}
+
+std::size_t TNodeView::SlotBytes(std::int32_t n) const {
+  const std::int64_t offset = FGeometry->PageHeaderSize + static_cast<std::int64_t>(n) * FEntrySize;
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(FGeometry->BlockSize - offset, 0, FEntrySize));
+}
+
+void TNodeView::MoveSlots(std::int32_t To, std::int32_t From, std::int32_t Count) const {
+  if (Count <= 0) return;
+  const std::int64_t block = FGeometry->BlockSize;
+  const std::int64_t base = FGeometry->PageHeaderSize;
+  const std::int64_t room = std::min(block - (base + static_cast<std::int64_t>(To) * FEntrySize),
+                                     block - (base + static_cast<std::int64_t>(From) * FEntrySize));
+  const std::int64_t bytes = std::min(static_cast<std::int64_t>(Count) * FEntrySize, room);
+  if (bytes > 0) std::memmove(EntryAddress(To), EntryAddress(From), static_cast<std::size_t>(bytes));
+}
+
+void TNodeView::ClearSlot(std::int32_t n) const {
+  const std::size_t bytes = SlotBytes(n);
+  if (bytes > 0) std::memset(EntryAddress(n), 0, bytes);
 }

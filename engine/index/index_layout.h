@@ -159,6 +159,10 @@ class TTagHeaderView {
   std::int32_t EntrySize() const { return ReadLE16(FData + tag_header::kEntrySize); }
   bool Descending() const { return (Flags() & tag_header::kFlagDescending) != 0; }
   TIndexUniqueType UniqueMode() const;
+  // An NDX header's key type: the letter at byte 9, or in the dBase III form (byte 9 zero) the
+  // one its numeric word and the expression's result say, then stored at byte 9. Zero when
+  // neither form holds.
+  char ResolveNdxKeyType(bool DateResult);
   // The key expression, up to its zero byte.
   std::string Expression() const;
 
@@ -197,14 +201,31 @@ class TNodeView {
   std::int32_t RecNo(std::int32_t n) const {
     return static_cast<std::int32_t>(ReadLE32(EntryAddress(n) + (FGeometry->Mdx ? 0 : 4)));
   }
-  // The branch test of each format.
+  // The branch test of each format. Writers fill a branch up to the maximum key count and keep
+  // its rightmost child in the slot after the last key, of which only the entry header may fit.
   bool IsBranch() const {
     if (FGeometry->Mdx) {
       const std::int32_t count = Count();
-      return count < FMaxKeys && count < SlotCount() && ReadLE32(EntryAddress(count)) != 0;
+      return count <= FMaxKeys && HeaderFits(count) && ReadLE32(EntryAddress(count)) != 0;
     }
     return ReadLE32(EntryAddress(0)) != 0;
   }
+  // The count fits the block: a leaf holds at most the maximum key count, and so does a branch
+  // whose child slot after its last key has room for the entry header.
+  bool CountFits() const {
+    const std::int32_t count = Count();
+    return count <= FMaxKeys && (!IsBranch() || HeaderFits(count));
+  }
+  // The entry header of slot n lies inside the block.
+  bool HeaderFits(std::int32_t n) const {
+    return n >= 0 && FGeometry->PageHeaderSize + static_cast<std::int64_t>(n) * FEntrySize + FGeometry->EntryHeaderSize <=
+                         FGeometry->BlockSize;
+  }
+  // Bytes of slot n inside the block (a full branch's child slot is cut by the block's end).
+  std::size_t SlotBytes(std::int32_t n) const;
+  // Moves Count slots from slot From to slot To, as far as both lie inside the block.
+  void MoveSlots(std::int32_t To, std::int32_t From, std::int32_t Count) const;
+  void ClearSlot(std::int32_t n) const;
   // Writes the entry header (MDX: child in a branch, record in a leaf).
   void StoreRecAndChild(std::int32_t n, std::int32_t RecNo, std::int32_t Child, bool Branch) const;
   void ClearEntryHeader(std::int32_t n) const;

@@ -41,6 +41,11 @@ std::string FolderOf(const TDbfFile& Table) {
   return slash == std::string::npos ? std::string() : Table.FileName().substr(0, slash + 1);
 }
 
+std::string BareFileName(const std::string& Path) {
+  const std::size_t slash = Path.find_last_of('/');
+  return slash == std::string::npos ? Path : Path.substr(slash + 1);
+}
+
 bool HasExtension(const std::string& Name) {
   const std::size_t slash = Name.find_last_of('/');
   const std::size_t dot = Name.find_last_of('.');
@@ -101,7 +106,17 @@ TProductionIndexOpener IndexEngineOpener() {
 
 TIndexFile* GetIndexFile(const TDbfFile& Table, const std::string& AIndexName) {
   TTableIndexFile* file = Table.GetIndexByName(AIndexName);
-  return file != nullptr ? file->AsIndexFile() : nullptr;
+  if (file != nullptr) return file->AsIndexFile();
+  // An NDX file is also known by the name its order is listed under: its file name without
+  // folder, with or without the extension.
+  const std::string wanted = os::AnsiUpper(AIndexName);
+  for (const auto& open : Table.IndexFiles()) {
+    TIndexFile* index = open->AsIndexFile();
+    if (index == nullptr || index->IsMdx()) continue;
+    if (os::AnsiUpper(BareFileName(index->FileName())) == wanted || os::AnsiUpper(index->TagName(0)) == wanted)
+      return index;
+  }
+  return nullptr;
 }
 
 std::vector<TIndexFile*> OpenIndexFiles(const TDbfFile& Table) {
@@ -247,10 +262,7 @@ TIndexFile* NamedOrProduction(TDbfFile& Table, const std::string& AIndexFile) {
   // A file name: the open index file of that name.
   for (TIndexFile* file : OpenIndexFiles(Table)) {
     const std::string& name = file->FileName();
-    const std::size_t slash = name.find_last_of('/');
-    if (os::AnsiUpper(name.substr(slash == std::string::npos ? 0 : slash + 1)) == os::AnsiUpper(AIndexFile) ||
-        name == AIndexFile)
-      return file;
+    if (os::AnsiUpper(BareFileName(name)) == os::AnsiUpper(AIndexFile) || name == AIndexFile) return file;
   }
   return nullptr;
 }

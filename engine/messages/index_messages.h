@@ -9,3 +9,10 @@ inline constexpr const char* kMsgKeyAlreadyPresent =
     "Key violation. (Key already present in file).\r\nIndex: %s\r\nRecord=%d Key='%s'.";
 inline constexpr const char* kMsgIndexCorrupt = "Index file \"%s\" is damaged: %s.";
 inline constexpr const char* kMsgIndexNotFound = "Index \"%s\" not found.";
+// A tag of an existing file whose key expression this engine cannot compute: the tag is read,
+// and every change that needs its key is refused rather than leaving it stale.
+inline constexpr const char* kMsgTagNotComputable =
+    "Index \"%s\" cannot be kept current: its expression \"%s\" cannot be computed (%s).";
+// An index file read under a collation other than the one its trees are ordered by.
+inline constexpr const char* kMsgIndexReadOnly =
+    "Index file \"%s\" cannot be kept current: it is open for reading only.";

@@ -724,6 +724,7 @@ void TDbfFile::UndoRecordRecalled(std::int32_t RecNo, const std::uint8_t* Buffer
 }
 
 void TDbfFile::Zap() {
+  for (const auto& index : FIndexFiles) index->CheckCanRebuild();
   const std::optional<TPageLock> headerLock = LockHeaderForChange();
   SetRecordCount(0);
   WriteLE32(Header() + kRecordCountOffset, 0);
@@ -765,6 +766,7 @@ std::int32_t TDbfFile::CountedRecordLimit() {
 std::string TDbfFile::MemoFileName() const { return SiblingFileName(FDbfVersion == xFoxPro ? ".fpt" : ".dbt"); }
 
 void TDbfFile::RegenerateIndexes() {
+  for (const auto& index : FIndexFiles) index->CheckCanRebuild();
   for (const auto& index : FIndexFiles) {
     index->Clear();
     FillIndex(*index);

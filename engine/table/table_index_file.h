@@ -31,6 +31,8 @@ class TTableIndexFile {
   // Empties every tag; the table then inserts its records again, and until Flush each tag takes
   // every record it accepts, whatever another tag refuses.
   virtual void Clear() = 0;
+  // Raises when Clear and refilling could not give every order its keys again.
+  virtual void CheckCanRebuild() const {}
   virtual void Flush() = 0;
   virtual void Open() = 0;
   virtual void Close() = 0;
