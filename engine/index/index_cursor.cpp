@@ -46,7 +46,7 @@ bool TIndexCursor::Update(std::int32_t RecNo, const std::uint8_t* PrevBuffer, co
 
 TExpressionType TIndexCursor::VariantToBuffer(const TKeyValue& Key, char* ABuffer) {
   const std::int32_t keyLen = FIndexFile->KeyLen();
-  if (FIndexFile->KeyType() == 'N') {
+  if (FIndexFile->KeyType() == 'N' || FIndexFile->KeyType() == 'F') {
     double value = 0;
     if (const double* number = std::get_if<double>(&Key)) {
       value = *number;
@@ -75,7 +75,7 @@ TExpressionType TIndexCursor::VariantToBuffer(const TKeyValue& Key, char* ABuffe
 }
 
 const char* TIndexCursor::CheckUserKey(const char* Key, char* StringBuf) {
-  if (FIndexFile->KeyType() == 'N') return Key;
+  if (FIndexFile->KeyType() == 'N' || FIndexFile->KeyType() == 'F') return Key;
   const std::size_t keyLen = static_cast<std::size_t>(FIndexFile->KeyLen());
   const std::size_t length = strnlen(Key, keyLen);
   if (length >= keyLen) return Key;

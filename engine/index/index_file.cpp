@@ -517,9 +517,13 @@ void TIndexFile::CreateIndex(const std::string& FieldDesc, const std::string& Ta
   CheckExclusiveAccess();
   TDbfIndexParser probe(FDbfFile);
   probe.ParseExpression(FieldDesc);
-  const char keyType = KeyTypeForResult(probe.GetResultType());
-  const std::int32_t keyLen = keyType == 'C' ? std::max(probe.ResultLen(), 1)
-                                             : (FGeometry->Mdx ? kMdxNumericKeyLen : kNdxNumericKeyLen);
+  char keyType = KeyTypeForResult(probe.GetResultType());
+  // Date keys are doubles in both formats, as dBase writes them; NDX numbers are doubles too,
+  // which readers that take byte 9 as the key type know as "F".
+  const std::int32_t keyLen = keyType == 'C'   ? std::max(probe.ResultLen(), 1)
+                              : keyType == 'D' ? kDateKeyLen
+                                               : (FGeometry->Mdx ? kMdxNumericKeyLen : kNdxNumericKeyLen);
+  if (keyType == 'N' && !FGeometry->Mdx) keyType = 'F';
   std::int32_t slotNo = 0;
   if (FGeometry->Mdx) {
     if (TagCount() >= TagCapacity()) throw EDbfError(kMsgTooManyIndexes);
@@ -745,6 +749,16 @@ void TIndexFile::DeleteIndex(const std::string& AIndexName) {
   else if (FSelectedIndex > slot)
     --FSelectedIndex;
   SetUpdateMode(umAll);
+}
+
+void TIndexFile::RenameTag(std::int32_t Slot, const std::string& NewName) {
+  CheckExclusiveAccess();
+  if (!FGeometry->Mdx || Slot < 0 || Slot >= TagCount()) return;
+  const std::unique_ptr<TIndexTag> tag = TagAccessor(Slot);
+  tag->SetTagName(NewName);
+  FTags[static_cast<std::size_t>(Slot)].Name = tag->GetTagName();
+  StampUpdateDate();
+  WriteFileHeader();
 }
 
 void TIndexFile::PrepareRename(const std::string& NewFileName) {
@@ -1188,6 +1202,47 @@ void TIndexFile::InsertLeafEntry(std::int32_t RecNo, const std::uint8_t* Key) {
   if (at == count) PropagateLastKey(level);
 }
 
+bool TIndexFile::LaterEqualKeyBefore(std::int32_t RecNo, const std::uint8_t* Key) {
+  const auto& chain = Current().Chain;
+  const TIndexPage& leaf = chain.back();
+  if (leaf.EntryNo > 0) {
+    const TNodeView node = View(leaf.Buffer.data());
+    const std::int32_t before = std::min(leaf.EntryNo, node.Count()) - 1;
+    return CompareKeys(Key, node.KeyOfEntry(before)) == 0 && node.RecNo(before) > RecNo;
+  }
+  // At a leaf's start the leaf before ends with the separator that leads to it.
+  for (std::size_t level = chain.size() - 1; level-- > 0;) {
+    if (chain[level].EntryNo <= 0) continue;
+    const TNodeView node = View(chain[level].Buffer.data());
+    return CompareKeys(Key, node.KeyOfEntry(chain[level].EntryNo - 1)) == 0;
+  }
+  return false;
+}
+
+void TIndexFile::InsertInRecordOrder(std::int32_t RecNo, const std::uint8_t* Key) {
+  std::memcpy(FPrevKeyBuffer.data(), Key, static_cast<std::size_t>(KeyLen()));
+  const std::uint8_t* key = FPrevKeyBuffer.data();
+  // Every split shortens a full node; a descent that keeps splitting runs through damage.
+  for (std::size_t splits = 0;; ++splits) {
+    if (splits > 2 * kMaxDepth) Damaged("tree does not settle");
+    // The entry goes before the first equal key of a later record, which may lie leaves away.
+    Seek(key, kSeekFirstNotBelow, false);
+    for (;;) {
+      const std::uint8_t* at = CurrentKey();
+      if (at == nullptr || CompareKeys(key, at) != 0 || PhysicalRecNo() > RecNo || !StepForward()) break;
+    }
+    // The nodes of the path that are full split first, from the top, and the place is sought again.
+    auto& chain = Current().Chain;
+    std::size_t full = 0;
+    while (full < chain.size() && !IsFull(chain[full])) ++full;
+    if (full == chain.size()) {
+      InsertLeafEntry(RecNo, key);
+      return;
+    }
+    Split(full);
+  }
+}
+
 void TIndexFile::RemoveLeafEntry() {
   auto& chain = Current().Chain;
   const std::size_t level = chain.size() - 1;
@@ -1250,6 +1305,18 @@ bool TIndexFile::FindRecordEntry(const std::uint8_t* Key, std::int32_t RecNo) {
     if (node.RecNo(leaf.EntryNo) == RecNo) return true;
     if (!StepForward()) return false;
   }
+}
+
+bool TIndexFile::WalkToRecord(std::int32_t RecNo, const std::uint8_t* Key) {
+  if (Key != nullptr) {
+    std::memcpy(FPrevKeyBuffer.data(), Key, static_cast<std::size_t>(KeyLen()));
+    Key = FPrevKeyBuffer.data();
+  }
+  LoadNode(0, HeaderView().RootPage());
+  DescendEdge(0, true);
+  for (bool more = CurrentKey() != nullptr || StepForward(); more; more = StepForward())
+    if (PhysicalRecNo() == RecNo && (Key == nullptr || CompareKeys(Key, CurrentKey()) == 0)) return true;
+  return false;
 }
 
 // ---------------------------------------------------------------- walking
@@ -1398,13 +1465,8 @@ const std::uint8_t* TIndexFile::CurrentKey() const {
 bool TIndexFile::SetPhysicalRecNo(std::int32_t RecNo) {
   if (PhysicalRecNo() == RecNo) return true;
   if (FDbfFile == nullptr || RecNo < 1 || RecNo > FDbfFile->RecordCount()) return false;
-  if (!ExpressionComputable()) {
-    // Without the record's key its entry is found by walking the tag.
-    First();
-    while (StepForward())
-      if (PhysicalRecNo() == RecNo) return true;
-    return false;
-  }
+  // Without the record's key its entry is found by walking the tag.
+  if (!ExpressionComputable()) return WalkToRecord(RecNo, nullptr);
   std::vector<std::uint8_t> record(static_cast<std::size_t>(FDbfFile->RecordSize()));
   if (FDbfFile->ReadRecord(RecNo, record.data()) != FDbfFile->RecordSize()) return false;
   return FindRecordEntry(ExtractKeyFromBuffer(record.data()), RecNo);
@@ -1674,6 +1736,10 @@ bool TIndexFile::StoreUserKey(std::int32_t RecNo, const std::uint8_t* Key) {
   const TIndexUniqueType unique = UniqueMode();
   if (FModifyMode == mmDeleteRecall && unique != iuDistinct) return true;
   const int rc = Seek(Key, unique == iuNormal ? kSeekAfterEqual : kSeekFirstNotBelow, true);
+  if (unique == iuNormal && LaterEqualKeyBefore(RecNo, Key)) {
+    InsertInRecordOrder(RecNo, Key);
+    return true;
+  }
   if (rc != 0 || unique == iuNormal) {
     InsertLeafEntry(RecNo, Key);
     return true;
@@ -1689,8 +1755,10 @@ bool TIndexFile::StoreUserKey(std::int32_t RecNo, const std::uint8_t* Key) {
 
 void TIndexFile::DeleteUserKey(std::int32_t RecNo, const std::uint8_t* Key) {
   if (FModifyMode == mmDeleteRecall && UniqueMode() != iuDistinct) return;
-  // Only the record's own entry goes; a missing one leaves the tree alone.
-  if (FindRecordEntry(Key, RecNo)) RemoveLeafEntry();
+  // Only the record's own entry goes; a missing one leaves the tree alone. Another writer may
+  // have put it where the order does not lead (a misordered number, say): then it is sought
+  // through the whole tag, except in a unique tag, which lacks the entries of many records.
+  if (FindRecordEntry(Key, RecNo) || (UniqueMode() != iuUnique && WalkToRecord(RecNo, Key))) RemoveLeafEntry();
 }
 
 bool TIndexFile::AddRecordKey(std::int32_t RecNo, const std::uint8_t* Buffer) {

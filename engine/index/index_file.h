@@ -98,6 +98,8 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void CreateIndex(const std::string& FieldDesc, const std::string& TagName, TIndexOptions Options);
   // Removes a tag of an MDX; NDX files are deleted by the table.
   void DeleteIndex(const std::string& AIndexName);
+  // Gives a tag of an MDX another name (cut and upper-cased as new names are).
+  void RenameTag(std::int32_t Slot, const std::string& NewName);
   // Empties the current tag.
   void ClearIndex();
   // False for a tag whose key expression this engine cannot compute (ExpressionError says why).
@@ -275,9 +277,17 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   const std::uint8_t* LastKeyOf(TIndexPage& Page);
   void PropagateLastKey(std::size_t Level);
   void InsertLeafEntry(std::int32_t RecNo, const std::uint8_t* Key);
+  // Equal keys stand in record order, as dBase programs keep them and look them up: after a
+  // descent behind the equal keys, whether an equal key of a later record may stand before the
+  // position (then InsertInRecordOrder places the entry).
+  bool LaterEqualKeyBefore(std::int32_t RecNo, const std::uint8_t* Key);
+  void InsertInRecordOrder(std::int32_t RecNo, const std::uint8_t* Key);
   void RemoveLeafEntry();
   void RemoveChildPointer(std::size_t Level);
   bool FindRecordEntry(const std::uint8_t* Key, std::int32_t RecNo);
+  // The record's entry found by walking the whole tag (Key null: whatever its key), for trees
+  // whose order does not lead to it: another writer's misordered keys, or no key to seek.
+  bool WalkToRecord(std::int32_t RecNo, const std::uint8_t* Key);
   bool StepForward();
   bool StepBack();
   bool Step(bool Forward);

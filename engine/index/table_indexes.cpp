@@ -5,6 +5,8 @@
 #include "engine/index/index_file.h"
 #include "engine/index/index_layout.h"
 #include "engine/messages/dbf_error.h"
+#include "engine/messages/index_messages.h"
+#include "engine/messages/table_messages.h"
 #include "engine/table/companion_file_name.h"
 #include "engine/table/table_file.h"
 #include "platform/os/case_mapping.h"
@@ -96,6 +98,34 @@ class TBulkFill {
   bool FReadAhead;
 };
 
+// A tag of the production MDX built anew under its name: the new tag is built beside the old one
+// under a passing name, and only then takes the old one's place, so that a refused expression or
+// a failed build leaves the old tag as it was.
+TIndexFile* ReplaceTag(TDbfFile& Table, TIndexFile& Mdx, const std::string& IndexName, const std::string& IndexField,
+                       TIndexOptions Options) {
+  TExclusiveUse exclusive(Table);
+  if (Mdx.TagCount() + 1 > kMaxTags) {
+    // No room beside it: the old tag makes room, as before.
+    Mdx.DeleteIndex(IndexName);
+    Table.RemoveIndexName(IndexName);
+    return nullptr;
+  }
+  std::string passing;
+  for (int n = 1; passing.empty() || Mdx.IndexOf(passing) >= 0; ++n) passing = "_NEW" + std::to_string(n);
+  Mdx.CreateIndex(os::AnsiUpper(IndexField), passing, Options);
+  PackIndex(Table, Mdx, passing);
+  const std::string stored = Mdx.TagName(Mdx.IndexOf(IndexName));
+  Mdx.DeleteIndex(IndexName);
+  Table.RemoveIndexName(IndexName);
+  const std::int32_t slot = Mdx.IndexOf(passing);
+  Mdx.RenameTag(slot, stored);
+  Table.AddIndexName(Mdx.TagName(slot), &Mdx);
+  Mdx.SelectTag(slot);
+  return &Mdx;
+}
+
+bool NamesMdxTag(const std::string& IndexName) { return !HasExtension(IndexName) || IsMdxFileName(IndexName); }
+
 }  // namespace
 
 TProductionIndexOpener IndexEngineOpener() {
@@ -160,10 +190,11 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
                       TIndexOptions Options, bool CreateIndex) {
   TIndexFile* mdx = Table.MdxFile() != nullptr ? Table.MdxFile()->AsIndexFile() : nullptr;
   TIndexFile* file = GetIndexFile(Table, IndexName);
+  // A FoxPro table never opens an MDX (its byte 28 flags a CDX): a tag made there would be lost.
+  if (Table.DbfVersion() == xFoxPro && NamesMdxTag(IndexName) && (CreateIndex || (file == nullptr && !IndexField.empty())))
+    throw EDbfError(FillPlaceholder(kMsgNoMdxForFoxPro, "%s", IndexName));
   if (file != nullptr && file == mdx && CreateIndex) {
-    TExclusiveUse exclusive(Table);
-    file->DeleteIndex(IndexName);
-    Table.RemoveIndexName(IndexName);
+    if (TIndexFile* replaced = ReplaceTag(Table, *file, IndexName, IndexField, Options)) return replaced;
     file = nullptr;
   }
   bool addedFile = false;

@@ -13,6 +13,8 @@ inline constexpr const char* kMsgIndexNotFound = "Index \"%s\" not found.";
 // and every change that needs its key is refused rather than leaving it stale.
 inline constexpr const char* kMsgTagNotComputable =
     "Index \"%s\" cannot be kept current: its expression \"%s\" cannot be computed (%s).";
+inline constexpr const char* kMsgNoMdxForFoxPro =
+    "FoxPro tables keep their indexes in CDX files: no MDX tag \"%s\" can be created for them.";
 // An index file read under a collation other than the one its trees are ordered by.
 inline constexpr const char* kMsgIndexReadOnly =
     "Index file \"%s\" cannot be kept current: it is open for reading only.";
