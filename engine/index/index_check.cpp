@@ -18,6 +18,13 @@ void CheckTag(TDbfFile& Table, TIndexFile& IndexFile, std::vector<std::string>& 
   } catch (const EDbfError& error) {
     found.emplace_back(error.what());
   }
+  if (!IndexFile.ExpressionComputable()) {
+    // The tree is judged as it stands; its keys cannot be held against the records.
+    found.push_back("its expression \"" + IndexFile.Expression() + "\" cannot be computed (" +
+                    IndexFile.ExpressionError() + "): the tag is read but not kept current");
+    for (std::string& text : found) Problems.push_back(tag + ": " + text);
+    return;
+  }
   std::int32_t recordCount = Table.RecordCount();
   const std::size_t keyLen = static_cast<std::size_t>(IndexFile.KeyLen());
   const TIndexUniqueType unique = IndexFile.UniqueMode();

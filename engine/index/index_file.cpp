@@ -1849,9 +1849,13 @@ void TIndexFile::Delete(std::int32_t RecNo, const std::uint8_t* Buffer) {
 
 bool TIndexFile::Update(std::int32_t RecNo, const std::uint8_t* PrevBuffer, const std::uint8_t* NewBuffer) {
   if (FTags.empty()) return true;
-  // Which fields an expression reads is known only from the expression itself.
-  if (FDbfFile == nullptr || std::memcmp(PrevBuffer, NewBuffer, static_cast<std::size_t>(FDbfFile->RecordSize())) != 0)
+  // Which fields an expression reads is known only from the expression itself; the deletion
+  // flag alone changes distinct tags only.
+  const std::size_t size = FDbfFile != nullptr ? static_cast<std::size_t>(std::max(FDbfFile->RecordSize(), 1)) : 0;
+  if (size == 0 || std::memcmp(PrevBuffer + 1, NewBuffer + 1, size - 1) != 0)
     RefuseUnmaintainable(false);
+  else if (PrevBuffer[0] != NewBuffer[0])
+    RefuseUnmaintainable(true);
   const std::int32_t previous = FSelectedIndex;
   TIndexChange change(FLockDepth, [this] { LockIndex(); }, [this] { UnlockIndex(); });
   if (FUpdateMode == umCurrent && HasCurrent()) return UpdateCurrentTagKey(RecNo, PrevBuffer, NewBuffer);

@@ -24,10 +24,10 @@ std::vector<std::int32_t> WalkFile(const std::string& Name) {
   return records;
 }
 
-// The writer's listed faults: its zero amount sorts among small positive amounts, and its UPPER
-// leaves umlauts in lower case.
+// The writer's listed faults: it misorders some amounts, and its UPPER leaves umlauts in lower
+// case. Its amounts' keys differ from ours in their digit count byte alone, which is no fault.
 bool KnownWriterFault(const std::string& Problem) {
-  return Problem.rfind("BETRAG: ", 0) == 0 ||
+  return (Problem.rfind("BETRAG: ", 0) == 0 && Problem.find("out of order") != std::string::npos) ||
          (Problem.rfind("FIRMA: record ", 0) == 0 && Problem.find("key differs") != std::string::npos);
 }
 
@@ -54,8 +54,8 @@ TEST(IndexFixtures, EveryMdxTagWalksInTheOtherLibrariesOrder) {
   for (const std::string tag : {"KUNDENNR", "NAME", "FIRMA", "PLZ", "BETRAG", "DATUM", "NAME_U"}) {
     EXPECT_EQ(GetIndexFile(copy.Table, tag), mdx);
     mdx->SetIndexName(tag);
-    EXPECT_EQ(WalkTag(*mdx), WalkFile("xb-CUST.MDX-" + tag + ".txt")) << tag;
-    EXPECT_EQ(WalkTagBackwards(*mdx), Reversed(WalkFile("xb-CUST.MDX-" + tag + ".txt"))) << tag;
+    EXPECT_EQ(WalkTag(*mdx), WalkFile("walk-CUST.MDX-" + tag + ".txt")) << tag;
+    EXPECT_EQ(WalkTagBackwards(*mdx), Reversed(WalkFile("walk-CUST.MDX-" + tag + ".txt"))) << tag;
   }
 }
 
@@ -64,7 +64,7 @@ TEST(IndexFixtures, NdxFilesWalkInTheOtherLibrariesOrder) {
   for (const std::string name : {"NAME.NDX", "BETRAG.NDX"}) {
     TIndexFile* ndx = OpenIndex(copy.Table, name, "", {}, false);
     ASSERT_NE(ndx, nullptr) << name;
-    EXPECT_EQ(WalkTag(*ndx), WalkFile("xb-" + name + ".txt")) << name;
+    EXPECT_EQ(WalkTag(*ndx), WalkFile("walk-" + name + ".txt")) << name;
   }
 }
 
@@ -93,7 +93,7 @@ TEST(IndexFixtures, AppendedRecordsKeepEveryTagInOrderForPerl) {
   for (const std::string tag : {"KUNDENNR", "NAME", "FIRMA", "PLZ", "BETRAG", "DATUM", "NAME_U"}) {
     mdx->SetIndexName(tag);
     const std::vector<std::int32_t> ours = WalkTag(*mdx);
-    EXPECT_EQ(ours.size(), tag == std::string("NAME_U") ? WalkFile("xb-CUST.MDX-NAME_U.txt").size() : 306u) << tag;
+    EXPECT_EQ(ours.size(), tag == std::string("NAME_U") ? WalkFile("walk-CUST.MDX-NAME_U.txt").size() : 356u) << tag;
     EXPECT_EQ(PerlWalk(copy.Folder.File("CUST.MDX"), tag), ours) << tag;
   }
 }

@@ -9,7 +9,7 @@
 #include "engine/table/table_file.h"
 #include "tests/engine/table/process_runner.h"
 
-std::string FixtureFolder() { return PELMARIN_SHARED_DIR "/fixtures/xbase64/"; }
+std::string FixtureFolder() { return PELMARIN_INDEX_FIXTURES "/"; }
 
 std::vector<std::int32_t> WalkTag(TIndexFile& IndexFile) {
   std::vector<std::int32_t> records;

@@ -7,7 +7,7 @@
 class TDbfFile;
 class TIndexFile;
 
-// The folder of the index files written by an independent library (with a slash at the end).
+// The folder of the index files an independent library wrote (tests/engine/index/fixtures/xbidx/).
 std::string FixtureFolder();
 
 // Record numbers of the current tag from first to last, and from last to first.
