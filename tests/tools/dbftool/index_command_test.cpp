@@ -209,3 +209,37 @@ TEST(DbftoolIndex, DumpFilterKeepsTheRecordsTheExpressionAccepts) {
   EXPECT_NE(notLogical.Out.find("not a logical expression"), std::string::npos) << notLogical.Out;
   EXPECT_EQ(t.Run("dump " + table + " --filter \"NOSUCH = 1\"").Status, 1);
 }
+
+TEST(DbftoolIndex, NdxOrdersDateTagsAndRefusedCreationsAsTheyAreListed) {
+  TCustomerTable t;
+  const std::string table = ShellQuoted(t.Table);
+  const std::string ndx = " --ndx " + ShellQuoted(t.Folder.File("plz.ndx"));
+  ASSERT_EQ(t.Run("index create " + table + " plz.ndx PLZ").Status, 0);
+  // The name the list shows is the name keys takes.
+  EXPECT_EQ(t.Run("index list " + table + ndx).Out, "plz\tplz.ndx\tC\t5\t-\tPLZ\t4\n");
+  for (const std::string name : {"PLZ", "plz", "plz.ndx"})
+    EXPECT_EQ(t.Run("index keys " + table + " " + name + ndx).Out, "1\t10115\n3\t20095\n4\t50667\n2\t80331\n") << name;
+
+  // A refused expression over an existing tag leaves it; a date tag is made and walked.
+  ASSERT_EQ(t.Run("create " + ShellQuoted(t.Folder.File("d.dbf")) + " --level 4 N:N:5 L:L DAY:D").Status, 0);
+  const std::string dated = ShellQuoted(t.Folder.File("d.dbf"));
+  const std::string csv = t.Folder.File("d.csv");
+  std::ofstream(csv) << "N,L,DAY\n3,T,2001-01-02\n1,F,\n2,T,1999-05-05\n";
+  ASSERT_EQ(t.Run("append " + dated + " " + ShellQuoted(csv)).Status, 0);
+  ASSERT_EQ(t.Run("index create " + dated + " T2 N").Status, 0);
+  const TProcessResult refused = t.Run("index create " + dated + " T2 L");
+  EXPECT_NE(refused.Status, 0);
+  EXPECT_NE(refused.Out.find("Invalid index type"), std::string::npos) << refused.Out;
+  EXPECT_EQ(t.Run("index list " + dated).Out, "T2\td.mdx\tN\t12\t-\tN\t3\n");
+  ASSERT_EQ(t.Run("index create " + dated + " BYDAY DAY").Status, 0);
+  EXPECT_EQ(t.Run("index keys " + dated + " BYDAY").Out, "3\t1999-05-05\n1\t2001-01-02\n2\t\n");
+  EXPECT_EQ(t.Run("check " + dated).Out, "ok: 3 records, 2 index orders\n");
+
+  // A FoxPro table gets no MDX that nobody would open again.
+  const std::string fox = ShellQuoted(t.Folder.File("f.dbf"));
+  ASSERT_EQ(t.Run("create " + fox + " --level 25 N:N:5").Status, 0);
+  const TProcessResult foxCreate = t.Run("index create " + fox + " T N");
+  EXPECT_NE(foxCreate.Status, 0);
+  EXPECT_NE(foxCreate.Out.find("CDX"), std::string::npos) << foxCreate.Out;
+  EXPECT_FALSE(std::filesystem::exists(t.Folder.File("f.mdx")));
+}
