@@ -14,35 +14,12 @@
 namespace {
 
 
-// Record numbers of a walk file, in its order.
-std::vector<std::int32_t> WalkFile(const std::string& Name) {
-  std::ifstream in(FixtureFolder() + Name);
-  std::vector<std::int32_t> records;
-  std::string line;
-  while (std::getline(in, line))
-    if (!line.empty()) records.push_back(std::stoi(line.substr(0, line.find('\t'))));
-  return records;
-}
-
 // The writer's listed faults: it misorders some amounts, and its UPPER leaves umlauts in lower
 // case. Its amounts' keys differ from ours in their digit count byte alone, which is no fault.
 bool KnownWriterFault(const std::string& Problem) {
   return (Problem.rfind("BETRAG: ", 0) == 0 && Problem.find("out of order") != std::string::npos) ||
          (Problem.rfind("FIRMA: record ", 0) == 0 && Problem.find("key differs") != std::string::npos);
 }
-
-struct TFixtureCopy {
-  TTempFolder Folder;
-  TDbfFile Table;
-  explicit TFixtureCopy(const std::vector<std::string>& Files, const std::string& TableName) {
-    for (const std::string& file : Files)
-      std::filesystem::copy_file(FixtureFolder() + file, Folder.File(file));
-    for (const std::string& file : Files)
-      std::filesystem::permissions(Folder.File(file), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-    Table.SetProductionIndexOpener(IndexEngineOpener());
-    OpenTable(Table, Folder.File(TableName), pfExclusiveOpen);
-  }
-};
 
 }  // namespace
 

@@ -24,12 +24,6 @@
 
 namespace {
 
-std::string Key(int n) {
-  char text[16];
-  std::snprintf(text, sizeof text, "K%05d", n);
-  return text;
-}
-
 // NAME C12, NUM N8 with NAME = Key(2 * i) for record i + 1 and a tag NAME on it.
 std::string KeyedTable(TTempFolder& Folder, int Count) {
   const std::string name = Folder.File("keys.dbf");

@@ -1,6 +1,9 @@
 #include "tests/engine/index/index_test_support.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "engine/index/index_check.h"
@@ -8,8 +11,34 @@
 #include "engine/index/table_indexes.h"
 #include "engine/table/table_file.h"
 #include "tests/engine/table/process_runner.h"
+#include "tests/engine/table/table_test_support.h"
 
 std::string FixtureFolder() { return PELMARIN_INDEX_FIXTURES "/"; }
+
+std::vector<std::int32_t> WalkFile(const std::string& Name) {
+  std::ifstream in(FixtureFolder() + Name);
+  std::vector<std::int32_t> records;
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) records.push_back(std::stoi(line.substr(0, line.find('\t'))));
+  return records;
+}
+
+TFixtureCopy::TFixtureCopy(const std::vector<std::string>& Files, const std::string& TableName) {
+  for (const std::string& file : Files) {
+    std::filesystem::copy_file(FixtureFolder() + file, Folder.File(file));
+    std::filesystem::permissions(Folder.File(file), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
+  Table.SetProductionIndexOpener(IndexEngineOpener());
+  OpenTable(Table, Folder.File(TableName), pfExclusiveOpen);
+}
+
+std::string Key(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "K%05d", n);
+  return text;
+}
 
 std::vector<std::int32_t> WalkTag(TIndexFile& IndexFile) {
   std::vector<std::int32_t> records;

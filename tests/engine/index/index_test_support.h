@@ -4,11 +4,27 @@
 #include <string>
 #include <vector>
 
-class TDbfFile;
+#include "engine/table/table_file.h"
+#include "tests/platform/os/temp_folder.h"
+
 class TIndexFile;
 
 // The folder of the index files an independent library wrote (tests/engine/index/fixtures/xbidx/).
 std::string FixtureFolder();
+
+// Record numbers of a walk file of that folder (one a line, before any tab), in its order.
+std::vector<std::int32_t> WalkFile(const std::string& Name);
+
+// A copy of some of those files in a folder of its own, the table open (exclusively) with its
+// production index.
+struct TFixtureCopy {
+  TTempFolder Folder;
+  TDbfFile Table;
+  TFixtureCopy(const std::vector<std::string>& Files, const std::string& TableName);
+};
+
+// "K00042" for 42: keys that sort as their numbers.
+std::string Key(int n);
 
 // Record numbers of the current tag from first to last, and from last to first.
 std::vector<std::int32_t> WalkTag(TIndexFile& IndexFile);

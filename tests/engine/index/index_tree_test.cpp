@@ -58,12 +58,6 @@ struct TKeyedTable {
   std::vector<std::string> Check() { return CheckIndexes(Table); }
 };
 
-std::string Key(int n) {
-  char text[16];
-  std::snprintf(text, sizeof text, "K%05d", n);
-  return text;
-}
-
 }  // namespace
 
 TEST(IndexTree, NewMdxHasTheDocumentedLayout) {

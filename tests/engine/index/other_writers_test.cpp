@@ -22,30 +22,6 @@
 
 namespace {
 
-std::vector<std::int32_t> WalkFile(const std::string& Name) {
-  std::ifstream in(FixtureFolder() + Name);
-  std::vector<std::int32_t> records;
-  std::string line;
-  while (std::getline(in, line))
-    if (!line.empty()) records.push_back(std::stoi(line));
-  return records;
-}
-
-// A copy of the library's files, the table open with its production index.
-struct TWriterFiles {
-  TTempFolder Folder;
-  TDbfFile Table;
-  TWriterFiles(const std::vector<std::string>& Files, const std::string& TableName) {
-    for (const std::string& file : Files) {
-      std::filesystem::copy_file(FixtureFolder() + file, Folder.File(file));
-      std::filesystem::permissions(Folder.File(file), std::filesystem::perms::owner_write,
-                                   std::filesystem::perm_options::add);
-    }
-    Table.SetProductionIndexOpener(IndexEngineOpener());
-    OpenTable(Table, Folder.File(TableName), pfExclusiveOpen);
-  }
-};
-
 // The library's listed faults (see the fixture README).
 bool KnownWriterFault(const std::string& Problem) {
   return (Problem.find("BETRAG: ") != std::string::npos && Problem.find("out of order") != std::string::npos) ||
@@ -93,16 +69,10 @@ struct TSmallTable {
   }
 };
 
-std::string Key(int n) {
-  char text[16];
-  std::snprintf(text, sizeof text, "K%05d", n);
-  return text;
-}
-
 }  // namespace
 
 TEST(OtherWriters, FullBranchesWalkSearchAndRangeAsTheirWriterOrdersThem) {
-  TWriterFiles files({"CUST.DBF", "CUST.MDX", "CUST3.DBF", "NAME.NDX", "BETRAG.NDX"}, "CUST.DBF");
+  TFixtureCopy files({"CUST.DBF", "CUST.MDX", "CUST3.DBF", "NAME.NDX", "BETRAG.NDX"}, "CUST.DBF");
   TIndexFile* mdx = GetIndexFile(files.Table, "FIRMA");
   ASSERT_NE(mdx, nullptr);
   TDbfFile ndxTable;
@@ -139,7 +109,7 @@ TEST(OtherWriters, FullBranchesWalkSearchAndRangeAsTheirWriterOrdersThem) {
 }
 
 TEST(OtherWriters, ChangesOfFullBranchTreesKeepThemSoundForPerlAndInRecordOrder) {
-  TWriterFiles files({"CUST.DBF", "CUST.MDX"}, "CUST.DBF");
+  TFixtureCopy files({"CUST.DBF", "CUST.MDX"}, "CUST.DBF");
   TIndexFile* mdx = GetIndexFile(files.Table, "FIRMA");
   ASSERT_NE(mdx, nullptr);
   TDbfFile& table = files.Table;
@@ -184,7 +154,7 @@ TEST(OtherWriters, ChangesOfFullBranchTreesKeepThemSoundForPerlAndInRecordOrder)
 }
 
 TEST(OtherWriters, ChangesOfAThreeLevelNdxWithAFullBranchKeepItSound) {
-  TWriterFiles files({"CUST3.DBF", "NAME.NDX", "BETRAG.NDX"}, "CUST3.DBF");
+  TFixtureCopy files({"CUST3.DBF", "NAME.NDX", "BETRAG.NDX"}, "CUST3.DBF");
   for (const std::string name : {"NAME.NDX", "BETRAG.NDX"}) ASSERT_NE(OpenIndex(files.Table, name, "", {}, false), nullptr);
   TDbfFile& table = files.Table;
   std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
@@ -207,7 +177,7 @@ TEST(OtherWriters, ChangesOfAThreeLevelNdxWithAFullBranchKeepItSound) {
 }
 
 TEST(OtherWriters, NdxOrdersAreFoundByTheNameTheyAreListedUnder) {
-  TWriterFiles files({"CUST3.DBF", "NAME.NDX"}, "CUST3.DBF");
+  TFixtureCopy files({"CUST3.DBF", "NAME.NDX"}, "CUST3.DBF");
   TIndexFile* ndx = OpenIndex(files.Table, files.Folder.File("NAME.NDX"), "", {}, false);
   ASSERT_NE(ndx, nullptr);
   EXPECT_EQ(ndx->TagName(0), "NAME");
