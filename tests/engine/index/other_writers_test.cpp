@@ -256,7 +256,7 @@ TEST(OtherWriters, CheckComparesNumbersByValueNotByTheirDigitCountByte) {
   ASSERT_NE(OpenIndex(t.Table, "NUM", "NUM", {}, true), nullptr);
   t.Table.Close();
   // Another writer's byte 1 (digits x 4 + 1, trailing zeros counted) in every leaf entry.
-  std::vector<std::uint8_t> bytes = ReadFileBytes(t.Folder.File("T.mdx"));
+  std::vector<std::uint8_t> bytes = ReadFileBytes(t.Folder.File("T.MDX"));
   const std::int32_t entrySize = 16;
   for (std::size_t block = 2048; block + 1024 <= bytes.size(); block += 1024) {
     const std::int32_t count = ReadLE16(bytes.data() + block);
@@ -265,7 +265,7 @@ TEST(OtherWriters, CheckComparesNumbersByValueNotByTheirDigitCountByte) {
       if (key[0] >= 0x34 && key[0] < 0x40) key[1] = static_cast<std::uint8_t>(((key[0] - 0x34) * 4 + 1) | (key[1] & 0x80));
     }
   }
-  WriteFileBytes(t.Folder.File("T.mdx"), bytes);
+  WriteFileBytes(t.Folder.File("T.MDX"), bytes);
   t.Reopen();
   EXPECT_EQ(CheckIndexes(t.Table), std::vector<std::string>{});
   // Such keys are found and moved; a key that differs in value is reported.
@@ -331,11 +331,11 @@ TEST(OtherWriters, ATagWhoseExpressionCannotBeComputedIsReadAndRefusesChangesTha
   }();
   t.Table.Close();
   // ODD's expression becomes a function no dBase engine of ours knows.
-  std::vector<std::uint8_t> bytes = ReadFileBytes(t.Folder.File("T.mdx"));
+  std::vector<std::uint8_t> bytes = ReadFileBytes(t.Folder.File("T.MDX"));
   const std::int32_t headerPage = static_cast<std::int32_t>(ReadLE32(bytes.data() + 544 + 32));
   const char expression[] = "QZXNOPE(NAME)";
   std::memcpy(bytes.data() + headerPage * 512 + tag_header::kExpression, expression, sizeof expression);
-  WriteFileBytes(t.Folder.File("T.mdx"), bytes);
+  WriteFileBytes(t.Folder.File("T.MDX"), bytes);
   t.Reopen();
   TIndexFile* mdx = GetIndexFile(t.Table, "ODD");
   ASSERT_NE(mdx, nullptr);
@@ -346,7 +346,7 @@ TEST(OtherWriters, ATagWhoseExpressionCannotBeComputedIsReadAndRefusesChangesTha
   EXPECT_TRUE(mdx->SetPhysicalRecNo(17));
   EXPECT_EQ(mdx->PhysicalRecNo(), 17);
 
-  const std::vector<std::uint8_t> before = ReadFileBytes(t.Folder.File("T.mdx"));
+  const std::vector<std::uint8_t> before = ReadFileBytes(t.Folder.File("T.MDX"));
   auto refused = [&](const std::function<void()>& Change) {
     try {
       Change();
@@ -367,7 +367,7 @@ TEST(OtherWriters, ATagWhoseExpressionCannotBeComputedIsReadAndRefusesChangesTha
   // A deletion flag changes no key of a tag that is not distinct.
   SetRecordDeleted(t.Table, 5, true);
   t.Table.Flush();
-  EXPECT_EQ(ReadFileBytes(t.Folder.File("T.mdx")), before);
+  EXPECT_EQ(ReadFileBytes(t.Folder.File("T.MDX")), before);
   const std::vector<std::string> problems = CheckIndexes(t.Table);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("ODD"), std::string::npos) << problems[0];
@@ -395,7 +395,7 @@ TEST(OtherWriters, DateTagsAreCreatedWalkedAndKeptInBothFormats) {
   EXPECT_EQ(CheckIndexes(t.Table), std::vector<std::string>{});
   t.Table.Flush();
   for (TIndexFile* file : {mdx, ndx}) file->Flush();
-  EXPECT_EQ(PerlWalk(t.Folder.File("T.mdx"), "DAY"), WalkTag(*mdx));
+  EXPECT_EQ(PerlWalk(t.Folder.File("T.MDX"), "DAY"), WalkTag(*mdx));
   EXPECT_EQ(PerlWalk(t.Folder.File("DAY.NDX"), ""), WalkTag(*ndx));
 }
 
@@ -439,7 +439,7 @@ TEST(OtherWriters, AFoxProTableGetsNoMdxTag) {
   ASSERT_EQ(table.DbfVersion(), xFoxPro);
   EXPECT_THROW(OpenIndex(table, "NAME", "NAME", {}, true), EDbfError);
   EXPECT_THROW(OpenIndex(table, "F.mdx", "NAME", {}, true), EDbfError);
-  EXPECT_FALSE(std::filesystem::exists(folder.File("F.mdx")));
+  EXPECT_FALSE(std::filesystem::exists(folder.File("F.mdx")) || std::filesystem::exists(folder.File("F.MDX")));
   table.Close();
   EXPECT_EQ(ReadFileBytes(name)[28], 0);
 }
