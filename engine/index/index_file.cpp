@@ -307,7 +307,6 @@ void TIndexFile::LoadTags() {
 
 void TIndexFile::LoadTag(TIndexTagSlot& Slot) {
   TTagHeaderView header(Slot.Header.data());
-  if (!header.CheckKeyLayout(*FGeometry)) Damaged("impossible key layout");
   // A tag whose expression this engine cannot compute (a function it lacks, a field gone) is
   // still read: it only refuses the changes that need its keys.
   Slot.Parser.reset();
@@ -319,14 +318,20 @@ void TIndexFile::LoadTag(TIndexTagSlot& Slot) {
   } catch (const std::runtime_error& error) {
     Slot.ExpressionError = error.what();
   }
+  CheckTagHeader(Slot);
+  CheckPageNo(header.RootPage());
+  ForgetChain(Slot);
+}
+
+void TIndexFile::CheckTagHeader(TIndexTagSlot& Slot) {
+  TTagHeaderView header(Slot.Header.data());
+  if (!header.CheckKeyLayout(*FGeometry)) Damaged("impossible key layout");
   char type = header.KeyType();
   if (!FGeometry->Mdx)
     type = header.ResolveNdxKeyType(Slot.Parser != nullptr && Slot.Parser->GetResultType() == etDateTime);
   if (type != 'C' && type != 'N' && type != 'D' && type != 'F') Damaged("unknown key type");
   if (type != 'C' && header.KeyLen() != kDateKeyLen && header.KeyLen() != kMdxNumericKeyLen)
     Damaged("numeric key length");
-  CheckPageNo(header.RootPage());
-  ForgetChain(Slot);
 }
 
 void TIndexFile::CheckPageNo(std::int32_t PageNo) const {
@@ -1563,12 +1568,14 @@ void TIndexFile::ReloadHeaders() {
   LoadHeader();
   if (!FGeometry->Mdx) {
     std::memcpy(FTags[0].Header.data(), Header(), static_cast<std::size_t>(FGeometry->HeaderSize));
+    // Another program may have written the header in its own form, or damaged it.
+    CheckTagHeader(FTags[0]);
     ForgetChain(FTags[0]);
     return;
   }
   for (TIndexTagSlot& slot : FTags) {
     ReadBlock(slot.HeaderPageNo, slot.Header.data());
-    if (!TTagHeaderView(slot.Header.data()).CheckKeyLayout(*FGeometry)) Damaged("impossible key layout");
+    CheckTagHeader(slot);
     slot.CounterModified = false;
     ForgetChain(slot);
   }

@@ -206,6 +206,9 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void CreateSkeleton();
   void LoadTags();
   void LoadTag(TIndexTagSlot& Slot);
+  // A tag header as read from the file: its sizes repaired as readers expect and its key type
+  // known (an NDX in the dBase III form gets its letter), else damage.
+  void CheckTagHeader(TIndexTagSlot& Slot);
   void CheckCollation();
   std::uint8_t TableLanguageId() const;
   std::uint8_t* TagEntry(std::int32_t Slot);

@@ -217,8 +217,9 @@ TEST(OtherWriters, TheDbaseThreeNdxHeaderIsReadAndOurHeadersServeBothKindsOfRead
     std::memset(bytes.data() + tag_header::kFlags, 0, 4);
     WriteFileBytes(t.Folder.File(c.File), bytes);
   }
+  // Shared, as dbftool appends: every change reads the header again.
   TDbfFile table;
-  OpenTable(table, t.Name, pfExclusiveOpen);
+  OpenTable(table, t.Name, pfReadWriteOpen);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     TIndexFile* file = OpenIndex(table, cases[i].File, "", {}, false);
     ASSERT_NE(file, nullptr) << cases[i].File;
