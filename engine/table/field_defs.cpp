@@ -5,9 +5,12 @@
 #include "engine/messages/dbf_error.h"
 #include "engine/messages/table_messages.h"
 #include "engine/table/dbf_globals.h"
+#include "engine/table/table_header_layout.h"
 #include "platform/db/field_def.h"
 
 namespace {
+
+constexpr const char* kNullFlagsName = "_NULLFLAGS";
 
 char UpperLetter(char Value) {
   return (Value >= 'a' && Value <= 'z') ? static_cast<char>(Value - 'a' + 'A') : Value;
@@ -41,7 +44,32 @@ void TDbfFieldDef::SetFieldType(TFieldType Value) {
     }
   }();
   FNativeFieldType = letter;
+  ApplyFoxFlagsOfType();
   SetDefaultSize();
+}
+
+void TDbfFieldDef::ApplyFoxFlagsOfType() {
+  if (DbfVersion() != xFoxPro) return;
+  if (FFieldType == ftAutoInc) FFoxFlags |= table_layout::kFoxAutoInc | table_layout::kFoxBinary;
+  if (FFieldType == ftBlob || FFieldType == ftVarBytes) FFoxFlags |= table_layout::kFoxBinary;
+}
+
+bool TDbfFieldDef::Nullable() const {
+  return DbfVersion() == xFoxPro && (FFoxFlags & table_layout::kFoxNullable) != 0;
+}
+
+bool TDbfFieldDef::IsBinary() const {
+  return DbfVersion() == xFoxPro && ((FFoxFlags & table_layout::kFoxBinary) != 0 || FNativeFieldType == 'Q' ||
+                                     FNativeFieldType == 'W');
+}
+
+bool TDbfFieldDef::IsVarLength() const {
+  return DbfVersion() == xFoxPro && (FNativeFieldType == 'V' || FNativeFieldType == 'Q');
+}
+
+bool TDbfFieldDef::IsAutoInc() const {
+  if (DbfVersion() == xFoxPro) return FNativeFieldType == 'I' && (FFoxFlags & table_layout::kFoxAutoInc) != 0;
+  return DbfVersion() == xBaseVII && FNativeFieldType == '+';
 }
 
 void TDbfFieldDef::SetNativeFieldType(char Value) {
@@ -92,10 +120,15 @@ void TDbfFieldDef::NativeToFieldType() {
       break;
     case 'L': FFieldType = ftBoolean; break;
     case 'D': FFieldType = ftDate; break;
-    case 'M': FFieldType = ftMemo; break;
+    case 'M': FFieldType = IsBinary() ? ftBlob : ftMemo; break;
     case 'G': FFieldType = ftDBaseOle; break;
     case 'B': FFieldType = version == xFoxPro ? ftFloat : ftBlob; break;
-    case 'I': FFieldType = ftInteger; break;
+    case 'I': FFieldType = IsAutoInc() ? ftAutoInc : ftInteger; break;
+    // Visual FoxPro: varchar, varbinary, blob, picture.
+    case 'V': FFieldType = version == xFoxPro ? ftString : ftUnknown; break;
+    case 'Q': FFieldType = version == xFoxPro ? ftVarBytes : ftUnknown; break;
+    case 'W': FFieldType = version == xFoxPro ? ftBlob : ftUnknown; break;
+    case 'P': FFieldType = version == xFoxPro ? ftGraphic : ftUnknown; break;
     case '+': FFieldType = version == xBaseVII ? ftAutoInc : ftUnknown; break;
     case 'O': FFieldType = ftFloat; break;
     case '@':
@@ -124,8 +157,14 @@ char TDbfFieldDef::FieldTypeToNative() const {
       if (version == xBaseVII) return '@';
       if (version == xFoxPro) return 'T';
       return 'D';
-    case ftAutoInc: return '+';
-    case ftBlob: return 'B';
+    // Visual FoxPro counts in an 'I' field (flags set by SetFieldType); a '+' there would be no
+    // type at all when the table is read again.
+    case ftAutoInc: return version == xFoxPro ? 'I' : '+';
+    // A level-25 'B' is a double: binary data goes into a memo without translation.
+    case ftBlob: return version == xFoxPro ? 'M' : 'B';
+    case ftVarBytes:
+      if (version == xFoxPro) return 'Q';
+      break;
     case ftMemo: return 'M';
     case ftDBaseOle: return 'G';
     default: break;
@@ -183,6 +222,13 @@ void TDbfFieldDef::CheckSizePrecision() {
     case 'B':
       if (!foxPro) fixed(10, 0);
       break;
+    case 'V':
+    case 'Q':
+      FSize = std::clamp<std::int32_t>(FSize, 1, 254);
+      FPrecision = 0;
+      break;
+    case 'W':
+    case 'P': fixed(4, 0); break;
     case 'I':
     case '+': fixed(4, 0); break;
     case 'O':
@@ -195,7 +241,9 @@ void TDbfFieldDef::CheckSizePrecision() {
 }
 
 bool TDbfFieldDef::IsBlob() const {
-  return FNativeFieldType == 'M' || FNativeFieldType == 'G' || FNativeFieldType == 'B';
+  if (FNativeFieldType == 'M' || FNativeFieldType == 'G') return true;
+  if (DbfVersion() == xFoxPro) return FNativeFieldType == 'W' || FNativeFieldType == 'P';
+  return FNativeFieldType == 'B';
 }
 
 void TDbfFieldDef::AllocBuffers() {
@@ -214,6 +262,9 @@ void TDbfFieldDef::Assign(const TDbfFieldDef& Source) {
   FRequired = Source.FRequired;
   FIsLockField = Source.FIsLockField;
   FNullPosition = Source.FNullPosition;
+  FFoxFlags = Source.FFoxFlags;
+  FVarLengthPosition = Source.FVarLengthPosition;
+  FAutoIncStep = Source.FAutoIncStep;
   FHasDefault = Source.FHasDefault;
   FHasMin = Source.FHasMin;
   FHasMax = Source.FHasMax;
@@ -233,6 +284,7 @@ void TDbfFieldDef::AssignDb(const TFieldDef& Source) {
   FRequired = Source.Required();
   FCopyFrom = Source.Index();
   FNativeFieldType = FieldTypeToNative();
+  ApplyFoxFlagsOfType();
   if (Source.Size() != 0)
     CheckSizePrecision();
   else
@@ -279,5 +331,23 @@ void TDbfFieldDefs::Assign(const TDbfFieldDefs& Source) {
 int TDbfFieldDefs::IndexOf(const TDbfFieldDef* Item) const {
   for (std::size_t i = 0; i < FItems.size(); ++i)
     if (FItems[i].get() == Item) return static_cast<int>(i);
+  return -1;
+}
+
+std::int32_t TDbfFieldDefs::AssignNullBits() {
+  std::int32_t bit = 0;
+  for (const auto& item : FItems) {
+    item->SetVarLengthPosition(-1);
+    item->SetNullPosition(-1);
+    if (FDbfVersion != xFoxPro || item->FieldName() == kNullFlagsName) continue;
+    if (item->IsVarLength()) item->SetVarLengthPosition(bit++);
+    if (item->Nullable()) item->SetNullPosition(bit++);
+  }
+  return bit;
+}
+
+int TDbfFieldDefs::NullFlagsIndex() const {
+  for (std::size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i]->FieldName() == kNullFlagsName) return static_cast<int>(i);
   return -1;
 }

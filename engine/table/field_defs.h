@@ -50,6 +50,22 @@ class TDbfFieldDef {
   void SetRequired(bool Value) { FRequired = Value; }
   std::int32_t NullPosition() const { return FNullPosition; }
   void SetNullPosition(std::int32_t Value) { FNullPosition = Value; }
+  // Level 25: the descriptor's flags (table_layout::kFoxNullable, kFoxBinary, kFoxAutoInc, ...).
+  // Set before the letter: they choose the dataset type of 'M' and 'I' fields.
+  std::uint8_t FoxFlags() const { return FFoxFlags; }
+  void SetFoxFlags(std::uint8_t Value) { FFoxFlags = Value; }
+  bool Nullable() const;
+  // Text kept without code page translation (level 25 binary character, varchar and memo fields).
+  bool IsBinary() const;
+  // Level 25 'V' and 'Q': the bit in "_NULLFLAGS" that says the value is shorter than the field
+  // (its length then in the field's last byte); -1 for none.
+  std::int32_t VarLengthPosition() const { return FVarLengthPosition; }
+  void SetVarLengthPosition(std::int32_t Value) { FVarLengthPosition = Value; }
+  bool IsVarLength() const;
+  // The counter steps of an auto-increment field (level 25; level 7 always counts by 1).
+  std::int32_t AutoIncStep() const { return FAutoIncStep; }
+  void SetAutoIncStep(std::int32_t Value) { FAutoIncStep = Value; }
+  bool IsAutoInc() const;
   std::int32_t Offset() const { return FOffset; }
   void SetOffset(std::int32_t Value) { FOffset = Value; }
   std::int32_t AutoInc() const { return FAutoInc; }
@@ -83,7 +99,7 @@ class TDbfFieldDef {
   void AssignTo(TFieldDef& Dest) const;
   // (Re)makes the value block when the size changed since it was made.
   void AllocBuffers();
-  // The value lives in the memo file ('M', 'G', 'B').
+  // The value lives in the memo file ('M', 'G', 'B' outside level 25, 'W' and 'P' at level 25).
   bool IsBlob() const;
   // A number kept as decimal text ('N', 'F').
   bool IsTextNumber() const { return FNativeFieldType == 'N' || FNativeFieldType == 'F'; }
@@ -98,6 +114,7 @@ class TDbfFieldDef {
 
   void CheckSizePrecision();
   void SetDefaultSize();
+  void ApplyFoxFlagsOfType();
   void NativeToFieldType();
   char FieldTypeToNative() const;
 
@@ -121,6 +138,9 @@ class TDbfFieldDef {
   std::int32_t FStoredSize = 0;  // 0: the same as FSize
   // A number field of another program wider than the engine's own: the width it may keep.
   std::int32_t FStoredNumberWidth = 0;
+  std::uint8_t FFoxFlags = 0;
+  std::int32_t FVarLengthPosition = -1;
+  std::int32_t FAutoIncStep = 1;
 };
 
 // The ordered columns of a table, following the rules of one table level.
@@ -138,6 +158,12 @@ class TDbfFieldDefs {
   // Replaces the contents by copies of Source's definitions (level included).
   void Assign(const TDbfFieldDefs& Source);
   void Clear() { FItems.clear(); }
+  void Delete(int Index) { FItems.erase(FItems.begin() + Index); }
+  // Level 25: hands out the "_NULLFLAGS" bits in field order, a varlength bit to each 'V' and
+  // 'Q' field and then a null bit to each nullable field; answers how many bits there are.
+  std::int32_t AssignNullBits();
+  // The "_NULLFLAGS" field, or -1.
+  int NullFlagsIndex() const;
   int Count() const { return static_cast<int>(FItems.size()); }
   TDbfFieldDef* GetItem(int Index) const { return FItems.at(static_cast<std::size_t>(Index)).get(); }
   TDbfFieldDef* Items(int Index) const { return GetItem(Index); }

@@ -29,7 +29,7 @@ bool AllZero(const std::uint8_t* bytes, int count) {
 }
 
 // How a field keeps its value: as text, or in one of the binary layouts.
-enum class TStorage { Text, Integer32, Double64, DateTime64, JulianStamp, Currency, FoxFloat, MemoBlock };
+enum class TStorage { Text, Integer32, Double64, DateTime64, JulianStamp, Currency, FoxFloat, MemoBlock, VarText };
 
 TStorage StorageOf(const TDbfFieldDef& def, TXBaseVersion version) {
   switch (def.NativeFieldType()) {
@@ -39,15 +39,15 @@ TStorage StorageOf(const TDbfFieldDef& def, TXBaseVersion version) {
     case 'T': return TStorage::JulianStamp;
     case 'Y': return TStorage::Currency;
     case 'B': return version == xFoxPro ? TStorage::FoxFloat : TStorage::Text;
-    case 'M': return def.Size() == 4 ? TStorage::MemoBlock : TStorage::Text;
-    default: return TStorage::Text;
+    case 'V': case 'Q': return def.IsVarLength() ? TStorage::VarText : TStorage::Text;
+    default: return def.IsBlob() && def.Size() == 4 ? TStorage::MemoBlock : TStorage::Text;
   }
 }
 
 int StorageWidth(TStorage storage) {
   switch (storage) {
     case TStorage::Integer32: case TStorage::MemoBlock: return 4;
-    case TStorage::Text: return 0;
+    case TStorage::Text: case TStorage::VarText: return 0;
     default: return 8;
   }
 }
@@ -347,12 +347,30 @@ bool TDbfFile::GetFieldData(std::int32_t Column, TFieldType DataType, const void
   return GetFieldDataFromDef(FFieldDefs->GetItem(Column), DataType, Src, Dst, NativeFormat);
 }
 
-std::optional<bool> TDbfFile::NullFlag(const TDbfFieldDef& Def, const std::uint8_t* Record) const {
-  if (FNullField == nullptr || Def.NullPosition() < 0) return std::nullopt;
-  const std::int32_t position = Def.NullPosition();
-  if (position / 8 >= FNullField->Size()) return std::nullopt;
-  return ((Record[FNullField->Offset() + position / 8] >> (position % 8)) & 1) != 0;
+std::optional<bool> TDbfFile::NullFlagsBit(std::int32_t Position, const std::uint8_t* Record) const {
+  if (FNullField == nullptr || Position < 0 || Position / 8 >= FNullField->Size()) return std::nullopt;
+  return ((Record[FNullField->Offset() + Position / 8] >> (Position % 8)) & 1) != 0;
 }
+
+void TDbfFile::SetNullFlagsBit(std::int32_t Position, bool Value, std::uint8_t* Record) const {
+  if (FNullField == nullptr || Position < 0 || Position / 8 >= FNullField->Size()) return;
+  std::uint8_t& flags = Record[FNullField->Offset() + Position / 8];
+  const auto bit = static_cast<std::uint8_t>(1u << (Position % 8));
+  flags = Value ? static_cast<std::uint8_t>(flags | bit) : static_cast<std::uint8_t>(flags & ~bit);
+}
+
+std::optional<bool> TDbfFile::NullFlag(const TDbfFieldDef& Def, const std::uint8_t* Record) const {
+  return NullFlagsBit(Def.NullPosition(), Record);
+}
+
+std::int32_t TDbfFile::VarLength(const TDbfFieldDef& Def, const std::uint8_t* Record) const {
+  const std::int32_t size = Def.Size();
+  if (!NullFlagsBit(Def.VarLengthPosition(), Record).value_or(false) || size <= 0) return size;
+  // A length beyond the room before the length byte is damage: the value ends there.
+  return std::min<std::int32_t>(Record[Def.Offset() + size - 1], size - 1);
+}
+
+bool TDbfFile::StoredAsText(const TDbfFieldDef& Def) const { return StorageOf(Def, FDbfVersion) == TStorage::Text; }
 
 std::optional<std::string_view> TDbfFile::StringFieldBytes(const TDbfFieldDef& Def, const void* Src) const {
   if (StorageOf(Def, FDbfVersion) != TStorage::Text) return std::nullopt;
@@ -382,6 +400,20 @@ bool TDbfFile::GetFieldDataFromDef(const TDbfFieldDef* AFieldDef, TFieldType Dat
   if (storage == TStorage::Text)
     return ReadTextField(*AFieldDef, DataType, reinterpret_cast<const char*>(field), Dst,
                          NativeFormat);
+  if (storage == TStorage::VarText) {
+    // Not null, so it has a value, also when that is empty.
+    if (Dst == nullptr) return true;
+    const auto length = static_cast<std::size_t>(std::max(VarLength(*AFieldDef, record), 0));
+    if (DataType == ftString) {
+      std::memcpy(Dst, field, length);
+      static_cast<char*>(Dst)[length] = '\0';
+    } else if (DataType == ftBytes || DataType == ftVarBytes) {
+      const auto size = static_cast<std::size_t>(std::max(AFieldDef->Size(), 0));
+      std::memcpy(Dst, field, length);
+      std::memset(static_cast<char*>(Dst) + length, 0, size - length);
+    }
+    return true;
+  }
   // A descriptor too narrow for its binary layout holds no value that could be read.
   if (AFieldDef->Size() < StorageWidth(storage)) return false;
 
@@ -450,7 +482,7 @@ bool TDbfFile::GetFieldDataFromDef(const TDbfFieldDef* AFieldDef, TFieldType Dat
       if (Dst != nullptr) StoreInteger(DataType, Dst, block);
       return true;
     }
-    case TStorage::Text:
+    case TStorage::Text: case TStorage::VarText:
       break;
   }
   return false;
@@ -463,19 +495,26 @@ void TDbfFile::SetFieldData(std::int32_t Column, TFieldType DataType, const void
   auto* record = static_cast<std::uint8_t*>(Dst);
   std::uint8_t* field = record + def.Offset();
 
-  if (FNullField != nullptr && def.NullPosition() >= 0) {
-    const std::int32_t position = def.NullPosition();
-    if (position / 8 < FNullField->Size()) {
-      std::uint8_t& flags = record[FNullField->Offset() + position / 8];
-      const auto bit = static_cast<std::uint8_t>(1u << (position % 8));
-      flags = Src == nullptr ? static_cast<std::uint8_t>(flags | bit)
-                             : static_cast<std::uint8_t>(flags & ~bit);
-    }
-  }
+  SetNullFlagsBit(def.NullPosition(), Src == nullptr, record);
 
   const TStorage storage = StorageOf(def, FDbfVersion);
   if (storage == TStorage::Text) {
     WriteTextField(def, DataType, Src, reinterpret_cast<char*>(field), NativeFormat);
+    return;
+  }
+  if (storage == TStorage::VarText) {
+    // A value shorter than the field keeps its length in the last byte and says so in its
+    // varlength bit; one that fills the field clears the bit. No value is an empty one.
+    const auto size = static_cast<std::size_t>(std::max(def.Size(), 0));
+    if (size == 0) return;
+    std::size_t length = 0;
+    if (Src != nullptr)
+      length = DataType == ftString ? strnlen(static_cast<const char*>(Src), size) : size;
+    std::memset(field, 0, size);
+    if (Src != nullptr) std::memcpy(field, Src, length);
+    const bool shorter = length < size;
+    if (shorter) field[size - 1] = static_cast<std::uint8_t>(length);
+    SetNullFlagsBit(def.VarLengthPosition(), shorter, record);
     return;
   }
   const int width = StorageWidth(storage);
@@ -537,7 +576,7 @@ void TDbfFile::SetFieldData(std::int32_t Column, TFieldType DataType, const void
     case TStorage::MemoBlock:
       WriteLE32(field, static_cast<std::uint32_t>(static_cast<std::int32_t>(RequestedInteger(DataType, Src))));
       break;
-    case TStorage::Text:
+    case TStorage::Text: case TStorage::VarText:
       break;
   }
 }

@@ -12,6 +12,7 @@
 #include "engine/table/dbase_memo_file.h"
 #include "engine/table/dbf_globals.h"
 #include "engine/table/foxpro_memo_file.h"
+#include "engine/table/foxpro_table_layout.h"
 #include "engine/table/memo_file.h"
 #include "engine/table/index_change.h"
 #include "engine/table/null_memo_file.h"
@@ -47,10 +48,6 @@ constexpr std::size_t kRecordSizeOffset = kRecordSize;
 constexpr std::size_t kMdxFlagOffset = kMdxFlag;
 constexpr std::size_t kLanguageOffset = kLanguage;
 constexpr std::size_t kLanguageNameOffset = kLanguageName;
-
-bool IsFoxProExtendedType(char Letter) {
-  return Letter == '+' || Letter == '0' || Letter == 'O' || Letter == 'T' || Letter == 'Y';
-}
 
 
 }  // namespace
@@ -198,12 +195,10 @@ void TDbfFile::ReadFieldDescriptors() {
   const bool wideCharacters = CountsWideCharacters(descriptors, version, RecordSize());
 
   std::int32_t offset = 1;
-  std::int32_t nullPosition = 0;
   for (const TDescriptor& d : descriptors) {
     const std::string name = StoredFieldName(d.Name);
     const std::int32_t size = StoredFieldSize(d, wideCharacters);
     const std::int32_t precision = wideCharacters && IsCharacterField(d) ? 0 : d.Decimals;
-    if (version == xBaseVII && d.Letter == '+') FAutoIncPresent = true;
 
     TDbfFieldDef* field = FFieldDefs->AddFieldDef();
     field->SetFieldName(name);
@@ -211,7 +206,12 @@ void TDbfFile::ReadFieldDescriptors() {
     field->SetSize(size);
     field->SetPrecision(precision);
     field->SetAutoInc(static_cast<std::int32_t>(d.AutoInc));
+    if (version == xFoxPro) {
+      field->SetFoxFlags(d.FoxFlags);
+      field->SetAutoIncStep(d.AutoIncStep);
+    }
     field->SetNativeFieldType(d.Letter);
+    if (field->IsAutoInc()) FAutoIncPresent = true;
     if (name.empty()) RaiseInvalidFile(FieldWithoutNameReason(FFieldDefs->Count()));
     if (field->FieldType() == ftUnknown) RaiseInvalidFile(UnknownFieldTypeReason(name, static_cast<std::uint8_t>(d.Letter)));
     // The next field starts where the stored size says, also when that size is beyond what the
@@ -227,11 +227,10 @@ void TDbfFile::ReadFieldDescriptors() {
       }
     } else if (name == "_NULLFLAGS") {
       FNullField = field;
-    } else if (version == xFoxPro && (d.FoxFlags & kFoxNullable) != 0) {
-      field->SetNullPosition(nullPosition++);
     }
     offset += size;
   }
+  const std::int32_t nullPosition = FFieldDefs->AssignNullBits();
 
   // Every field must lie inside the record, or reading it would run past the record buffer.
   if (offset > RecordSize()) RaiseInvalidFile(FieldsBeyondRecordReason(offset, RecordSize()));
@@ -288,6 +287,10 @@ void TDbfFile::FinishCreate(TDbfFieldDefs& AFieldDefs, std::int32_t MemoSize) {
   const std::int32_t descriptorSize = DescriptorSize(version);
   bool hasMemo = false;
   try {
+    if (version == xFoxPro) {
+      AFieldDefs.SetDbfVersion(version);
+      foxpro_layout::PrepareFields(AFieldDefs);
+    }
     const std::int32_t fieldCount = AFieldDefs.Count();
     if (fieldCount < 1 || fieldCount > kMaxFieldCount) throw EDbfError(InvalidFieldCountMessage(fieldCount));
     std::int64_t recordSize = 1;
@@ -301,7 +304,7 @@ void TDbfFile::FinishCreate(TDbfFieldDefs& AFieldDefs, std::int32_t MemoSize) {
     SetHeaderSize(mainSize);
     std::memset(Header(), 0, static_cast<std::size_t>(mainSize));
     ApplyCreateLanguage();
-    Header()[kVersionOffset] = level7 ? 0x04 : version == xFoxPro ? 0x02 : 0x03;
+    Header()[kVersionOffset] = level7 ? 0x04 : version == xFoxPro ? foxpro_layout::VersionByte(AFieldDefs) : 0x03;
 
     FFieldDefs->Clear();
     FFieldDefs->SetDbfVersion(version);
@@ -326,15 +329,20 @@ void TDbfFile::FinishCreate(TDbfFieldDefs& AFieldDefs, std::int32_t MemoSize) {
         image.Decimals = (image.Size >> 8) & 0xFF;
         image.Size &= 0xFF;
       }
-      if (version == xFoxPro) image.FoxOffset = offset;
       if (level7) image.AutoInc = static_cast<std::uint32_t>(source->AutoInc());
-      EncodeDescriptor(image, version, descriptor.data());
-      // 4-byte memo fields are binary block numbers, which FoxPro 2 readers do not know.
-      const bool binaryMemo = (letter == 'M' || letter == 'G') && source->Size() == 4;
-      if (version == xFoxPro && (IsFoxProExtendedType(letter) || binaryMemo)) {
-        if (Header()[kVersionOffset] == 0x02) Header()[kVersionOffset] = 0x30;
-        if (Header()[kVersionOffset] == 0x30 && letter == '+') Header()[kVersionOffset] = 0x31;
+      if (version == xFoxPro) {
+        image.FoxOffset = offset;
+        image.FoxFlags = source->FoxFlags();
+        if (source->IsAutoInc()) {
+          // Visual FoxPro counts from 1 by 1 unless told otherwise.
+          if (source->AutoInc() <= 0) source->SetAutoInc(1);
+          if (source->AutoIncStep() <= 0) source->SetAutoIncStep(1);
+          image.AutoInc = static_cast<std::uint32_t>(source->AutoInc());
+          image.AutoIncStep = static_cast<std::uint8_t>(source->AutoIncStep());
+        }
+        if (image.Name == "_NULLFLAGS") image.Name = foxpro_layout::kNullFlagsStoredName;
       }
+      EncodeDescriptor(image, version, descriptor.data());
       hasMemo = hasMemo || source->IsBlob();
 
       TDbfFieldDef* copy = FFieldDefs->AddFieldDef();
@@ -353,8 +361,6 @@ void TDbfFile::FinishCreate(TDbfFieldDefs& AFieldDefs, std::int32_t MemoSize) {
         versionByte |= 0x80;
       else if (version == xBaseIV || level7)
         versionByte |= 0x88;
-      else if (versionByte == 0x02)
-        versionByte = 0xF5;
     }
     WriteLE16(Header() + kHeaderSizeOffset, static_cast<std::uint16_t>(headerSize));
     WriteLE16(Header() + kRecordSizeOffset, static_cast<std::uint16_t>(offset));
@@ -392,17 +398,14 @@ void TDbfFile::ReadLockAndNullFields() {
   FNullField = nullptr;
   FAutoIncPresent = false;
   FLockUserLen = 0;
-  std::int32_t nullPosition = 0;
   for (int i = 0; i < FFieldDefs->Count(); ++i) {
     TDbfFieldDef* field = FFieldDefs->GetItem(i);
-    if (FDbfVersion == xBaseVII && field->NativeFieldType() == '+') FAutoIncPresent = true;
+    if (field->IsAutoInc()) FAutoIncPresent = true;
     if (field->FieldName() == "_DBASELOCK" && field->Size() >= static_cast<std::int32_t>(kLockStampSize)) {
       FLockField = field;
       field->SetIsLockField(true);
     } else if (field->FieldName() == "_NULLFLAGS") {
       FNullField = field;
-    } else if (field->NullPosition() >= 0) {
-      nullPosition = std::max(nullPosition, field->NullPosition() + 1);
     }
   }
   if (FLockField != nullptr) {
@@ -538,8 +541,16 @@ void TDbfFile::StampLockField(std::uint8_t* Buffer) {
 void TDbfFile::BuildDefaultBuffer() {
   const std::size_t size = static_cast<std::size_t>(RecordSize());
   FDefaultBuffer.assign(size + 1, ' ');
-  if (FNullField != nullptr)
-    std::memset(FDefaultBuffer.data() + FNullField->Offset(), 0xFF, static_cast<std::size_t>(FNullField->Size()));
+  if (FNullField != nullptr) {
+    // A new record holds nulls, and empty varchars (their length byte 0); bits no field has
+    // stay clear.
+    std::memset(FDefaultBuffer.data() + FNullField->Offset(), 0, static_cast<std::size_t>(FNullField->Size()));
+    for (int i = 0; i < FFieldDefs->Count(); ++i) {
+      const TDbfFieldDef* field = FFieldDefs->GetItem(i);
+      SetNullFlagsBit(field->NullPosition(), true, FDefaultBuffer.data());
+      SetNullFlagsBit(field->VarLengthPosition(), true, FDefaultBuffer.data());
+    }
+  }
   for (int i = 0; i < FFieldDefs->Count(); ++i) {
     const TDbfFieldDef* field = FFieldDefs->GetItem(i);
     const char letter = field->NativeFieldType();
@@ -547,7 +558,7 @@ void TDbfFile::BuildDefaultBuffer() {
     // 1470954 in a 'T' field or as 6e-154 in a level-25 'B' field.
     const bool binary = letter == '+' || letter == '0' || letter == '@' || letter == 'I' || letter == 'O' ||
                         letter == 'Y' || letter == 'T' || (letter == 'B' && FDbfVersion == xFoxPro) ||
-                        ((letter == 'M' || letter == 'G') && field->Size() == 4);
+                        (field->IsBlob() && field->Size() == 4) || field->IsVarLength();
     if (binary && field != FNullField)
       std::memset(FDefaultBuffer.data() + field->Offset(), 0, static_cast<std::size_t>(field->Size()));
   }
@@ -575,15 +586,21 @@ void TDbfFile::ApplyAutoIncToBuffer(std::uint8_t* DestBuf) {
   const bool shared = NeedLocks();
   for (int i = 0; i < FFieldDefs->Count(); ++i) {
     TDbfFieldDef* field = FFieldDefs->GetItem(i);
-    if (field->NativeFieldType() != '+') continue;
-    const std::int64_t position = DescriptorPosition(FDbfVersion, i) + static_cast<std::int64_t>(kLevel7AutoInc);
+    if (!field->IsAutoInc() || field->Size() < 4) continue;
+    const bool foxPro = FDbfVersion == xFoxPro;
+    const std::int64_t position =
+        DescriptorPosition(FDbfVersion, i) + static_cast<std::int64_t>(foxPro ? kShortFoxAutoInc : kLevel7AutoInc);
     const bool inHeader = position + 4 <= HeaderSize();
     std::uint32_t next = static_cast<std::uint32_t>(field->AutoInc());
     if (shared && inHeader) next = ReadLE32(Header() + position);
-    // A level-7 integer: big-endian with the top bit inverted.
-    WriteBE32(DestBuf + field->Offset(), next ^ 0x80000000u);
-    field->SetAutoInc(static_cast<std::int32_t>(next + 1));
-    if (inHeader) WriteLE32(Header() + position, next + 1);
+    const std::uint32_t step = foxPro ? static_cast<std::uint32_t>(std::max(field->AutoIncStep(), 1)) : 1;
+    // Level 25 keeps integers little-endian, level 7 big-endian with the top bit inverted.
+    if (foxPro)
+      WriteLE32(DestBuf + field->Offset(), next);
+    else
+      WriteBE32(DestBuf + field->Offset(), next ^ 0x80000000u);
+    field->SetAutoInc(static_cast<std::int32_t>(next + step));
+    if (inHeader) WriteLE32(Header() + position, next + step);
   }
 }
 

@@ -70,7 +70,8 @@ class TDbfFile : public TPagedFile {
   void RestoreRecord(std::int32_t RecNo);
   // Copies the initial image of a new record (RecordSize() bytes).
   void InitRecord(std::uint8_t* DestBuf);
-  // Puts the next auto-increment values into DestBuf (level-7 '+' fields) and counts them on in
+  // Puts the next auto-increment values into DestBuf (level-7 '+' fields, level-25 auto-increment
+  // 'I' fields) and counts them on in
   // the field definitions and the header image; the caller writes the header (in a shared mode
   // under the header lock, from the header read again under it).
   void ApplyAutoIncToBuffer(std::uint8_t* DestBuf);
@@ -105,6 +106,10 @@ class TDbfFile : public TPagedFile {
   // blanks cut), where they lie; empty when the field has no value. Nothing for a field kept
   // in a binary layout, which reads through GetFieldData.
   std::optional<std::string_view> StringFieldBytes(const TDbfFieldDef& Def, const void* Src) const;
+  // The bytes a varchar or varbinary value takes (the whole field unless its varlength bit is set).
+  std::int32_t VarLength(const TDbfFieldDef& Def, const std::uint8_t* Record) const;
+  // The field keeps its value as text (not in one of the binary layouts).
+  bool StoredAsText(const TDbfFieldDef& Def) const;
   // Writes the value Src of type DataType into field Column of the record image Dst; a null
   // Src leaves the field without a value.
   void SetFieldData(std::int32_t Column, TFieldType DataType, const void* Src, void* Dst,
@@ -164,6 +169,10 @@ class TDbfFile : public TPagedFile {
   std::optional<bool> NullFlag(const TDbfFieldDef& Def, const std::uint8_t* Record) const;
   // Refuses the file: "Invalid DBF file." with its name and what does not fit.
   [[noreturn]] void RaiseInvalidFile(const std::string& Reason) const;
+  // Bit Position of the record's "_NULLFLAGS"; nothing when the table has no such bit.
+  std::optional<bool> NullFlagsBit(std::int32_t Position, const std::uint8_t* Record) const;
+  void SetNullFlagsBit(std::int32_t Position, bool Value, std::uint8_t* Record) const;
+
   void ReadFieldDescriptors();
   void ReadFieldProperties(std::int32_t Position);
   void DetermineCodePage();

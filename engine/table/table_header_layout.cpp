@@ -43,6 +43,11 @@ TDescriptor DecodeDescriptor(const std::uint8_t* Bytes, TXBaseVersion Version) {
   } else if (Version == xFoxPro) {
     descriptor.FoxOffset = static_cast<std::int32_t>(ReadLE32(Bytes + kShortFoxOffset));
     descriptor.FoxFlags = Bytes[kShortFoxFlags];
+    // The counter bytes hold other things in fields without the flag.
+    if ((descriptor.FoxFlags & kFoxAutoInc) != 0) {
+      descriptor.AutoInc = ReadLE32(Bytes + kShortFoxAutoInc);
+      descriptor.AutoIncStep = Bytes[kShortFoxAutoIncStep];
+    }
   }
   return descriptor;
 }
@@ -61,6 +66,10 @@ void EncodeDescriptor(const TDescriptor& Descriptor, TXBaseVersion Version, std:
   } else if (Version == xFoxPro) {
     WriteLE32(Bytes + kShortFoxOffset, static_cast<std::uint32_t>(Descriptor.FoxOffset));
     Bytes[kShortFoxFlags] = Descriptor.FoxFlags;
+    if ((Descriptor.FoxFlags & kFoxAutoInc) != 0) {
+      WriteLE32(Bytes + kShortFoxAutoInc, Descriptor.AutoInc);
+      Bytes[kShortFoxAutoIncStep] = Descriptor.AutoIncStep;
+    }
   }
 }
 

@@ -31,7 +31,9 @@ inline constexpr std::size_t kShortLetter = 11;
 inline constexpr std::size_t kShortFoxOffset = 12;  // level 25: the field's place in the record
 inline constexpr std::size_t kShortSize = 16;
 inline constexpr std::size_t kShortDecimals = 17;
-inline constexpr std::size_t kShortFoxFlags = 18;  // level 25: bit 2 = nullable
+inline constexpr std::size_t kShortFoxFlags = 18;  // level 25: kFox... flags
+inline constexpr std::size_t kShortFoxAutoInc = 19;  // level 25: next auto-increment value
+inline constexpr std::size_t kShortFoxAutoIncStep = 23;
 
 // Field descriptor, level 7 (48 bytes).
 inline constexpr std::size_t kLevel7Descriptor = 48;
@@ -43,7 +45,11 @@ inline constexpr std::size_t kLevel7AutoInc = 42;
 
 inline constexpr std::uint8_t kHeaderTerminator = 0x0D;
 inline constexpr std::uint8_t kEndOfFile = 0x1A;
+// Level-25 descriptor flags.
+inline constexpr std::uint8_t kFoxSystem = 0x01;    // hidden bookkeeping field (_NullFlags)
 inline constexpr std::uint8_t kFoxNullable = 0x02;
+inline constexpr std::uint8_t kFoxBinary = 0x04;    // no code page translation
+inline constexpr std::uint8_t kFoxAutoInc = 0x08;
 
 constexpr std::int32_t MainHeaderSize(TXBaseVersion Version) {
   return Version == xBaseVII ? static_cast<std::int32_t>(kLevel7MainHeader)
@@ -73,7 +79,8 @@ struct TDescriptor {
   std::int32_t Decimals = 0;    // the decimals byte
   std::int32_t FoxOffset = 0;   // level 25
   std::uint8_t FoxFlags = 0;    // level 25
-  std::uint32_t AutoInc = 0;    // level 7
+  std::uint32_t AutoInc = 0;    // level 7; level 25 with kFoxAutoInc
+  std::uint8_t AutoIncStep = 0; // level 25 with kFoxAutoInc
 };
 
 // Reads the descriptor at Bytes (DescriptorSize(Version) bytes).

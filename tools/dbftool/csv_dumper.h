@@ -64,8 +64,7 @@ class TCsvDumper {
     const char letter = def.NativeFieldType();
     const std::uint8_t* bytes = Record + def.Offset();
     const bool present = FTable.GetFieldData(Column, def.FieldType(), Record, nullptr, false);
-    const bool storedAsText = (letter == 'M' && def.Size() != 4) || (letter == 'B' && FTable.DbfVersion() != xFoxPro) ||
-                              std::string_view("CNFLDG").find(letter) != std::string_view::npos;
+    const bool storedAsText = FTable.StoredAsText(def);
     const std::string_view stored(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(def.Size()));
     // A day that does not exist reads as no value, but is damage all the same; blanks and
     // zeros are how dates are left empty.
@@ -113,25 +112,28 @@ class TCsvDumper {
         FTable.GetFieldData(Column, ftBCD, Record, &amount, false);
         return CurrencyText(amount);
       }
-      case '0': {
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        std::string hex;
-        for (int i = 0; i < def.Size(); ++i) {
-          hex += kHex[bytes[i] >> 4];
-          hex += kHex[bytes[i] & 0x0F];
-        }
-        return hex;
+      case '0':
+        return HexText(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(def.Size())));
+      case 'Q': {
+        std::string value(static_cast<std::size_t>(def.Size()) + 1, '\0');
+        FTable.GetFieldData(Column, ftVarBytes, Record, value.data(), false);
+        value.resize(static_cast<std::size_t>(FTable.VarLength(def, Record)));
+        return HexText(value);
       }
+      case 'B':
+        if (FTable.DbfVersion() == xFoxPro) {
+          double value = 0;
+          FTable.GetFieldData(Column, ftFloat, Record, &value, false);
+          return DoubleText(value);
+        }
+        break;
       default:
         break;
     }
     if (def.IsBlob()) {
-      if (letter == 'B' && FTable.DbfVersion() == xFoxPro) {
-        double value = 0;
-        FTable.GetFieldData(Column, ftFloat, Record, &value, false);
-        return DoubleText(value);
-      }
-      return MemoText(Column, Record, Damage);
+      std::string memo = MemoText(Column, Record, Damage);
+      // Blobs and pictures are no text of any code page.
+      return letter == 'W' || letter == 'P' ? HexText(memo) : Utf8(memo);
     }
     return Utf8(StringValue(Column, Record));
   }
@@ -142,7 +144,8 @@ class TCsvDumper {
     std::string text(static_cast<std::size_t>(FTable.FieldDefs()[Column]->Size()) + 1, '\0');
     FTable.GetFieldData(Column, ftString, Record, text.data(), false);
     text.resize(std::strlen(text.c_str()));
-    text.erase(text.find_last_not_of(' ') + 1);
+    // A varchar keeps its blanks: they are part of the value.
+    if (!FTable.FieldDefs()[Column]->IsVarLength()) text.erase(text.find_last_not_of(' ') + 1);
     return text;
   }
 
@@ -157,7 +160,18 @@ class TCsvDumper {
     if (!FTable.MemoFile()->ReadMemo(block, memo))
       Damage = "the memo at block " + std::to_string(block) +
                " cannot be read whole from the damaged memo file; shown as far as it goes";
-    return Utf8(std::string(memo.Bytes().begin(), memo.Bytes().end()));
+    return std::string(memo.Bytes().begin(), memo.Bytes().end());
+  }
+
+  static std::string HexText(std::string_view Bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const char c : Bytes) {
+      const auto b = static_cast<std::uint8_t>(c);
+      hex += kHex[b >> 4];
+      hex += kHex[b & 0x0F];
+    }
+    return hex;
   }
 
   TDbfFile& FTable;

@@ -209,7 +209,8 @@ TEST(TableFormat, NamesAreUpperCasedAndCutAndFoxProTextKeepsItsSize) {
       EXPECT_EQ(bytes[32 + 17], 1);
       EXPECT_EQ(ReadLE32(bytes.data() + 32 + 32 + 12), 301u);
       EXPECT_EQ(ReadLE16(bytes.data() + 8), 32 + 2 * 32 + 1 + 263);
-      EXPECT_EQ(bytes[0], 0x02);
+      // FoxPro writes 0x03 for a table without memo fields (0x02 is FoxBASE).
+      EXPECT_EQ(bytes[0], 0x03);
       EXPECT_EQ(bytes.size(), 32u + 64 + 1 + 263 + 1);
     }
   }
@@ -221,7 +222,7 @@ TEST(TableFormat, FoxProVersionByteFollowsTheFieldTypes) {
     std::uint8_t Version;
   };
   const TCase cases[] = {
-      {{{"A", {ftString, 5}}}, 0x02},
+      {{{"A", {ftString, 5}}}, 0x03},
       {{{"A", {ftString, 5}}, {"M", {ftMemo, 0}}}, 0xF5},
       {{{"A", {ftDateTime, 0}}}, 0x30},
       {{{"A", {ftDateTime, 0}}, {"M", {ftMemo, 0}}}, 0x30},

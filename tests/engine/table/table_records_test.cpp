@@ -196,7 +196,8 @@ TEST(TableRecords, InitialRecordImage) {
   expected.insert(expected.end(), 4, 0);
   EXPECT_EQ(record, expected);
 
-  // At level 25 the null flags start all set: every nullable field is null.
+  // At level 25 every nullable field starts null; bits that belong to no field stay clear, as
+  // Visual FoxPro keeps them.
   const std::string fox = folder.File("nulls.dbf");
   std::vector<std::uint8_t> bytes = TableBytes(0x30, 0x03, {{"A", 'C', 2}, {"_NULLFLAGS", '0', 1}, {"Y", 'Y', 8}}, {});
   bytes[32 + 18] = 0x02;
@@ -205,7 +206,7 @@ TEST(TableRecords, InitialRecordImage) {
   OpenTable(foxTable, fox, pfExclusiveOpen);
   std::vector<std::uint8_t> foxRecord(12, 0xEE);
   foxTable.InitRecord(foxRecord.data());
-  EXPECT_EQ(foxRecord, (std::vector<std::uint8_t>{' ', ' ', ' ', 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(foxRecord, (std::vector<std::uint8_t>{' ', ' ', ' ', 0x01, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(TableRecords, AutoIncrementValuesComeFromTheHeader) {
