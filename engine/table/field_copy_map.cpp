@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/table/field_defs.h"
@@ -68,10 +69,21 @@ bool ReformatNumberText(const char* Number, std::int32_t NumberSize, std::int32_
 }
 
 TFieldCopyMap::TFieldCopyMap(const TDbfFieldDefs& OldDefs, const TDbfFieldDefs& NewDefs) {
+  const int oldFlags = OldDefs.NullFlagsIndex();
+  const int newFlags = NewDefs.NullFlagsIndex();
+  if (oldFlags >= 0) {
+    FSourceFlags = OldDefs.GetItem(oldFlags)->Offset();
+    FSourceFlagsSize = OldDefs.GetItem(oldFlags)->Size();
+  }
+  if (newFlags >= 0) {
+    FDestFlags = NewDefs.GetItem(newFlags)->Offset();
+    FDestFlagsSize = NewDefs.GetItem(newFlags)->Size();
+  }
   for (int i = 0; i < NewDefs.Count(); ++i) {
     const TDbfFieldDef& target = *NewDefs.GetItem(i);
     const std::int32_t from = target.CopyFrom();
-    if (from < 0 || from >= OldDefs.Count()) continue;
+    // The null flags are made field by field: the layout of the bits may have changed.
+    if (from < 0 || from >= OldDefs.Count() || i == newFlags || from == oldFlags) continue;
     const TDbfFieldDef& source = *OldDefs.GetItem(from);
     TEntry entry;
     entry.Source = source.Offset();
@@ -81,13 +93,56 @@ TFieldCopyMap::TFieldCopyMap(const TDbfFieldDefs& OldDefs, const TDbfFieldDefs& 
     entry.DestDecimals = target.Precision();
     entry.Number = target.IsTextNumber() && (source.IsTextNumber() || source.NativeFieldType() == 'C');
     entry.Length = std::min(source.Size(), target.Size());
+    entry.SourceNullBit = source.NullPosition();
+    entry.DestNullBit = target.NullPosition();
+    entry.SourceVarLengthBit = source.VarLengthPosition();
+    entry.DestVarLengthBit = target.VarLengthPosition();
     FEntries.push_back(entry);
   }
 }
 
+namespace {
+
+std::optional<bool> FlagBit(const std::uint8_t* Record, std::int32_t Flags, std::int32_t Size, std::int32_t Bit) {
+  if (Bit < 0 || Bit / 8 >= Size) return std::nullopt;
+  return ((Record[Flags + Bit / 8] >> (Bit % 8)) & 1) != 0;
+}
+
+void SetFlagBit(std::uint8_t* Record, std::int32_t Flags, std::int32_t Size, std::int32_t Bit, bool Value) {
+  if (Bit < 0 || Bit / 8 >= Size) return;
+  const auto mask = static_cast<std::uint8_t>(1u << (Bit % 8));
+  std::uint8_t& flags = Record[Flags + Bit / 8];
+  flags = Value ? static_cast<std::uint8_t>(flags | mask) : static_cast<std::uint8_t>(flags & ~mask);
+}
+
+}  // namespace
+
 std::int32_t TFieldCopyMap::Apply(const std::uint8_t* OldRecord, std::uint8_t* NewRecord) const {
   std::int32_t lost = 0;
   for (const TEntry& entry : FEntries) {
+    // A value that was not null is not null in the new table, nor a null one taken as a value.
+    if (const std::optional<bool> null = FlagBit(OldRecord, FSourceFlags, FSourceFlagsSize, entry.SourceNullBit))
+      SetFlagBit(NewRecord, FDestFlags, FDestFlagsSize, entry.DestNullBit, *null);
+    else
+      SetFlagBit(NewRecord, FDestFlags, FDestFlagsSize, entry.DestNullBit, false);
+    if (entry.DestVarLengthBit >= 0) {
+      const bool shorter = FlagBit(OldRecord, FSourceFlags, FSourceFlagsSize, entry.SourceVarLengthBit).value_or(false);
+      if (entry.SourceVarLengthBit < 0 || entry.SourceSize == entry.DestSize || entry.SourceSize <= 0 ||
+          entry.DestSize <= 0) {
+        SetFlagBit(NewRecord, FDestFlags, FDestFlagsSize, entry.DestVarLengthBit, shorter);
+      } else {
+        // A varchar of another width: its length byte moves to the new last byte.
+        const std::int32_t length =
+            shorter ? std::min<std::int32_t>(OldRecord[entry.Source + entry.SourceSize - 1], entry.SourceSize - 1)
+                    : entry.SourceSize;
+        const std::int32_t kept = std::min(length, entry.DestSize);
+        std::memset(NewRecord + entry.Dest, 0, static_cast<std::size_t>(entry.DestSize));
+        std::memcpy(NewRecord + entry.Dest, OldRecord + entry.Source, static_cast<std::size_t>(kept));
+        if (kept < entry.DestSize) NewRecord[entry.Dest + entry.DestSize - 1] = static_cast<std::uint8_t>(kept);
+        SetFlagBit(NewRecord, FDestFlags, FDestFlagsSize, entry.DestVarLengthBit, kept < entry.DestSize);
+        continue;
+      }
+    }
     if (!entry.Number) {
       std::memcpy(NewRecord + entry.Dest, OldRecord + entry.Source, static_cast<std::size_t>(entry.Length));
       continue;

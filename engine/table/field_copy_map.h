@@ -22,18 +22,29 @@ class TFieldCopyMap {
     std::int32_t SourceSize = 0;
     std::int32_t DestSize = 0;
     std::int32_t DestDecimals = 0;
+    // Level 25: the field's null and varlength bits in the old and new "_NULLFLAGS" (-1: none).
+    std::int32_t SourceNullBit = -1;
+    std::int32_t DestNullBit = -1;
+    std::int32_t SourceVarLengthBit = -1;
+    std::int32_t DestVarLengthBit = -1;
   };
 
   // NewDefs hold the new table's fields with their offsets and CopyFrom indexes into OldDefs.
   TFieldCopyMap(const TDbfFieldDefs& OldDefs, const TDbfFieldDefs& NewDefs);
 
-  // Copies the mapped fields of OldRecord into NewRecord; answers how many numbers did not fit.
+  // Copies the mapped fields of OldRecord into NewRecord, with their null and varlength bits;
+  // answers how many numbers did not fit.
   std::int32_t Apply(const std::uint8_t* OldRecord, std::uint8_t* NewRecord) const;
 
   const std::vector<TEntry>& Entries() const { return FEntries; }
 
  private:
   std::vector<TEntry> FEntries;
+  // Where the old and new records keep their null flags (offset, size; size 0 for none).
+  std::int32_t FSourceFlags = 0;
+  std::int32_t FSourceFlagsSize = 0;
+  std::int32_t FDestFlags = 0;
+  std::int32_t FDestFlagsSize = 0;
 };
 
 // The text of Number (a text number as stored, blanks around it) in a field of Size bytes with

@@ -7,6 +7,7 @@
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
 #include "platform/os/code_pages.h"
+#include "engine/table/table_header_layout.h"
 
 namespace {
 
@@ -18,9 +19,11 @@ struct TKindName {
 constexpr TKindName kKinds[] = {
     {"string", ftString},   {"memo", ftMemo},   {"boolean", ftBoolean},   {"integer", ftInteger},
     {"largeint", ftLargeint}, {"float", ftFloat}, {"date", ftDate}, {"datetime", ftDateTime},
+    {"currency", ftCurrency}, {"blob", ftBlob}, {"autoinc", ftAutoInc},
 };
 
-constexpr const char* kLetters = "CNFLDMI";
+// The letters of every level; which of them a table takes depends on its level.
+constexpr const char* kLetters = "CNFLDMIVQYTBWGO@+";
 
 }  // namespace
 
@@ -42,9 +45,16 @@ bool ParseCount(const std::string& Text, std::int32_t& Value) {
 }
 
 bool AddFieldDefinition(const std::string& Definition, TDbfFieldDefs& Defs, const char* Command, std::ostream& Err) {
-  const std::vector<std::string> parts = SplitText(Definition, ':');
+  std::vector<std::string> parts = SplitText(Definition, ':');
+  // A last part "null" makes a level-25 field nullable (Visual FoxPro).
+  const bool nullable = parts.size() > 2 && parts.back() == "null";
+  if (nullable) parts.pop_back();
   if (parts.size() < 2 || parts.size() > 4 || parts[0].empty()) {
-    Err << "dbftool " << Command << ": field \"" << Definition << "\" is not NAME:TYPE[:SIZE[:DECIMALS]]\n";
+    Err << "dbftool " << Command << ": field \"" << Definition << "\" is not NAME:TYPE[:SIZE[:DECIMALS]][:null]\n";
+    return false;
+  }
+  if (nullable && Defs.DbfVersion() != xFoxPro) {
+    Err << "dbftool " << Command << ": field \"" << Definition << "\": only level 25 has null values\n";
     return false;
   }
   std::int32_t size = 0, decimals = 0;
@@ -54,6 +64,7 @@ bool AddFieldDefinition(const std::string& Definition, TDbfFieldDefs& Defs, cons
   }
   TDbfFieldDef* def = Defs.AddFieldDef();
   def->SetFieldName(parts[0]);
+  if (nullable) def->SetFoxFlags(table_layout::kFoxNullable);
   const std::string& type = parts[1];
   bool known = false;
   for (const TKindName& kind : kKinds) {
@@ -64,11 +75,11 @@ bool AddFieldDefinition(const std::string& Definition, TDbfFieldDefs& Defs, cons
   }
   if (!known && type.size() == 1 && std::string(kLetters).find(static_cast<char>(std::toupper(type[0]))) != std::string::npos) {
     def->SetNativeFieldType(type[0]);
-    known = true;
+    known = def->FieldType() != ftUnknown;
   }
   if (!known) {
     Err << "dbftool " << Command << ": unknown type \"" << type << "\" (use string, memo, boolean, integer, largeint, "
-        << "float, date, datetime or one of C N F L D M I)\n";
+        << "float, date, datetime, currency, blob, autoinc or one of C N F L D M I V Q Y T B W G O @ +)\n";
     return false;
   }
   if (parts.size() > 2) def->SetSize(size);
