@@ -1,7 +1,9 @@
 #include <iomanip>
+#include <string>
 #include <ostream>
 
 #include "engine/table/table_file.h"
+#include "engine/table/table_header_layout.h"
 #include "tools/dbftool/command.h"
 #include "tools/dbftool/field_definition_text.h"
 
@@ -15,6 +17,19 @@ int TableLevel(TXBaseVersion Version) {
     case xFoxPro: return 25;
     default: return 0;
   }
+}
+
+// What the descriptor says beyond type and size: the bits a field has in "_NullFlags", text kept
+// without translation, the counter of an auto-increment field.
+std::string FieldFlagsText(const TDbfFieldDef& Field) {
+  std::string text;
+  if (Field.VarLengthPosition() >= 0) text += " varlength=" + std::to_string(Field.VarLengthPosition());
+  if (Field.NullPosition() >= 0) text += " null=" + std::to_string(Field.NullPosition());
+  if ((Field.FoxFlags() & table_layout::kFoxSystem) != 0) text += " system";
+  if (Field.IsBinary()) text += " binary";
+  if (Field.IsAutoInc())
+    text += " autoinc=" + std::to_string(Field.AutoInc()) + (Field.DbfVersion() == xFoxPro ? "/" + std::to_string(Field.AutoIncStep()) : "");
+  return text;
 }
 
 }  // namespace
@@ -48,7 +63,7 @@ int RunInfoCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
   for (int i = 0; i < fields.Count(); ++i) {
     const TDbfFieldDef* field = fields.GetItem(i);
     Out << FieldNameInUtf8(table, field->FieldName()) << ' ' << field->NativeFieldType() << ' ' << field->Size() << ' '
-        << field->Precision() << '\n';
+        << field->Precision() << FieldFlagsText(*field) << '\n';
   }
   return 0;
 }

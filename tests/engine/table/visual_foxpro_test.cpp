@@ -8,6 +8,7 @@
 #include "engine/table/table_file.h"
 #include "engine/table/table_header_layout.h"
 #include "platform/db/date_time.h"
+#include "tests/engine/table/process_runner.h"
 #include "tests/engine/table/table_test_support.h"
 
 namespace {
@@ -349,4 +350,37 @@ TEST(VisualFoxPro, AutoIncAndBlobFieldsAreDefinedAsVisualFoxProHasThem) {
     EXPECT_TRUE(table.GetFieldData(0, ftAutoInc, record.data(), &id, false));
     EXPECT_EQ(id, expected);
   }
+}
+
+// dbftool shows each field as its descriptor has it, with its bits in "_NullFlags", and writes
+// a Visual FoxPro memo field as a 4-byte block number (python-dbf refuses 10 bytes there).
+TEST(VisualFoxPro, DbftoolShowsTheStoredFieldsAndCreatesFourByteMemos) {
+  TTempFolder folder;
+  const std::string name = folder.File("vfp.dbf");
+  WriteFileBytes(name, TestTable());
+  const TProcessResult info = RunProcess(BuiltTool("dbftool") + " info " + name + " 2>&1");
+  EXPECT_EQ(info.Status, 0);
+  EXPECT_NE(info.Out.find("fields: 9\n"
+                          "NAME C 6 0\n"
+                          "VARCHAR V 6 0 varlength=0 null=1\n"
+                          "VARBIN Q 4 0 varlength=2 binary\n"
+                          "AMOUNT Y 8 4 null=3\n"
+                          "STAMP T 8 0\n"
+                          "RATE B 8 2\n"
+                          "COUNT I 4 0 null=4\n"
+                          "AI I 4 0 binary autoinc=4/1\n"
+                          "_NULLFLAGS 0 1 0 system binary\n"),
+            std::string::npos)
+      << info.Out;
+
+  const std::string created = folder.File("v.dbf");
+  const TProcessResult create = RunProcess(BuiltTool("dbftool") + " create " + created +
+                                           " --level 25 NAME:C:20 STAMP:datetime NOTE:M TAG:V:8:null 2>&1");
+  ASSERT_EQ(create.Status, 0) << create.Out;
+  const Bytes bytes = ReadFileBytes(created);
+  EXPECT_EQ(bytes[0], 0x32);
+  EXPECT_EQ(bytes[32 + 2 * 32 + 11], 'M');
+  EXPECT_EQ(bytes[32 + 2 * 32 + 16], 4);
+  EXPECT_EQ(bytes[32 + 3 * 32 + 18], kFoxNullable);
+  EXPECT_EQ(ReadLE16(bytes.data() + 10), 1 + 20 + 8 + 4 + 8 + 1);
 }
