@@ -208,6 +208,8 @@ TRestructureResult RestructureTable(TDbfFile& Table, TDbfFieldDefs* DbfFieldDefs
   Table.CheckExclusiveAccess();
   TRestructureResult result;
   if (Table.RecordSize() == 0 || (DbfFieldDefs == nullptr && !Pack)) return result;
+  // Every order is built anew from the records: one whose keys cannot be computed would be lost.
+  for (TIndexFile* file : OpenIndexFiles(Table)) file->CheckCanRebuild();
 
   TDbfFieldDefs ownDefs;
   TDbfFieldDefs& defs = DbfFieldDefs != nullptr ? *DbfFieldDefs : ownDefs;

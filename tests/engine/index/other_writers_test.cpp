@@ -14,6 +14,7 @@
 #include "engine/index/index_file.h"
 #include "engine/index/index_layout.h"
 #include "engine/index/table_indexes.h"
+#include "engine/index/table_restructure.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/table/byte_order.h"
 #include "engine/table/table_file.h"
@@ -361,6 +362,7 @@ TEST(OtherWriters, ATagWhoseExpressionCannotBeComputedIsReadAndRefusesChangesTha
   refused([&] { EditRecord(t.Table, 3, t.Record("OTHER", 3)); });
   refused([&] { t.Table.RegenerateIndexes(); });
   refused([&] { t.Table.Zap(); });
+  refused([&] { RestructureTable(t.Table, nullptr, true, {}); });
   EXPECT_EQ(t.Table.RecordCount(), 40);
   std::vector<std::uint8_t> record(static_cast<std::size_t>(t.Table.RecordSize()));
   t.Table.ReadRecord(3, record.data());
