@@ -235,9 +235,10 @@ TEST(DbftoolIndex, NdxOrdersDateTagsAndRefusedCreationsAsTheyAreListed) {
   EXPECT_EQ(t.Run("index keys " + dated + " BYDAY").Out, "3\t1999-05-05\n1\t2001-01-02\n2\t\n");
   EXPECT_EQ(t.Run("check " + dated).Out, "ok: 3 records, 2 index orders\n");
 
-  // A FoxPro table gets no MDX that nobody would open again.
+  // A FoxPro table (its memo field makes it one by its version byte) gets no MDX that nobody
+  // would open again.
   const std::string fox = ShellQuoted(t.Folder.File("f.dbf"));
-  ASSERT_EQ(t.Run("create " + fox + " --level 25 N:N:5").Status, 0);
+  ASSERT_EQ(t.Run("create " + fox + " --level 25 N:N:5 NOTE:M").Status, 0);
   const TProcessResult foxCreate = t.Run("index create " + fox + " T N");
   EXPECT_NE(foxCreate.Status, 0);
   EXPECT_NE(foxCreate.Out.find("CDX"), std::string::npos) << foxCreate.Out;
