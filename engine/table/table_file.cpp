@@ -31,7 +31,6 @@ using namespace table_layout;
 
 constexpr std::int32_t kMaxFieldCount = 4095;
 constexpr std::int32_t kMaxHeaderOrRecordSize = 65535;
-constexpr std::int32_t kFoxProBacklinkSize = 263;
 constexpr std::size_t kLockStampSize = 8;
 // The header lock serialises appends and auto-increment values.
 constexpr std::int32_t kHeaderPage = 0;
@@ -106,7 +105,7 @@ void TDbfFile::Open() {
     // The first 32 bytes tell the level and the sizes of everything else.
     SetRecordSize(0);
     SetHeaderSize(32);
-    const TXBaseVersion version = VersionFromByte(Header()[kVersionOffset], Header()[kLanguageOffset]);
+    TXBaseVersion version = VersionFromByte(Header()[kVersionOffset], Header()[kLanguageOffset]);
     if (version == xUnknown)
       RaiseInvalidFile(CachedSize() == 0 ? EmptyTableFileReason() : UnknownVersionReason(Header()[kVersionOffset]));
     SetDbfVersion(version);
@@ -122,6 +121,12 @@ void TDbfFile::Open() {
     if (!problem.empty()) RaiseInvalidFile(problem);
     SetRecordSize(recordSize);
     SetHeaderSize(headerSize);
+    // FoxPro marks its tables without memo fields 0x03 as dBase does; the backlink area it
+    // keeps behind the descriptors tells them apart.
+    if (Header()[kVersionOffset] == 0x03 && HasFoxProBacklink(Header(), headerSize)) {
+      version = xFoxPro;
+      SetDbfVersion(version);
+    }
 
     DetermineCodePage();
     ReadFieldDescriptors();

@@ -89,6 +89,14 @@ std::vector<TDescriptor> DecodeDescriptors(const std::uint8_t* Header, std::int3
   return descriptors;
 }
 
+bool HasFoxProBacklink(const std::uint8_t* Header, std::int32_t HeaderSize) {
+  const std::int32_t terminator = HeaderSize - kFoxProBacklinkSize - 1;
+  if (terminator < MainHeaderSize(xFoxPro) + DescriptorSize(xFoxPro) || Header[terminator] != kHeaderTerminator)
+    return false;
+  const std::vector<TDescriptor> descriptors = DecodeDescriptors(Header, HeaderSize, xFoxPro);
+  return DescriptorsEnd(xFoxPro, descriptors.size()) == terminator;
+}
+
 std::int32_t DescriptorsEnd(TXBaseVersion Version, std::size_t Count) {
   return static_cast<std::int32_t>(DescriptorPosition(Version, static_cast<std::int32_t>(Count)));
 }

@@ -44,6 +44,7 @@ inline constexpr std::size_t kLevel7Decimals = 34;
 inline constexpr std::size_t kLevel7AutoInc = 42;
 
 inline constexpr std::uint8_t kHeaderTerminator = 0x0D;
+inline constexpr std::int32_t kFoxProBacklinkSize = 263;
 inline constexpr std::uint8_t kEndOfFile = 0x1A;
 // Level-25 descriptor flags.
 inline constexpr std::uint8_t kFoxSystem = 0x01;    // hidden bookkeeping field (_NullFlags)
@@ -92,6 +93,9 @@ void EncodeDescriptor(const TDescriptor& Descriptor, TXBaseVersion Version, std:
 // header size leaves room for, at least one; empty when not even one fits.
 std::vector<TDescriptor> DecodeDescriptors(const std::uint8_t* Header, std::int32_t HeaderSize,
                                            TXBaseVersion Version);
+// The header ends in the 263-byte backlink area of a (Visual) FoxPro table right behind the
+// terminator of its 32-byte descriptors.
+bool HasFoxProBacklink(const std::uint8_t* Header, std::int32_t HeaderSize);
 // Header position right behind the last descriptor DecodeDescriptors read (the terminator).
 std::int32_t DescriptorsEnd(TXBaseVersion Version, std::size_t Count);
 

@@ -319,7 +319,8 @@ TEST(VisualFoxPro, NewTablesGetTheVersionAndLayoutVisualFoxProWrites) {
     TDbfFile table;
     OpenTable(table, name, pfReadOnly);
     EXPECT_EQ(table.FieldDefs().Count(), static_cast<int>(fields)) << c.What;
-    EXPECT_EQ(table.DbfVersion(), c.Version == 0x03 ? xBaseIV : xFoxPro) << c.What;
+    // 0x03 is also dBase IV's mark: the backlink area says that FoxPro wrote it.
+    EXPECT_EQ(table.DbfVersion(), xFoxPro) << c.What;
   }
 }
 
