@@ -84,13 +84,13 @@ void TDbfFieldDef::SetSize(std::int32_t Value) {
 }
 
 void TDbfFieldDef::SetStoredSize(std::int32_t Value) {
-  FStoredSize = Value == FSize ? 0 : Value;
+  FStoredSize = Value == FSize ? -1 : Value;
   // Text is text however long: the dataset gets all of it. Numbers are shown, copied and
   // restructured as wide as stored too (other programs write N(24,15), N(30,10), F(50,3)).
   const bool number = FNativeFieldType == 'N' || FNativeFieldType == 'F';
   if ((FNativeFieldType == 'C' || number) && Value > 0) {
     FSize = Value;
-    FStoredSize = 0;
+    FStoredSize = -1;
   }
   if (number && Value > kWidestNumber) FStoredNumberWidth = Value;
 }

@@ -42,7 +42,7 @@ class TDbfFieldDef {
   // fields of other programs beyond the engine's limits (a date 10 wide); character and number
   // fields take the stored size as their size (numbers other programs write 24, 30 or 50
   // wide keep that width, also in a copy).
-  std::int32_t StoredSize() const { return FStoredSize > 0 ? FStoredSize : FSize; }
+  std::int32_t StoredSize() const { return FStoredSize >= 0 ? FStoredSize : FSize; }
   void SetStoredSize(std::int32_t Value);
   std::int32_t Precision() const { return FPrecision; }
   void SetPrecision(std::int32_t Value);
@@ -135,7 +135,7 @@ class TDbfFieldDef {
   bool FRequired = false;
   bool FIsLockField = false;
   std::int32_t FNullPosition = -1;
-  std::int32_t FStoredSize = 0;  // 0: the same as FSize
+  std::int32_t FStoredSize = -1;  // -1: the same as FSize
   // A number field of another program wider than the engine's own: the width it may keep.
   std::int32_t FStoredNumberWidth = 0;
   std::uint8_t FFoxFlags = 0;

@@ -415,7 +415,7 @@ bool TDbfFile::GetFieldDataFromDef(const TDbfFieldDef* AFieldDef, TFieldType Dat
     return true;
   }
   // A descriptor too narrow for its binary layout holds no value that could be read.
-  if (AFieldDef->Size() < StorageWidth(storage)) return false;
+  if (AFieldDef->StoredSize() < StorageWidth(storage)) return false;
 
   switch (storage) {
     case TStorage::Integer32: {
@@ -518,7 +518,7 @@ void TDbfFile::SetFieldData(std::int32_t Column, TFieldType DataType, const void
     return;
   }
   const int width = StorageWidth(storage);
-  if (def.Size() < width) return;
+  if (def.StoredSize() < width) return;
   if (Src == nullptr) {
     std::memset(field, 0, static_cast<std::size_t>(width));
     return;

@@ -565,13 +565,13 @@ void TDbfFile::BuildDefaultBuffer() {
                         letter == 'Y' || letter == 'T' || (letter == 'B' && FDbfVersion == xFoxPro) ||
                         (field->IsBlob() && field->Size() == 4) || field->IsVarLength();
     if (binary && field != FNullField)
-      std::memset(FDefaultBuffer.data() + field->Offset(), 0, static_cast<std::size_t>(field->Size()));
+      std::memset(FDefaultBuffer.data() + field->Offset(), 0, static_cast<std::size_t>(field->StoredSize()));
   }
   for (int i = 0; i < FFieldDefs->Count(); ++i) {
     const TDbfFieldDef* field = FFieldDefs->GetItem(i);
     if (!field->HasDefault() || field->DefaultBuf() == nullptr) continue;
     std::memcpy(FDefaultBuffer.data() + field->Offset(), field->DefaultBuf(),
-                static_cast<std::size_t>(std::min(field->Size(), field->AllocSize())));
+                static_cast<std::size_t>(std::min({field->Size(), field->StoredSize(), field->AllocSize()})));
     if (FNullField != nullptr && field->NullPosition() >= 0) {
       std::uint8_t& flags = FDefaultBuffer[static_cast<std::size_t>(FNullField->Offset() + field->NullPosition() / 8)];
       flags = static_cast<std::uint8_t>(flags & ~(1u << (field->NullPosition() % 8)));

@@ -459,3 +459,29 @@ TEST(TableFormat, DefinitionsFromAndToTheDatasetBase) {
   EXPECT_FALSE(back.Required());
   EXPECT_EQ(back.Attributes(), 0u);
 }
+
+// A binary field whose descriptor gives it fewer bytes than its layout needs (a 'T' date-time 0
+// or 2 wide, an 'I' 2 wide) takes only those bytes in the record: a new record's image, reading
+// and writing stay inside them, and the field holds no value.
+TEST(TableFormat, BinaryFieldsNarrowerThanTheirLayoutStayInsideTheirBytes) {
+  TTempFolder folder;
+  const std::string name = folder.File("narrow.dbf");
+  for (int width : {0, 2}) {
+    WriteFileBytes(name, TableBytes(0x03, 0x57, {{"STAMP", 'T', width}, {"NUM", 'I', 2}, {"TAIL", 'C', 1}},
+                                    {std::string(static_cast<std::size_t>(width), '\x01') + "\x01\x02" + "z"}));
+    TDbfFile table;
+    OpenTable(table, name);
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
+    ASSERT_EQ(record.size(), static_cast<std::size_t>(1 + width + 2 + 1));
+    table.InitRecord(record.data());
+    EXPECT_EQ(record.back(), ' ') << width;
+    ASSERT_EQ(table.ReadRecord(1, record.data()), table.RecordSize());
+    double stamp = 0;
+    std::int32_t number = 0;
+    EXPECT_FALSE(table.GetFieldData(0, ftDateTime, record.data(), &stamp, false)) << width;
+    EXPECT_FALSE(table.GetFieldData(1, ftInteger, record.data(), &number, false)) << width;
+    const std::int32_t value = 7;
+    table.SetFieldData(1, ftInteger, &value, record.data(), true);
+    EXPECT_EQ(record.back(), 'z') << width;
+  }
+}
