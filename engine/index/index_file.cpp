@@ -293,9 +293,11 @@ void TIndexFile::LoadTags() {
   if (FTagSize < entryLength) Damaged("tag entries too short");
   if (count > TagCapacity()) Damaged("too many tags");
   FTags.resize(static_cast<std::size_t>(count));
+  FTagTree = false;
   for (std::int32_t i = 0; i < count; ++i) {
     TIndexTagSlot& slot = FTags[static_cast<std::size_t>(i)];
     const std::unique_ptr<TIndexTag> tag = TagAccessor(i);
+    FTagTree = FTagTree || tag->GetForwardTag1() != 0 || tag->GetForwardTag2() != 0 || tag->GetBackwardTag() != 0;
     slot.HeaderPageNo = tag->GetHeaderPageNo();
     slot.Name = tag->GetTagName();
     CheckPageNo(slot.HeaderPageNo);
@@ -547,6 +549,7 @@ void TIndexFile::CreateIndex(const std::string& FieldDesc, const std::string& Ta
     slot.HeaderPageNo = AllocatePage();
     tag->SetHeaderPageNo(slot.HeaderPageNo);
     WriteLE16(Header() + mdx_header::kTagCount, static_cast<std::uint16_t>(TagCount()));
+    RelinkTagTree();
     StampUpdateDate();
     WriteFileHeader();
   }
@@ -747,6 +750,7 @@ void TIndexFile::DeleteIndex(const std::string& AIndexName) {
   FlushChain(FTags[static_cast<std::size_t>(slot)]);
   FTags.erase(FTags.begin() + slot);
   WriteLE16(Header() + mdx_header::kTagCount, static_cast<std::uint16_t>(TagCount()));
+  RelinkTagTree();
   StampUpdateDate();
   WriteFileHeader();
   if (FSelectedIndex == slot)
@@ -756,12 +760,42 @@ void TIndexFile::DeleteIndex(const std::string& AIndexName) {
   SetUpdateMode(umAll);
 }
 
+void TIndexFile::RelinkTagTree() {
+  if (!FGeometry->Mdx || !FTagTree) return;
+  const std::int32_t count = TagCount();
+  std::vector<std::unique_ptr<TIndexTag>> tags;
+  for (std::int32_t i = 0; i < count; ++i) {
+    tags.push_back(TagAccessor(i));
+    tags.back()->SetForwardTag1(0);
+    tags.back()->SetForwardTag2(0);
+    tags.back()->SetBackwardTag(0);
+  }
+  for (std::int32_t i = 1; i < count; ++i) {
+    const std::string name = tags[static_cast<std::size_t>(i)]->GetTagName();
+    for (std::int32_t at = 0;;) {
+      TIndexTag& node = *tags[static_cast<std::size_t>(at)];
+      const bool smaller = name < node.GetTagName();
+      const std::int32_t next = smaller ? node.GetForwardTag1() : node.GetForwardTag2();
+      if (next == 0) {
+        if (smaller)
+          node.SetForwardTag1(static_cast<std::uint8_t>(i + 1));
+        else
+          node.SetForwardTag2(static_cast<std::uint8_t>(i + 1));
+        tags[static_cast<std::size_t>(i)]->SetBackwardTag(static_cast<std::uint8_t>(at + 1));
+        break;
+      }
+      at = next - 1;
+    }
+  }
+}
+
 void TIndexFile::RenameTag(std::int32_t Slot, const std::string& NewName) {
   CheckExclusiveAccess();
   if (!FGeometry->Mdx || Slot < 0 || Slot >= TagCount()) return;
   const std::unique_ptr<TIndexTag> tag = TagAccessor(Slot);
   tag->SetTagName(NewName);
   FTags[static_cast<std::size_t>(Slot)].Name = tag->GetTagName();
+  RelinkTagTree();
   StampUpdateDate();
   WriteFileHeader();
 }

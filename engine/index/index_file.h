@@ -203,6 +203,10 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   TNodeView View(const std::uint8_t* Buffer) const;
 
   void SetupGeometry();
+  // Some writers link the tag entries into a binary tree by name (the forward bytes lead to the
+  // smaller and the greater name, the backward byte to the parent, slots counted from 1); a file
+  // that holds one gets it linked anew whenever its tags change, lest its writer miss a tag.
+  void RelinkTagTree();
   void CreateSkeleton();
   void LoadTags();
   void LoadTag(TIndexTagSlot& Slot);
@@ -371,6 +375,7 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   std::array<std::uint8_t, kKeyBufferSize> FMarkKey{};
   std::int32_t FMarkRecNo = -1;
   bool FOpened = false;
+  bool FTagTree = false;
   bool FForceClose = false;
   bool FForceReadOnly = false;
   bool FCanEdit = false;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -445,4 +446,30 @@ TEST(OtherWriters, AFoxProTableGetsNoMdxTag) {
   EXPECT_FALSE(std::filesystem::exists(folder.File("F.mdx")) || std::filesystem::exists(folder.File("F.MDX")));
   table.Close();
   EXPECT_EQ(ReadFileBytes(name)[28], 0);
+}
+
+TEST(OtherWriters, AWritersTreeOfTagNamesStaysTrueWhenTagsComeAndGo) {
+  TFixtureCopy files({"CUST.DBF", "CUST.MDX"}, "CUST.DBF");
+  ASSERT_NE(OpenIndex(files.Table, "AAA", "PLZ+NAME", {}, true), nullptr);
+  ASSERT_NE(OpenIndex(files.Table, "ZZZ", "PLZ", {}, true), nullptr);
+  ASSERT_TRUE(DeleteIndex(files.Table, "NAME"));
+  ASSERT_NE(OpenIndex(files.Table, "PLZ", "NAME", {}, true), nullptr);
+  files.Table.Close();
+  // The library's layout: left and right child at entry bytes 16 and 17, parent at 18, slots
+  // counted from 1; walked in order, the tree gives every tag once, by name.
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(files.Folder.File("CUST.MDX"));
+  const int count = ReadLE16(bytes.data() + 28);
+  auto entry = [&](int slot) { return bytes.data() + 544 + 32 * (slot - 1); };
+  auto name = [&](int slot) { return std::string(reinterpret_cast<const char*>(entry(slot) + 4)); };
+  std::vector<std::string> inOrder;
+  std::function<void(int, int)> walk = [&](int slot, int parent) {
+    if (slot == 0 || inOrder.size() > 50) return;
+    EXPECT_EQ(entry(slot)[18], parent) << name(slot);
+    walk(entry(slot)[16], slot);
+    inOrder.push_back(name(slot));
+    walk(entry(slot)[17], slot);
+  };
+  walk(1, 0);
+  EXPECT_EQ(inOrder, (std::vector<std::string>{"AAA", "BETRAG", "DATUM", "FIRMA", "KUNDENNR", "NAME_U", "PLZ", "ZZZ"}));
+  EXPECT_EQ(count, 8);
 }
