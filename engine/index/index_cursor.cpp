@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "engine/index/index_file.h"
+#include "platform/db/date_time.h"
 
 namespace {
 
@@ -61,6 +62,19 @@ TExpressionType TIndexCursor::VariantToBuffer(const TKeyValue& Key, char* ABuffe
       std::memcpy(ABuffer, key, kMdxNumericKeyLen - 1);
     }
     return etInteger;
+  }
+  if (FIndexFile->KeyType() == 'D') {
+    // A date tag holds the Julian day number as a double; the date comes as a date-time value
+    // or as text in one of the date forms.
+    double value = 0;
+    if (const double* number = std::get_if<double>(&Key)) {
+      value = *number;
+    } else if (const std::string* text = std::get_if<std::string>(&Key)) {
+      value = TextToDateTime(*text, true).value_or(0.0);
+    }
+    const double key = DateKeyValue(value);
+    std::memcpy(ABuffer, &key, sizeof key);
+    return etFloat;
   }
   std::string text;
   if (const double* number = std::get_if<double>(&Key))

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/index/index_check.h"
+#include "engine/index/index_cursor.h"
 #include "engine/index/index_file.h"
 #include "engine/index/index_layout.h"
 #include "engine/index/table_indexes.h"
@@ -19,6 +20,7 @@
 #include "engine/messages/dbf_error.h"
 #include "engine/table/byte_order.h"
 #include "engine/table/table_file.h"
+#include "platform/db/date_time.h"
 #include "tests/engine/index/index_test_support.h"
 #include "tests/engine/table/table_test_support.h"
 
@@ -392,6 +394,19 @@ TEST(OtherWriters, DateTagsAreCreatedWalkedAndKeptInBothFormats) {
     EXPECT_EQ(file->KeyLen(), 8);
     // Blank dates sort after every date, as other writers keep them.
     EXPECT_EQ(WalkTag(*file), (std::vector<std::int32_t>{5, 3, 6, 1, 4, 2}));
+  }
+  // A date given as text or as a date-time value finds its record through either file.
+  for (TIndexFile* file : {mdx, ndx}) {
+    TIndexCursor cursor(file);
+    char key[kKeyBufferSize + 1] = {};
+    for (const TKeyValue& value : {TKeyValue(std::string("2001-01-01")), TKeyValue(std::string("20010101"))}) {
+      EXPECT_EQ(cursor.VariantToBuffer(value, key), etFloat);
+      ASSERT_TRUE(file->SearchKey(reinterpret_cast<const std::uint8_t*>(key), stEqual));
+      EXPECT_EQ(file->PhysicalRecNo(), 6);
+    }
+    cursor.VariantToBuffer(TKeyValue(*TextToDateTime("1999-12-31", false)), key);
+    ASSERT_TRUE(file->SearchKey(reinterpret_cast<const std::uint8_t*>(key), stEqual));
+    EXPECT_EQ(file->PhysicalRecNo(), 3);
   }
   t.Append(Key(9), 1, "20000101");
   EditRecord(t.Table, 5, t.Record(Key(5), 1, "20300101"));
