@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/os/own_code_pages.h"
 #include "platform/os/recent_lookups.h"
 #include "platform/os/user_locale.h"
 
@@ -22,9 +23,9 @@ struct TCodePageName {
 };
 
 // Windows code pages use ICU's Windows tables (ibm-1252 lacks the euro sign at 0x80), the
-// DOS code pages the IBM tables. 620, 895, 867 and 868 have no table with the characters
-// dBase means by them (ICU's ibm-867 and ibm-868 are other character sets), so they count
-// as not installed, as on Windows.
+// DOS code pages the IBM tables. 620, 895, 867 and 868 have no ICU table with the characters
+// dBase means by them (ICU's ibm-867 and ibm-868 are other character sets): the first three
+// have tables of our own, 868 counts as not installed.
 constexpr TCodePageName kCodePageNames[] = {
     {437, "ibm-437"},        {720, "ibm-720"},        {737, "ibm-737"},
     {775, "ibm-775"},        {850, "ibm-850"},        {852, "ibm-852"},
@@ -88,6 +89,9 @@ TConverterRegistry& Registry() {
 
 // The converter of a code page from the process-wide registry, made on first use.
 const TCodePageConverter* RegisteredConverter(std::uint32_t codePage) {
+  // Our own tables start from 437's, which is looked up before the registry's lock is taken.
+  const TCodePageConverter* base437 =
+      IcuConverterName(codePage) == nullptr && codePage != 437 ? RegisteredConverter(437) : nullptr;
   auto& registry = Registry();
   std::lock_guard<std::mutex> lock(registry.FMutex);
   auto found = registry.FConverters.find(codePage);
@@ -98,6 +102,12 @@ const TCodePageConverter* RegisteredConverter(std::uint32_t codePage) {
     auto strict = OpenConverter(name, true);
     if (lenient && strict)
       converter = std::make_unique<TCodePageConverter>(codePage, std::move(lenient), std::move(strict));
+  } else if (base437 != nullptr) {
+    TCodePageTable table437{};
+    for (int byte = 0; byte < 256; ++byte)
+      table437[static_cast<std::size_t>(byte)] = base437->DecodeByte(static_cast<std::uint8_t>(byte));
+    if (const std::optional<TCodePageTable> table = OwnCodePageTable(codePage, table437))
+      converter = std::make_unique<TCodePageConverter>(codePage, *table);
   }
   return registry.FConverters.emplace(codePage, std::move(converter)).first->second.get();
 }
@@ -125,6 +135,26 @@ TCodePageConverter::TCodePageConverter(std::uint32_t codePage, TConverterHandle 
       if (c != kUnmapped) c = UnrotateDecoded(c);
     }
   }
+}
+
+TCodePageConverter::TCodePageConverter(std::uint32_t codePage, const std::array<char16_t, 256>& table)
+    : FCodePage(codePage), FDecodeTable(table) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const char16_t c = table[static_cast<std::size_t>(byte)];
+    if (c != kUnmapped) FEncodeTable.emplace_back(c, static_cast<char>(byte));
+  }
+  // Of two bytes for one character the lower one counts: it comes first.
+  std::sort(FEncodeTable.begin(), FEncodeTable.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first
+                              : static_cast<std::uint8_t>(a.second) < static_cast<std::uint8_t>(b.second);
+  });
+}
+
+std::optional<char> TCodePageConverter::OwnByteOf(char16_t character) const {
+  const auto found = std::lower_bound(FEncodeTable.begin(), FEncodeTable.end(), character,
+                                      [](const auto& entry, char16_t c) { return entry.first < c; });
+  if (found == FEncodeTable.end() || found->first != character) return std::nullopt;
+  return found->second;
 }
 
 void TCodePageConverter::Decode(std::string_view text, std::u16string& out) const {
@@ -164,6 +194,11 @@ void TCodePageConverter::Decode(std::string_view text, std::u16string& out) cons
 std::optional<std::size_t> TCodePageConverter::Encode(std::u16string_view text, char* dest,
                                                        std::size_t capacity) const {
   if (text.size() > kMaxConvertibleLength) return std::nullopt;
+  if (!FLenient) {
+    if (text.size() > capacity) return std::nullopt;
+    for (std::size_t i = 0; i < text.size(); ++i) dest[i] = OwnByteOf(text[i]).value_or('?');
+    return text.size();
+  }
   std::u16string rotated;
   if (FRotatesControls) {
     rotated.assign(text);
@@ -183,6 +218,12 @@ std::optional<std::string> TCodePageConverter::EncodeExact(char32_t character) c
   UChar source[2];
   int32_t length = 0;
   if (character > 0x10FFFF) return std::nullopt;
+  if (!FStrict) {
+    if (character > 0xFFFF) return std::nullopt;
+    const std::optional<char> byte = OwnByteOf(static_cast<char16_t>(character));
+    if (!byte) return std::nullopt;
+    return std::string(1, *byte);
+  }
   if (character >= 0x10000) {
     source[length++] = static_cast<UChar>(0xD7C0 + (character >> 10));
     source[length++] = static_cast<UChar>(0xDC00 | (character & 0x3FF));

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct UConverter;
 
@@ -33,6 +34,9 @@ class TCodePageConverter {
 
   // Takes the two ICU converters of the code page (lenient and strict).
   TCodePageConverter(std::uint32_t codePage, TConverterHandle lenient, TConverterHandle strict);
+  // A single-byte code page of our own table (entry b: the character of byte b, kUnmapped for
+  // none); characters it lacks encode as '?'.
+  TCodePageConverter(std::uint32_t codePage, const std::array<char16_t, 256>& table);
   TCodePageConverter(const TCodePageConverter&) = delete;
   TCodePageConverter& operator=(const TCodePageConverter&) = delete;
 
@@ -52,6 +56,12 @@ class TCodePageConverter {
   std::optional<std::string> EncodeExact(char32_t character) const;
 
  private:
+  // Own tables: the byte of a character, nothing when the code page lacks it.
+  std::optional<char> OwnByteOf(char16_t character) const;
+
+ public:
+
+ private:
   std::uint32_t FCodePage;
   TConverterHandle FLenient;
   TConverterHandle FStrict;
@@ -59,11 +69,14 @@ class TCodePageConverter {
   bool FRotatesControls = false;  // the IBM tables swap 0x1A, 0x1C and 0x7F
   std::array<char16_t, 256> FDecodeTable{};
   std::array<bool, 256> FLeadBytes{};
+  // Own tables: every character with its byte, ordered by character.
+  std::vector<std::pair<char16_t, char>> FEncodeTable;
   mutable std::mutex FMutex;  // ICU converters keep state between calls
 };
 
 // The converter of a code page (0 = the user's ANSI code page), created once and cached;
-// nullptr when the code page is not installed.
+// nullptr when the code page is not installed. ICU's tables serve most code pages; 620, 867
+// and 895 have tables of our own (own_code_pages.h).
 const TCodePageConverter* ConverterFor(std::uint32_t codePage);
 // The ICU table name used for a Windows code page number; nullptr when there is none.
 const char* IcuConverterName(std::uint32_t codePage);

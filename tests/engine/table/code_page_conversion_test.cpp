@@ -48,7 +48,7 @@ TEST_F(CodePages, ConvertsInPlaceAndCountsTheTerminatedSource) {
 
 TEST_F(CodePages, MissingCodePagesConvertNothingAndLongTextsStayWhole) {
   char dest[8] = "#######";
-  EXPECT_EQ(ConvertCodePage(895, 1252, "abc", 3, dest), 0);
+  EXPECT_EQ(ConvertCodePage(868, 1252, "abc", 3, dest), 0);
   EXPECT_EQ(std::string(dest), "#######");
   const std::string longText(5000, '\xE4');
   std::string converted(longText.size(), '#');
@@ -65,19 +65,19 @@ TEST_F(CodePages, TranslationModesAndLanguageWarningAnswers) {
   EXPECT_EQ(TranslationModeFor(1252, globals), tmNoneNeeded);
   EXPECT_EQ(TranslationModeFor(850, globals), tmSimple);
   EXPECT_EQ(TranslationModeFor(866, globals), tmAdvanced);
-  EXPECT_EQ(TranslationModeFor(895, globals), tmNoneAvailable);
+  EXPECT_EQ(TranslationModeFor(868, globals), tmNoneAvailable);
 
-  const TLanguageActionResult kept = ApplyLanguageAction(laReadOnly, 895, tmNoneAvailable, globals);
-  EXPECT_EQ(kept.UseCodePage, 895);
+  const TLanguageActionResult kept = ApplyLanguageAction(laReadOnly, 868, tmNoneAvailable, globals);
+  EXPECT_EQ(kept.UseCodePage, 868);
   EXPECT_EQ(kept.Mode, tmNoneAvailable);
-  const TLanguageActionResult ansi = ApplyLanguageAction(laForceANSI, 895, tmNoneAvailable, globals);
+  const TLanguageActionResult ansi = ApplyLanguageAction(laForceANSI, 868, tmNoneAvailable, globals);
   EXPECT_EQ(ansi.UseCodePage, 1252);
   EXPECT_EQ(ansi.Mode, tmNoneNeeded);
-  const TLanguageActionResult oem = ApplyLanguageAction(laForceOEM, 895, tmNoneAvailable, globals);
+  const TLanguageActionResult oem = ApplyLanguageAction(laForceOEM, 868, tmNoneAvailable, globals);
   EXPECT_EQ(oem.UseCodePage, 850);
   EXPECT_EQ(oem.Mode, tmSimple);
   globals.SetDefaultOpenCodePage(866);
-  const TLanguageActionResult byDefault = ApplyLanguageAction(laDefault, 895, tmNoneAvailable, globals);
+  const TLanguageActionResult byDefault = ApplyLanguageAction(laDefault, 868, tmNoneAvailable, globals);
   EXPECT_EQ(byDefault.UseCodePage, 866);
   EXPECT_EQ(byDefault.Mode, tmAdvanced);
 }

@@ -58,8 +58,14 @@ TEST(CaseMapping, LeavesTheSecondByteOfATwoByteCharacterAlone) {
 }
 
 TEST(CaseMapping, UninstalledCodePageMapsAsciiLettersOnly) {
-  EXPECT_EQ(os::UpperCase(0x0405, 895, "ab\x87"), "AB\x87");
-  EXPECT_EQ(os::LowerCase(0x0405, 895, "AB\x80"), "ab\x80");
+  EXPECT_EQ(os::UpperCase(0x0402, 868, "ab\x87"), "AB\x87");
+  EXPECT_EQ(os::LowerCase(0x0402, 868, "AB\x80"), "ab\x80");
+}
+
+TEST(CaseMapping, CodePagesOfOurOwnTablesMapTheirLetters) {
+  EXPECT_EQ(os::UpperCase(0x0405, 895, "ab\x87\xA8"), "AB\x80\x9B");  // čš
+  EXPECT_EQ(os::LowerCase(0x0405, 895, "AB\x80\x9B"), "ab\x87\xA8");
+  EXPECT_EQ(os::UpperCase(0x0415, 620, "\x92\xA6"), "\x9C\xA0");  // łź
 }
 
 }  // namespace

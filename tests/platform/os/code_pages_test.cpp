@@ -19,12 +19,15 @@ TEST(CodePages, InstalledAreThoseWithATable) {
                                   10000u, 10007u, 10029u}) {
     EXPECT_TRUE(os::CodePageInstalled(installed)) << installed;
   }
-  for (std::uint32_t missing : {620u, 895u, 867u, 868u, 12345u}) {
+  // 620, 867 and 895 have tables of our own; ICU's 868 is another character set.
+  for (std::uint32_t own : {620u, 867u, 895u}) EXPECT_TRUE(os::CodePageInstalled(own)) << own;
+  for (std::uint32_t missing : {868u, 12345u}) {
     EXPECT_FALSE(os::CodePageInstalled(missing)) << missing;
   }
   const auto list = os::InstalledCodePages();
   EXPECT_NE(std::find(list.begin(), list.end(), 1252u), list.end());
-  EXPECT_EQ(std::find(list.begin(), list.end(), 895u), list.end());
+  EXPECT_NE(std::find(list.begin(), list.end(), 895u), list.end());
+  EXPECT_EQ(std::find(list.begin(), list.end(), 868u), list.end());
   EXPECT_TRUE(os::IsSingleByteCodePage(850));
   EXPECT_FALSE(os::IsSingleByteCodePage(932));
 }
@@ -56,8 +59,38 @@ TEST(CodePages, ConvertsBetweenPagesAndUtf8) {
   EXPECT_EQ(Convert(932, 1252, "\x83\x41z"), "?z");
   EXPECT_EQ(Convert(1252, 437, "\x80"), "?");  // no euro in 437
   EXPECT_EQ(os::FromUtf8(1252, "\xFF\xC3").value_or("x"), "??");  // broken UTF-8
-  EXPECT_FALSE(os::ConvertText(1252, 895, "a").has_value());
-  EXPECT_FALSE(os::ToUtf8(620, "a").has_value());
+  EXPECT_FALSE(os::ConvertText(1252, 868, "a").has_value());
+  EXPECT_FALSE(os::ToUtf8(868, "a").has_value());
+}
+
+// Mazovia (620) and Kamenický (895, which dBase numbers 867) are code page 437 with the letters
+// of their languages; every byte comes back as it was, and what they lack becomes '?'.
+TEST(CodePages, MazoviaAndKamenickyFromTablesOfOurOwn) {
+  struct TCase {
+    std::uint32_t FCodePage;
+    std::string FBytes;
+    std::string FUtf8;
+  };
+  const TCase cases[] = {
+      {620, "\x9C\xA2" "d\xA6 \x8F\x90\x98\xA1\x86\x91\x9E\xA7", "Łódź ĄĘŚŻąęśż"},
+      {620, "\x80\x81\xB0\xE1", "Çü░ß"},
+      {895, "\x80" "e\xA8tina \x9E" "epa \x92\x96\xAD", "Čeština Řepa Žů§"},
+      {867, "\x9Bkoda \x87", "Škoda č"},
+      {895, "\xB3\xC4\xE3", "│─π"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(os::ToUtf8(c.FCodePage, c.FBytes).value_or("?"), c.FUtf8) << c.FCodePage;
+    EXPECT_EQ(os::FromUtf8(c.FCodePage, c.FUtf8).value_or("?"), c.FBytes) << c.FCodePage;
+  }
+  EXPECT_EQ(os::FromUtf8(620, "€ú").value_or(""), "??");
+  EXPECT_EQ(os::FirstUnmappableCharacter(620, "Łú"), std::optional<char32_t>(U'ú'));
+  EXPECT_EQ(Convert(1250, 895, "\xC8\x8A"), "\x80\x9B");  // ČŠ
+  EXPECT_EQ(Convert(620, 852, "\x9C\x92"), "\x9D\x88");  // Łł
+  for (const std::uint32_t codePage : {620u, 895u}) {
+    std::string all(256, '\0');
+    for (int byte = 0; byte < 256; ++byte) all[static_cast<std::size_t>(byte)] = static_cast<char>(byte);
+    EXPECT_EQ(os::FromUtf8(codePage, os::ToUtf8(codePage, all).value_or("")).value_or(""), all) << codePage;
+  }
 }
 
 TEST(CodePages, ConvertsBuffersInPlaceAndRespectsTheCapacity) {
@@ -88,7 +121,9 @@ TEST(CodePages, SingleByteTablesAgreeWithTheConverters) {
   EXPECT_EQ(os::SingleByteTable(1252, 1252), nullptr);
   EXPECT_EQ(os::SingleByteTable(1252, 932), nullptr);
   EXPECT_EQ(os::SingleByteTable(950, 1252), nullptr);
-  EXPECT_EQ(os::SingleByteTable(1252, 895), nullptr);
+  EXPECT_EQ(os::SingleByteTable(1252, 868), nullptr);
+  ASSERT_NE(os::SingleByteTable(1252, 895), nullptr);
+  EXPECT_EQ((*os::SingleByteTable(1250, 895))[0xC8], '\x80');
 }
 
 TEST(CodePages, CodePageZeroAndOemAnsiFollowTheUserLocale) {

@@ -72,7 +72,10 @@ TEST_F(TextCollationTest, OtherLocalesAndCodePagesOnRequest) {
   EXPECT_LT(os::CompareText(0x0419, 866, "\x80", "\x81", false), 0);
   EXPECT_EQ(os::CompareText(0x0419, 866, "\xA0", "\x80", true), 0);
   // A code page without a table falls back to the bytes instead of failing.
-  EXPECT_LT(os::CompareText(0x0405, 895, "a", "b", false), 0);
+  EXPECT_LT(os::CompareText(0x0402, 868, "a", "b", false), 0);
+  // Czech in Kamenický: c < č < d.
+  EXPECT_LT(os::CompareText(0x0405, 895, "c", "\x87", false), 0);
+  EXPECT_LT(os::CompareText(0x0405, 895, "\x87", "d", false), 0);
 }
 
 // Equality is decided faster for plain ASCII, but never differently from the full comparison:

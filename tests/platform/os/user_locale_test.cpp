@@ -60,7 +60,7 @@ TEST(UserLocale, EnvironmentOverridesBothCodePagesWhenValid) {
   EXPECT_EQ(os::AnsiCodePage(), 1251u);
   EXPECT_EQ(os::OemCodePage(), 866u);
   EXPECT_EQ(os::UserDefaultLcid(), 0x0407u);  // the locale stays
-  for (const char* invalid : {"1252", "1252;850", "abc,850", "1252,850x", "620,850", "0,437", ""}) {
+  for (const char* invalid : {"1252", "1252;850", "abc,850", "1252,850x", "868,850", "0,437", ""}) {
     environment.Set(os::kCodePagesVariable, invalid);
     EXPECT_EQ(os::AnsiCodePage(), 1252u) << invalid;
     EXPECT_EQ(os::OemCodePage(), 850u) << invalid;
