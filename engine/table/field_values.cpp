@@ -364,7 +364,8 @@ std::optional<bool> TDbfFile::NullFlag(const TDbfFieldDef& Def, const std::uint8
 }
 
 std::int32_t TDbfFile::VarLength(const TDbfFieldDef& Def, const std::uint8_t* Record) const {
-  const std::int32_t size = Def.Size();
+  // A descriptor narrower than the field's least size gives the record only its own bytes.
+  const std::int32_t size = std::min(Def.Size(), Def.StoredSize());
   if (!NullFlagsBit(Def.VarLengthPosition(), Record).value_or(false) || size <= 0) return size;
   // A length beyond the room before the length byte is damage: the value ends there.
   return std::min<std::int32_t>(Record[Def.Offset() + size - 1], size - 1);
@@ -505,7 +506,7 @@ void TDbfFile::SetFieldData(std::int32_t Column, TFieldType DataType, const void
   if (storage == TStorage::VarText) {
     // A value shorter than the field keeps its length in the last byte and says so in its
     // varlength bit; one that fills the field clears the bit. No value is an empty one.
-    const auto size = static_cast<std::size_t>(std::max(def.Size(), 0));
+    const auto size = static_cast<std::size_t>(std::max(std::min(def.Size(), def.StoredSize()), 0));
     if (size == 0) return;
     std::size_t length = 0;
     if (Src != nullptr)

@@ -281,3 +281,24 @@ TEST(OtherWriters, CompanionFilesFollowTheCaseOfTheTablesExtension) {
   EXPECT_EQ(Damage(daten), std::vector<std::string>{});
   EXPECT_FALSE(std::filesystem::exists(dir + "b_daten.dbt"));
 }
+
+// A varchar whose descriptor gives it no bytes (damage) reads and writes only the bytes it has:
+// at the end of the record, none.
+TEST(OtherWriters, AVarcharWithoutBytesStaysInsideTheRecord) {
+  TTempFolder folder;
+  const std::string name = folder.File("var.dbf");
+  WriteFileBytes(name, TableBytes(0x30, 0x03, {{"_NullFlags", '0', 1}, {"TAIL", 'C', 1}, {"V", 'V', 0}}, {"\xFFz"}));
+  TDbfFile table;
+  OpenTable(table, name, pfExclusiveOpen);
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
+  ASSERT_EQ(record.size(), 3u);
+  ASSERT_EQ(table.ReadRecord(1, record.data()), table.RecordSize());
+  const std::vector<std::uint8_t> before = record;
+  char text[16] = "stale";
+  table.GetFieldData(2, ftString, record.data(), text, true);
+  EXPECT_STREQ(text, "");
+  table.SetFieldData(2, ftString, "abc", record.data(), true);
+  EXPECT_EQ(record, before);
+  table.InitRecord(record.data());
+  EXPECT_EQ(record[2], ' ');
+}
