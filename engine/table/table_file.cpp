@@ -135,8 +135,9 @@ void TDbfFile::Open() {
     for (int i = 0; i < FFieldDefs->Count(); ++i) hasMemo = hasMemo || FFieldDefs->GetItem(i)->IsBlob();
     if (hasMemo) OpenMemoFile();
     const bool dropIndexLink = version != xFoxPro && Header()[kMdxFlagOffset] != 0 && OpenProductionIndex();
-    // The count follows the file's size, the memo bit the fields, as dBase has them on every
-    // opening. Another program may be changing the header right now: in a shared mode the
+    // A count beyond the records the file holds comes down to them, and the memo bit follows
+    // the fields, as dBase has them on every opening (records behind the count stay uncounted:
+    // the count is what other programs read). Another program may be changing the header right now: in a shared mode the
     // corrections go to the file only under the header lock, on the header read again under it,
     // and only when the lock is free at once; otherwise they stay in memory.
     auto correct = [&] {
