@@ -2,12 +2,22 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
+
+void StampDate(std::uint8_t* At) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  At[0] = static_cast<std::uint8_t>(local.tm_year % 256);
+  At[1] = static_cast<std::uint8_t>(local.tm_mon + 1);
+  At[2] = static_cast<std::uint8_t>(local.tm_mday);
+}
 
 bool IsMdxFileName(const std::string& FileName) {
   const std::size_t slash = FileName.find_last_of('/');

@@ -35,6 +35,9 @@ constexpr std::int32_t MaxKeysFor(const TIndexGeometry& Geometry, std::int32_t E
   return (Geometry.BlockSize - Geometry.PageHeaderSize) / EntrySize;
 }
 
+// Today's date as the three header bytes of MDX files: year - 1900 (mod 256), month, day.
+void StampDate(std::uint8_t* At);
+
 // True when the file name's extension, upper-cased, is ".MDX".
 bool IsMdxFileName(const std::string& FileName);
 

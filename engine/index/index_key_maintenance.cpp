@@ -1,0 +1,246 @@
+// The key maintenance of TIndexFile: what every record change of the table does to each tag.
+#include "engine/index/index_file.h"
+
+#include <cstring>
+#include <functional>
+
+#include "engine/index/index_tree_limits.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/messages/index_messages.h"
+#include "engine/messages/table_messages.h"
+#include "engine/table/table_file.h"
+
+namespace {
+
+// Holds the index file's change lock for one record change.
+class TIndexChange {
+ public:
+  TIndexChange(std::int32_t& Depth, std::function<void()> Lock, std::function<void()> Unlock)
+      : FUnlock(std::move(Unlock)) {
+    (void)Depth;
+    Lock();
+  }
+  ~TIndexChange() noexcept(false) { FUnlock(); }
+  TIndexChange(const TIndexChange&) = delete;
+  TIndexChange& operator=(const TIndexChange&) = delete;
+
+ private:
+  std::function<void()> FUnlock;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- key maintenance
+
+bool TIndexFile::KeysMaintained() const {
+  return FCanEdit && HasCurrent() && Current().Parser != nullptr && KeyLen() > 0;
+}
+
+void TIndexFile::RefuseUnmaintainable(bool DistinctOnly) const {
+  for (std::size_t i = 0; i < FTags.size(); ++i) {
+    const TIndexTagSlot& slot = FTags[i];
+    if (slot.Parser != nullptr && !FForceReadOnly) continue;
+    const TTagHeaderView header(const_cast<std::uint8_t*>(slot.Header.data()));
+    if (DistinctOnly && header.UniqueMode() != iuDistinct) continue;
+    if (FForceReadOnly) throw EDbfError(FillPlaceholder(kMsgIndexReadOnly, "%s", FileName()));
+    std::string text = FillPlaceholder(kMsgTagNotComputable, "%s", TagName(static_cast<std::int32_t>(i)));
+    text = FillPlaceholder(text, "%s", header.Expression());
+    throw EDbfError(FillPlaceholder(text, "%s", slot.ExpressionError));
+  }
+}
+
+void TIndexFile::CheckCanRebuild() const { RefuseUnmaintainable(false); }
+
+void TIndexFile::RecordKeyViolation(std::int32_t ExistingRecNo, const std::uint8_t* Key) {
+  if (!FLastError.empty()) return;
+  std::string key(reinterpret_cast<const char*>(Key), static_cast<std::size_t>(KeyLen()));
+  while (!key.empty() && key.back() == ' ') key.pop_back();
+  std::string text = FillPlaceholder(kMsgKeyAlreadyPresent, "%s", IndexDisplayName());
+  text = FillPlaceholder(text, "%d", std::to_string(ExistingRecNo));
+  FLastError = FillPlaceholder(text, "%s", key);
+}
+
+bool TIndexFile::StoreUserKey(std::int32_t RecNo, const std::uint8_t* Key) {
+  const TIndexUniqueType unique = UniqueMode();
+  if (FModifyMode == mmDeleteRecall && unique != iuDistinct) return true;
+  const int rc = Seek(Key, unique == iuNormal ? kSeekAfterEqual : kSeekFirstNotBelow, true);
+  if (unique == iuNormal && LaterEqualKeyBefore(RecNo, Key)) {
+    InsertInRecordOrder(RecNo, Key);
+    return true;
+  }
+  if (rc != 0 || unique == iuNormal) {
+    InsertLeafEntry(RecNo, Key);
+    return true;
+  }
+  if (unique == iuDistinct) {
+    // The record's own entry is no violation (a recall already put it back).
+    if (PhysicalRecNo() == RecNo) return true;
+    RecordKeyViolation(PhysicalRecNo(), Key);
+    return false;
+  }
+  return true;
+}
+
+void TIndexFile::DeleteUserKey(std::int32_t RecNo, const std::uint8_t* Key) {
+  if (FModifyMode == mmDeleteRecall && UniqueMode() != iuDistinct) return;
+  // Only the record's own entry goes; a missing one leaves the tree alone. Another writer may
+  // have put it where the order does not lead (a misordered number, say): then it is sought
+  // through the whole tag, except in a unique tag, which lacks the entries of many records.
+  if (FindRecordEntry(Key, RecNo) || (UniqueMode() != iuUnique && WalkToRecord(RecNo, Key))) RemoveLeafEntry();
+}
+
+bool TIndexFile::AddRecordKey(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  if (UniqueMode() == iuDistinct && FModifyMode == mmNormal && Buffer[0] == '*') return true;
+  if (!KeysMaintained()) return true;
+  return StoreUserKey(RecNo, ExtractKeyFromBuffer(Buffer));
+}
+
+void TIndexFile::RemoveRecordKey(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  // A deleted record has no entry in a distinct tag.
+  if (UniqueMode() == iuDistinct && FModifyMode == mmNormal && Buffer[0] == '*') return;
+  if (!KeysMaintained()) return;
+  DeleteUserKey(RecNo, ExtractKeyFromBuffer(Buffer));
+}
+
+bool TIndexFile::UpdateCurrentTagKey(std::int32_t RecNo, const std::uint8_t* PrevBuffer, const std::uint8_t* NewBuffer) {
+  if (!KeysMaintained()) return true;
+  const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
+  const bool distinct = UniqueMode() == iuDistinct;
+  const bool hadEntry = !(distinct && PrevBuffer[0] == '*');
+  const bool getsEntry = !(distinct && NewBuffer[0] == '*');
+  std::memcpy(FOldKeyBuffer.data(), ExtractKeyFromBuffer(PrevBuffer), keyLen);
+  const std::uint8_t* newKey = ExtractKeyFromBuffer(NewBuffer);
+  if (hadEntry == getsEntry && std::memcmp(FOldKeyBuffer.data(), newKey, keyLen) == 0) return true;
+  if (hadEntry) DeleteUserKey(RecNo, FOldKeyBuffer.data());
+  if (!getsEntry) return true;
+  newKey = ExtractKeyFromBuffer(NewBuffer);
+  if (StoreUserKey(RecNo, newKey)) return true;
+  if (hadEntry) StoreUserKey(RecNo, FOldKeyBuffer.data());
+  return false;
+}
+
+bool TIndexFile::Insert(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  if (FBulkFill) {
+    GatherKey(RecNo, Buffer);
+    return true;
+  }
+  if (FTags.empty()) return true;
+  // A recall changes distinct tags alone.
+  RefuseUnmaintainable(FModifyMode == mmDeleteRecall);
+  const std::int32_t previous = FSelectedIndex;
+  TIndexChange change(FLockDepth, [this] { LockIndex(); }, [this] { UnlockIndex(); });
+  if (FUpdateMode == umCurrent && HasCurrent()) {
+    const bool ok = AddRecordKey(RecNo, Buffer);
+    return ok;
+  }
+  std::int32_t done = 0;
+  bool ok = true;
+  try {
+    for (; done < TagCount(); ++done) {
+      SelectTag(done);
+      if (!AddRecordKey(RecNo, Buffer) && !FRefilling) {
+        ok = false;
+        break;
+      }
+    }
+  } catch (...) {
+    for (std::int32_t i = 0; i < done; ++i) {
+      SelectTag(i);
+      RemoveRecordKey(RecNo, Buffer);
+    }
+    SelectTag(previous);
+    throw;
+  }
+  if (!ok)
+    for (std::int32_t i = 0; i < done; ++i) {
+      SelectTag(i);
+      RemoveRecordKey(RecNo, Buffer);
+    }
+  SelectTag(previous);
+  return ok;
+}
+
+void TIndexFile::Delete(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  if (FTags.empty()) return;
+  const std::int32_t previous = FSelectedIndex;
+  TIndexChange change(FLockDepth, [this] { LockIndex(); }, [this] { UnlockIndex(); });
+  if (FUpdateMode == umCurrent && HasCurrent()) {
+    RemoveRecordKey(RecNo, Buffer);
+    return;
+  }
+  for (std::int32_t i = 0; i < TagCount(); ++i) {
+    SelectTag(i);
+    RemoveRecordKey(RecNo, Buffer);
+  }
+  SelectTag(previous);
+}
+
+bool TIndexFile::Update(std::int32_t RecNo, const std::uint8_t* PrevBuffer, const std::uint8_t* NewBuffer) {
+  if (FTags.empty()) return true;
+  // Which fields an expression reads is known only from the expression itself; the deletion
+  // flag alone changes distinct tags only.
+  const std::size_t size = FDbfFile != nullptr ? static_cast<std::size_t>(std::max(FDbfFile->RecordSize(), 1)) : 0;
+  if (size == 0 || std::memcmp(PrevBuffer + 1, NewBuffer + 1, size - 1) != 0)
+    RefuseUnmaintainable(false);
+  else if (PrevBuffer[0] != NewBuffer[0])
+    RefuseUnmaintainable(true);
+  const std::int32_t previous = FSelectedIndex;
+  TIndexChange change(FLockDepth, [this] { LockIndex(); }, [this] { UnlockIndex(); });
+  if (FUpdateMode == umCurrent && HasCurrent()) return UpdateCurrentTagKey(RecNo, PrevBuffer, NewBuffer);
+  std::int32_t done = 0;
+  bool ok = true;
+  auto undo = [&] {
+    for (std::int32_t i = done; i-- > 0;) {
+      SelectTag(i);
+      UpdateCurrentTagKey(RecNo, NewBuffer, PrevBuffer);
+    }
+  };
+  try {
+    for (; done < TagCount(); ++done) {
+      SelectTag(done);
+      if (!UpdateCurrentTagKey(RecNo, PrevBuffer, NewBuffer)) {
+        ok = false;
+        break;
+      }
+    }
+  } catch (...) {
+    undo();
+    SelectTag(previous);
+    throw;
+  }
+  if (!ok) undo();
+  SelectTag(previous);
+  return ok;
+}
+
+void TIndexFile::RecordDeleted(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  // Only distinct tags drop a deleted record.
+  if (!FTags.empty()) RefuseUnmaintainable(true);
+  FModifyMode = mmDeleteRecall;
+  try {
+    Delete(RecNo, Buffer);
+  } catch (...) {
+    FModifyMode = mmNormal;
+    throw;
+  }
+  FModifyMode = mmNormal;
+}
+
+bool TIndexFile::RecordRecalled(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  FModifyMode = mmDeleteRecall;
+  bool ok;
+  try {
+    ok = Insert(RecNo, Buffer);
+  } catch (...) {
+    FModifyMode = mmNormal;
+    throw;
+  }
+  FModifyMode = mmNormal;
+  return ok;
+}
+
+void TIndexFile::InsertError() {
+  std::string text = FLastError.empty() ? std::string(kMsgKeyAlreadyPresent) : FLastError;
+  FLastError.clear();
+  throw EDbfError(text);
+}
