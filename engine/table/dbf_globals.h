@@ -20,6 +20,10 @@ class TDbfGlobals {
   void SetCurrencyAsBCD(bool Value) { FCurrencyAsBCD = Value; }
   int DefaultOpenCodePage() const { return FDefaultOpenCodePage; }
   void SetDefaultOpenCodePage(int Value) { FDefaultOpenCodePage = Value; }
+  // The code page the caller names for tables whose header names none (0: none named; then a
+  // ".cpg" file or a Clipper index beside the table decides, else DefaultOpenCodePage).
+  int NamedOpenCodePage() const { return FNamedOpenCodePage; }
+  void SetNamedOpenCodePage(int Value) { FNamedOpenCodePage = Value; }
   std::uint8_t DefaultCreateLangId() const { return FDefaultCreateLangId; }
   void SetDefaultCreateLangId(std::uint8_t Value) { FDefaultCreateLangId = Value; }
   // The code page of DefaultCreateLangId; setting one picks the language driver for it and the
@@ -33,6 +37,7 @@ class TDbfGlobals {
   std::vector<std::uint32_t> FCodePages;
   bool FCurrencyAsBCD = true;
   int FDefaultOpenCodePage = 0;
+  int FNamedOpenCodePage = 0;
   std::uint8_t FDefaultCreateLangId = 0;
   std::string FUserName;
   std::int32_t FUserNameLen = 0;

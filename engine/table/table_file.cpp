@@ -819,6 +819,13 @@ void TDbfFile::DetermineCodePage() {
   FFileLangId = language.FileLangId;
   FFileCodePage = language.FileCodePage;
   FUseCodePage = language.UseCodePage;
+  FCodePageChoice = {FUseCodePage, language.UnknownName ? csDefault : csLanguageDriver, std::string()};
+  // A header without a language driver leaves the choice to the caller and the files beside it.
+  if (FDbfVersion != xBaseVII && FFileCodePage == 0) {
+    FCodePageChoice = CodePageWithoutLanguageDriver(FileName(), DbfGlobals().NamedOpenCodePage(),
+                                                    DbfGlobals().DefaultOpenCodePage());
+    FUseCodePage = FCodePageChoice.CodePage;
+  }
   FLanguageNote = language.UnknownName
                       ? UnknownLanguageNameNote(std::string(name.substr(0, name.find('\0'))), FUseCodePage)
                       : std::string();
@@ -830,6 +837,14 @@ void TDbfFile::ApplyCreateLanguage() {
   FFileLangId = language.FileLangId;
   FFileCodePage = language.FileCodePage;
   FUseCodePage = language.UseCodePage;
+  FCodePageChoice = {FUseCodePage, csLanguageDriver, std::string()};
+  // A level-3 header keeps no language driver: the text goes in the code page the table is
+  // read with again, not in the one of a driver the file never names.
+  if (FDbfVersion == xBaseIII) {
+    FCodePageChoice = CodePageWithoutLanguageDriver(FileName(), DbfGlobals().NamedOpenCodePage(),
+                                                    DbfGlobals().DefaultOpenCodePage());
+    FUseCodePage = FCodePageChoice.CodePage;
+  }
   Header()[kLanguageOffset] = LanguageByteOnCreate(FDbfVersion, language);
   if (FDbfVersion == xBaseVII) {
     const std::string name = LanguageNameFieldOnCreate(language);

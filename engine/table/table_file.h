@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/table/code_page_evidence.h"
 #include "engine/table/date_time_handling.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/locale_error_event.h"
@@ -142,6 +143,8 @@ class TDbfFile : public TPagedFile {
   std::string GetLanguageStr() const { return LanguageStr(); }
   // What the table's language driver left to a default, for the user to know; empty normally.
   const std::string& LanguageNote() const { return FLanguageNote; }
+  // How UseCodePage was chosen on opening or creating.
+  const TCodePageChoice& CodePageChoice() const { return FCodePageChoice; }
   std::int32_t FileCodePage() const { return FFileCodePage; }
   std::int32_t UseCodePage() const { return FUseCodePage; }
   void SetUseCodePage(std::int32_t Value) { FUseCodePage = Value; }
@@ -211,6 +214,7 @@ class TDbfFile : public TPagedFile {
   std::int32_t FLockUserLen = 0;
   std::int32_t FFileCodePage = 0;
   std::string FLanguageNote;
+  TCodePageChoice FCodePageChoice;
   std::int32_t FUseCodePage = 0;
   std::uint8_t FFileLangId = 0;
   bool FForceClose = false;

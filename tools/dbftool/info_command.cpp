@@ -56,7 +56,7 @@ int RunInfoCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
   Out << "header size: " << table.HeaderSize() << '\n';
   Out << "record size: " << table.RecordSize() << '\n';
   Out << "language driver: " << static_cast<int>(table.FileLangId()) << '\n';
-  Out << "code page: " << table.UseCodePage() << '\n';
+  Out << "code page: " << table.UseCodePage() << " (" << CodePageSourceText(table.CodePageChoice()) << ")\n";
   Out << "production index: " << (header[28] != 0 ? "yes" : "no") << '\n';
   const TDbfFieldDefs& fields = table.FieldDefs();
   Out << "fields: " << fields.Count() << '\n';

@@ -1,10 +1,14 @@
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "engine/table/dbf_globals.h"
+#include "platform/os/code_pages.h"
 #include "tools/dbftool/command.h"
+#include "tools/dbftool/field_definition_text.h"
 
 namespace {
 
@@ -53,10 +57,31 @@ constexpr TDbfToolCommand kCommands[] = {
      "create DESTINATION with SOURCE's fields and records (date-times as text when asked)", RunCopyCommand},
 };
 
+// "--codepage N" names the code page of tables whose header names none, for every command.
+bool TakeCodePageOption(std::vector<std::string>& Args) {
+  const auto option = std::find(Args.begin(), Args.end(), std::string("--codepage"));
+  if (option == Args.end()) return true;
+  std::int32_t codePage = 0;
+  if (option + 1 == Args.end() || !ParseCount(*(option + 1), codePage) || codePage == 0) {
+    std::cerr << "dbftool: --codepage needs a code page number, such as --codepage 850\n";
+    return false;
+  }
+  if (!os::CodePageInstalled(static_cast<std::uint32_t>(codePage))) {
+    std::cerr << "dbftool: code page " << codePage << " is not installed\n";
+    return false;
+  }
+  DbfGlobals().SetNamedOpenCodePage(codePage);
+  Args.erase(option, option + 2);
+  return true;
+}
+
 void PrintHelp(std::ostream& Out) {
   Out << "Usage: dbftool COMMAND [ARGUMENTS]\n\nCommands:\n";
   for (const TDbfToolCommand& command : kCommands)
     Out << "  " << command.Name << ' ' << command.Usage << "\n      " << command.Summary << '\n';
+  Out << "\n  --codepage N\n      with any command: the code page of tables whose header names none (language driver 0);\n"
+         "      without it a .cpg file beside the table decides, then a Clipper index (.ntx) beside it (the OEM\n"
+         "      code page), then the ANSI code page\n";
   Out << "\n  --help\n      show this help\n";
 }
 
@@ -74,7 +99,8 @@ int main(int argc, char** argv) {
   }
   for (const TDbfToolCommand& command : kCommands) {
     if (name != command.Name) continue;
-    const std::vector<std::string> args(argv + 2, argv + argc);
+    std::vector<std::string> args(argv + 2, argv + argc);
+    if (!TakeCodePageOption(args)) return 2;
     try {
       return command.Run(args, std::cout, std::cerr);
     } catch (const std::exception& error) {

@@ -72,7 +72,8 @@ t.close()
             std::string::npos);
 
   const TProcessResult info = RunProcess(BuiltTool("dbftool") + " info " + file);
-  EXPECT_NE(info.Out.find("language driver: 2\ncode page: 850\nproduction index"), std::string::npos)
+  EXPECT_NE(info.Out.find("language driver: 2\ncode page: 850 (the table's language driver)\nproduction index"),
+            std::string::npos)
       << info.Out;
 
   // Without its memo file the table still opens; every memo reads as empty.
