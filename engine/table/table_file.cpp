@@ -225,13 +225,15 @@ void TDbfFile::ReadFieldDescriptors() {
     field->SetStoredSize(size);
     // A number's decimals are checked against its stored width.
     if (field->IsTextNumber()) field->SetPrecision(precision);
+    // Bookkeeping fields are written whole: one whose descriptor gives it fewer bytes than its
+    // type's size (damage) is ordinary data, as is a lock field narrower than its stamp.
+    const bool whole = field->StoredSize() == field->Size();
     if (name == "_DBASELOCK") {
-      // Narrower than its stamp it could not hold one; such a field is ordinary data.
-      if (field->Size() >= static_cast<std::int32_t>(kLockStampSize)) {
+      if (whole && field->Size() >= static_cast<std::int32_t>(kLockStampSize)) {
         FLockField = field;
         field->SetIsLockField(true);
       }
-    } else if (name == "_NULLFLAGS") {
+    } else if (name == "_NULLFLAGS" && whole) {
       FNullField = field;
     }
     offset += size;

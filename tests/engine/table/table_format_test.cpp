@@ -485,3 +485,28 @@ TEST(TableFormat, BinaryFieldsNarrowerThanTheirLayoutStayInsideTheirBytes) {
     EXPECT_EQ(record.back(), 'z') << width;
   }
 }
+
+// A lock or null-flags field whose descriptor gives it fewer bytes than its type's size
+// (damage) is ordinary data: stamping or flagging it would write past its bytes.
+TEST(TableFormat, BookkeepingFieldsNarrowerThanTheirTypeAreOrdinaryData) {
+  TTempFolder folder;
+  const std::string lock = folder.File("lock.dbf");
+  WriteFileBytes(lock, TableBytes(0x03, 0x57, {{"NAME", 'C', 2}, {"_DBASELOCK", 'D', 2}}, {"ab12"}));
+  {
+    TDbfFile table;
+    OpenTable(table, lock);
+    EXPECT_EQ(table.LockField(), nullptr);
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
+    table.InitRecord(record.data());
+    EXPECT_EQ(table.Insert(record.data()), 2);
+  }
+  const std::string nulls = folder.File("nulls.dbf");
+  WriteFileBytes(nulls, TableBytes(0x30, 0x03, {{"TAIL", 'C', 1}, {"_NullFlags", 'L', 0}}, {"z"}));
+  TDbfFile table;
+  OpenTable(table, nulls);
+  EXPECT_EQ(table.NullField(), nullptr);
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
+  ASSERT_EQ(record.size(), 2u);
+  table.InitRecord(record.data());
+  EXPECT_EQ(record[1], ' ');
+}
