@@ -9,3 +9,4 @@ void RegisterNumericComparisonWords(TExpressList& Words);
 void RegisterLogicalWords(TExpressList& Words);
 void RegisterStringComparisonWords(TBuiltInWords& Tables);
 void RegisterFunctionWords(TExpressList& Words);
+void RegisterConversionWords(TExpressList& Words);

@@ -1,6 +1,7 @@
 #include "engine/expr/built_in_words.h"
 
 #include "engine/expr/built_in_registration.h"
+#include "engine/expr/expr_words.h"
 
 TBuiltInWords::TBuiltInWords() {
   RegisterPunctuationWords(CommonWords);
@@ -9,6 +10,16 @@ TBuiltInWords::TBuiltInWords() {
   RegisterLogicalWords(CommonWords);
   RegisterFunctionWords(CommonWords);
   RegisterStringComparisonWords(*this);
+  RegisterConversionWords(Conversions);
+}
+
+TExprWord* NumericConversion(TExpressionType From, TExpressionType To) {
+  const TExpressList& conversions = BuiltInWords().Conversions;
+  for (std::int32_t i = 0; i < conversions.Count(); ++i) {
+    TExprWord* word = conversions.At(i);
+    if (word->ResultType() == To && ExprTypeFromChar(word->TypeSpec()[0]) == From) return word;
+  }
+  return nullptr;
 }
 
 TBuiltInWords& BuiltInWords() {

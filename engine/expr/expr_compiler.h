@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/expr/buffer_ref.h"
+#include "engine/expr/eval_context.h"
 #include "engine/expr/expr_collections.h"
 #include "engine/expr/expr_words.h"
 #include "engine/expr/expression_rec.h"
@@ -63,8 +64,13 @@ class TCustomExpressionParser {
   const TExpressList& WordsList() const { return FWordsList; }
   // Code page of the expression's texts (0 = ANSI); UPPER and LOWER map by it. Parts folded
   // while compiling keep the code page they were folded with.
-  std::uint32_t TextCodePage() const { return FTextCodePage; }
-  void SetTextCodePage(std::uint32_t Value) { FTextCodePage = Value; }
+  std::uint32_t TextCodePage() const { return FContext.TextCodePage; }
+  void SetTextCodePage(std::uint32_t Value) { FContext.TextCodePage = Value; }
+  // The order and separator of DTOC's text and CTOD's reading; dBase's MM/DD/YY unless set.
+  const TDateFormat& DateFormat() const { return FContext.DateFormat; }
+  void SetDateFormat(const TDateFormat& Value) { FContext.DateFormat = Value; }
+  // The record an expression is evaluated over, for DELETED, RECNO and RECCOUNT.
+  TEvalContext& Context() { return FContext; }
   // First record of the evaluation list, nullptr when nothing is compiled.
   const TExpressionRec* CurrentRec() const { return FCurrentRec; }
 
@@ -80,14 +86,20 @@ class TCustomExpressionParser {
 
   void Tokenize(const std::string& Text, TExprCollection& List);
   void AddConstantToken(const std::string& Token, TExprCollection& List);
-  void AddWordToken(const std::string& Token, TExprCollection& List);
+  void AddWordToken(const std::string& Token, bool BeforeBracket, TExprCollection& List);
   bool HasWord(const std::string& Name) const;
   void NormalizeTokens(TExprCollection& List);
   std::unique_ptr<TExpressionRec> BuildTree(const TExprCollection& List, std::int32_t First, std::int32_t Last,
                                             std::int32_t Depth);
+  std::unique_ptr<TExpressionRec> BuildOperators(const TExprCollection& List, std::int32_t First, std::int32_t Last,
+                                                 std::int32_t Depth);
+  std::unique_ptr<TExpressionRec> BuildOperand(const TExprCollection& List, std::int32_t First, std::int32_t Last,
+                                               std::int32_t Depth, std::int32_t& End);
   void CheckArguments(TExpressionRec* Root);
   void CheckRecArguments(TExpressionRec* Rec);
-  int ArgumentVerdict(TExpressionRec* Rec);
+  std::vector<TExprWord*> Overloads(const TExprWord* Word) const;
+  void ConvertArguments(TExpressionRec* Rec);
+  static std::string TypeMismatchMessage(const TExpressionRec* Rec, const std::vector<TExprWord*>& Overloads);
   void TakeDefinedWord(TExpressionRec* Rec, TExprWord* Defined);
   void BindValuePointers(TExpressionRec* Root);
   void FoldConstants(std::unique_ptr<TExpressionRec>& Root);
@@ -107,7 +119,7 @@ class TCustomExpressionParser {
   char* FExpResultPos = nullptr;
   std::int32_t FExpResultSize = 0;
   TExpressList FWordsList;
-  std::uint32_t FTextCodePage = 0;
+  TEvalContext FContext;
   // Owns the records of the compiled expression; the evaluation list runs through them.
   std::unique_ptr<TExpressionRec> FRoot;
 };

@@ -11,6 +11,7 @@
 
 class TDeferredValue;
 class TExprWord;
+struct TEvalContext;
 struct TExpressionRec;
 
 // A word's routine: reads the record's arguments, writes its value through Res.
@@ -39,9 +40,9 @@ struct TExpressionRec {
   // The owner of a variable's value, settled before the record pushes it.
   TDeferredValue* Source = nullptr;
   bool WantsFunction = false;
-  // Code page of the texts the record handles (0 = ANSI), owned by its parser; case mapping
-  // follows it.
-  const std::uint32_t* TextCodePage = nullptr;
+  // What the record may read besides its arguments (the record image, the texts' code page,
+  // the date format), owned by its parser.
+  const TEvalContext* Context = nullptr;
   // Value of each argument: a buffer of ArgsStorage, or a word's own value for a constant or
   // variable record (then Args[1] is the word's fixed length, if any).
   std::array<char*, MaxArg> Args{};

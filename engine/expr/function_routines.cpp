@@ -9,10 +9,13 @@
 #include "engine/expr/built_in_registration.h"
 #include "engine/expr/expr_words.h"
 #include "engine/expr/parser_exception.h"
+#include "engine/expr/routine_support.h"
 #include "engine/messages/expr_messages.h"
 #include "engine/table/digits.h"
 #include "platform/db/date_time.h"
 #include "platform/os/case_mapping.h"
+
+using namespace routines;
 
 namespace {
 
@@ -22,9 +25,6 @@ constexpr std::int32_t kMaxStrWidth = 255;
 constexpr std::int32_t kDefaultStrWidth = 18;
 constexpr int kSignificantDigits = 18;
 
-bool HasArg(const TExpressionRec* Rec, int Index) { return Rec->ArgsType[Index] != etUnknown; }
-
-std::string_view TextArg(const TExpressionRec* Rec, int Index) { return std::string_view(Rec->Args[Index]); }
 
 // A width or decimals argument of STR; above the limit it is refused.
 std::int32_t StrLimitArg(const TExpressionRec* Rec, int Index) {
@@ -170,7 +170,7 @@ void MapCase(TExpressionRec* Rec) {
   const std::string_view text = TextArg(Rec, 0);
   const std::int32_t offset = Rec->Res->Used();
   Rec->Res->Append(text.data(), static_cast<std::int64_t>(text.size()));
-  Map(Rec->TextCodePage != nullptr ? *Rec->TextCodePage : 0, *Rec->Res->Memory() + offset, text.size());
+  Map(TextCodePageOf(Rec), *Rec->Res->Memory() + offset, text.size());
 }
 
 }  // namespace

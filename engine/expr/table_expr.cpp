@@ -24,7 +24,12 @@ const TDbfFieldDef* TDbfParser::FindFieldDef(const std::string& AName) const {
 
 TExprWord* TDbfParser::DefineUnknownIdentifier(const std::string& AName) {
   const TDbfFieldDef* fieldDef = FindFieldDef(AName);
-  if (fieldDef == nullptr) throw EDbfError(FormatExprMessage(kMsgIndexUnknownField, AName));
+  if (fieldDef == nullptr) {
+    // An operator that fits none of its operands is no field: the compiler says what does not fit.
+    std::int32_t index;
+    if (WordsList().Search(AName, index) && WordsList().At(index)->IsOperator()) return nullptr;
+    throw EDbfError(FormatExprMessage(kMsgIndexUnknownField, AName));
+  }
   std::unique_ptr<TFieldVar> variable;
   TExprWord* word = nullptr;
   switch (fieldDef->FieldType()) {

@@ -18,6 +18,7 @@ inline constexpr const char* kMsgArgumentTypeMismatch = "Argument type mismatch"
 inline constexpr const char* kMsgTooManyOperands = "Function or operand has too many arguments";
 inline constexpr const char* kMsgNoSuchFunction = "No function with this name, remove brackets for variable";
 inline constexpr const char* kMsgExpressionTooDeep = "Expression nested too deeply";
+inline constexpr const char* kMsgEmptyArgument = "Empty argument in %s()";
 
 // Number texts the conversion rejects.
 inline constexpr const char* kMsgInvalidInteger = "'%s' is not a valid integer value";
@@ -39,6 +40,8 @@ inline constexpr const char* kMsgIndexInvalidFieldType = "Field \"%s\" is an inv
 inline std::string UnknownVariableMessage(const std::string& Name) {
   return "Unknown variable '" + Name + "' found.";
 }
+
+inline std::string UnknownFunctionMessage(const std::string& Name) { return "Unknown function " + Name + "()"; }
 
 inline std::string MissingOperatorMessage(const std::string& First, const std::string& Second) {
   return "Missing operator between '" + First + "' and '" + Second + "'";

@@ -59,11 +59,29 @@ TEST_F(ExpressionTest, ValuesFollowPrecedenceGroupingAndTheBuiltInWords) {
     TExpressionType Kind;
     std::string Value;
   } cases[] = {
-      // one precedence for the four arithmetic operators, grouped to the right
+      // dBase's precedence, left to right within a level
       {"1 + 2 * 3", etInteger, "7"},
-      {"2 * 3 + 1", etInteger, "8"},
-      {"10 - 2 - 3", etInteger, "11"},
-      {"A / 2 * 2", etInteger, "-1"},
+      {"2 * 3 + 1", etInteger, "7"},
+      {"10 - 2 - 3", etInteger, "5"},
+      {"A / 2 * 2", etFloat, "-7"},
+      {"2 * 3 % 4", etInteger, "2"},
+      {"2 ^ 3 ^ 2", etFloat, "64"},
+      {"2 ** 3 * 2", etFloat, "16"},
+      {"-2 ^ 2", etFloat, "4"},
+      {"2 ^ -1", etFloat, "0.5"},
+      {"-5", etInteger, "-5"},
+      {"- -5", etInteger, "5"},
+      {"+5", etInteger, "5"},
+      {"3 * -2", etInteger, "-6"},
+      {"3 - -2", etInteger, "5"},
+      {"-A", etInteger, "7"},
+      {"-F * 2", etFloat, "-5"},
+      {"-L", etLargeInt, "-9223372036854775807"},
+      {"(1 + 2) * 3", etInteger, "9"},
+      {"1 + 2 = 3", etBoolean, "T"},
+      {"NOT 1 = 2", etBoolean, "T"},
+      {"NOT X OR X", etBoolean, "T"},
+      {"X = NOT Y", etBoolean, "T"},
       // constants
       {"$FF", etInteger, "255"},
       {"$FFFFFFFF", etInteger, "-1"},
@@ -73,14 +91,19 @@ TEST_F(ExpressionTest, ValuesFollowPrecedenceGroupingAndTheBuiltInWords) {
       {"'abc", etString, "'abc"},
       {"\"it's\"", etString, "it's"},
       // arithmetic
-      {"7 / 2", etInteger, "3"},
+      {"7 / 2", etFloat, "3.5"},
       {"7.0 / 2", etFloat, "3.5"},
-      {"A / 2", etInteger, "-3"},
+      {"A / 2", etFloat, "-3.5"},
+      {"7 % 3", etInteger, "1"},
+      {"-7 % 3", etInteger, "2"},
+      {"7 % -3", etInteger, "-2"},
+      {"7.5 % 2", etFloat, "1.5"},
+      {"-7.5 % 2", etFloat, "0.5"},
       {"1 + 2.5", etFloat, "3.5"},
       {"2147483647 + 1", etInteger, "-2147483648"},
       {"L + 1", etLargeInt, "-9223372036854775808"},
       {"B5 * L", etLargeInt, "9223372036854775803"},
-      {"L / B5", etLargeInt, "1844674407370955161"},
+      {"L % B5", etLargeInt, "2"},
       {"L - F", etFloat, "9.2233720368547758e+18"},
       // comparisons
       {"B5 = 5.0", etBoolean, "T"},
@@ -88,19 +111,54 @@ TEST_F(ExpressionTest, ValuesFollowPrecedenceGroupingAndTheBuiltInWords) {
       {"L > B5", etBoolean, "T"},
       {"A <= 0 - 7.0", etBoolean, "T"},
       {"1 < 2 AND 2 < 3", etBoolean, "T"},
+      {"B5 # 5", etBoolean, "F"},
+      {"B5 != 4", etBoolean, "T"},
+      {"B5 == 5", etBoolean, "T"},
+      {"X = .T.", etBoolean, "T"},
+      {"X <> Y", etBoolean, "T"},
+      {"X # .T.", etBoolean, "F"},
       {"'abc' < 'abd'", etBoolean, "T"},
       {"'abc ' = 'abc'", etBoolean, "F"},
       {"'ABC' = 'abc'", etBoolean, "T"},
       {"'b' >= 'A'", etBoolean, "T"},
+      {"'abc' # 'abd'", etBoolean, "T"},
+      {"'abc' == 'ABC'", etBoolean, "T"},
+      {"'abc ' == 'abc'", etBoolean, "F"},
+      {"'mi' $ NAME", etBoolean, "T"},
+      {"'MI'$NAME", etBoolean, "T"},
+      {"'x' $ NAME", etBoolean, "F"},
+      {"'' $ NAME", etBoolean, "F"},
+      {"NAME $ 'Smithy'", etBoolean, "T"},
+      {"'a' + 'b' $ 'xaby'", etBoolean, "T"},
       // logic
       {"NOT NOT X", etBoolean, "T"},
       {"NOT X AND Y", etBoolean, "F"},
       {"X OR Y AND Z", etBoolean, "T"},
       {"NOT (X AND Y)", etBoolean, "T"},
+      {".NOT. X .OR. Y", etBoolean, "F"},
+      {"X .AND. .NOT. Y", etBoolean, "T"},
+      {"!X", etBoolean, "F"},
+      {".T. .and. .f.", etBoolean, "F"},
+      {".Y. .OR. .N.", etBoolean, "T"},
+      {"X OR Y AND Z OR Y", etBoolean, "T"},
       // concatenation
       {"NAME + ', ' + FIRMA", etString, "Smith, ACME"},
       {"CODE + '|'", etString, "AB        |"},
       {"(NAME) + (FIRMA)", etString, "SmithACME"},
+      {"CODE - '|'", etString, "AB|        "},
+      {"'ab  ' - 'cd' - 'e'", etString, "abcde  "},
+      {"'  ' - 'x'", etString, "x  "},
+      {"'' - ''", etString, ""},
+      // dates
+      {"D + 1", etDateTime, "45359"},
+      {"1 + D", etDateTime, "45359"},
+      {"D - 7", etDateTime, "45351"},
+      {"D + 0.5", etDateTime, "45358.5"},
+      {"D + L", etDateTime, "9.2233720368548209e+18"},
+      {"D - (D - 30)", etFloat, "30"},
+      {"D > D - 1", etBoolean, "T"},
+      {"D = D", etBoolean, "T"},
+      {"D # D + 1", etBoolean, "T"},
       // functions
       {"STR(3.14159, 8, 2)", etString, "    3.14"},
       {"STR(98.765, 2, 1)", etString, "98"},
@@ -131,8 +189,10 @@ TEST_F(ExpressionTest, ValuesFollowPrecedenceGroupingAndTheBuiltInWords) {
       {"LOWER('ABC')", etString, "abc"},
       {"UPPER('stra\xDF" "e \xE4')", etString, "STRA\xDF" "E \xC4"},
       {"UPPER(NAME) = 'SMITH'", etBoolean, "T"},
-      // extra text after a complete call is not used
-      {"UPPER(NAME) UPPER(FIRMA)", etString, "SMITH"},
+      // a numeric argument of another kind is converted (to an integer by truncation)
+      {"SUBSTR('ABCDEF', 2.9, F)", etString, "BC"},
+      {"SUBSTR('ABCDEF', L, 2)", etString, ""},
+      {"STR(L, 4)", etString, "****"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -160,8 +220,25 @@ TEST_F(ExpressionTest, CompileErrorsCarryTheirMessages) {
       {"STR(1, 2, 3, 4, 5, 6, 7)", "Function or operand has too many arguments"},
       {"SUBSTR(NAME, 1)", "Function or operand has too few arguments"},
       {"UPPER()", "Function or operand has too few arguments"},
-      {"STR('a')", "Argument type mismatch"},
-      {"UPPER(1)", "Argument type mismatch"},
+      {"STR('a')", "Argument type mismatch: argument 1 of STR() is character, numeric expected"},
+      {"UPPER(1)", "Argument type mismatch: argument 1 of UPPERCASE() is numeric, character expected"},
+      {"SUBSTR(NAME, 'x', 1)", "Argument type mismatch: argument 2 of SUBSTR() is character, numeric expected"},
+      {"SUBSTR(NAME, 1, X)", "Argument type mismatch: argument 3 of SUBSTR() is logical, numeric expected"},
+      {"'a' - 1", "Argument type mismatch: operator - cannot take character and numeric operands"},
+      {"D * 2", "Argument type mismatch: operator * cannot take date and numeric operands"},
+      {"-'a'", "Argument type mismatch: operator -@ cannot take a character operand"},
+      {"NOT 1", "Argument type mismatch: operator NOT cannot take a numeric operand"},
+      {"X $ Y", "Argument type mismatch: operator $ cannot take logical and logical operands"},
+      {"1 +", "Function or operand has too few arguments"},
+      {"* 2", "Function or operand has too few arguments"},
+      {"NOT", "Function or operand has too few arguments"},
+      {"FOO(1)", "Unknown function FOO()"},
+      {"Foo (NAME)", "Unknown function Foo()"},
+      {"UPPER(NAME) UPPER(FIRMA)", "Missing operator between ')' and 'UPPERCASE'"},
+      {"1 NOT X", "Missing operator between '1' and 'NOT'"},
+      {"STR(1,,2)", "Empty argument in STR()"},
+      {"STR(1,)", "Empty argument in STR()"},
+      {"STR(,1)", "Empty argument in STR()"},
       {"( ( NAME )", "Unequal brackets"},
       {"(NAME)(FIRMA)", "Missing operator between )("},
       {"(NAME) FIRMA", "Missing operator between ) and constant/variable"},
@@ -199,21 +276,17 @@ TEST_F(ExpressionTest, UnfitOperatorsAndBareFunctionNamesEndInTheUnknownIdentifi
     const char* Text;
     std::string AskedFor;
   } cases[] = {
-      {"-5", "-"},           // no unary minus
-      {"3 * -2", "-"},       // a sign after an operator stays the binary operator
-      {"'a' - 'b'", "-"},    // no string "-"
       {"X + Y", "+"},        // no Boolean "+"
-      {"D = D", "="},        // no date comparison
+      {"'a' * 'b'", "*"},    // no text "*"
       {"UPPER", "UPPERCASE"},  // a function without brackets
-      {"7 ^ 2", "^"},        // cut as a word, but unknown
-      {"1 == 1", "=="},
+      {"7 @ 2", "@"},        // cut as a word, but unknown
       {"Nonsense", "Nonsense"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
     Parser.ClearExpressions();
     Parser.AskedFor.clear();
-    EXPECT_THROW(Parser.AddExpression(c.Text), EParserException);
+    EXPECT_THROW(Parser.AddExpression(c.Text), std::runtime_error);
     ASSERT_FALSE(Parser.AskedFor.empty());
     EXPECT_EQ(Parser.AskedFor.back(), c.AskedFor);
   }
@@ -283,7 +356,8 @@ TEST_F(ExpressionTest, ConstantSubtreesFoldOnlyWhenOptimizing) {
       {"1 + 2", false, 1, "+"},
       {"STR(5)", true, 1, "5"},
       {"'a' + 'b'", true, 1, "ab"},
-      {"NAME + 'a' + 'b'", true, 2, "NAME"},
+      {"NAME + 'a' + 'b'", true, 3, "NAME"},
+      {"'a' + 'b' + NAME", true, 2, "ab"},
       {"B5 + (1 + 2)", true, 2, "B5"},
       {"B5 + (1 + 2)", false, 3, "B5"},
   };
@@ -306,22 +380,23 @@ TEST_F(ExpressionTest, ConstantSubtreesFoldOnlyWhenOptimizing) {
 }
 
 TEST_F(ExpressionTest, FoldingAConstantDivisionByZeroFailsTheCompile) {
-  EXPECT_THROW(Parser.AddExpression("1 / 0"), EDivByZero);
+  EXPECT_THROW(Parser.AddExpression("1 % 0"), EDivByZero);
   EXPECT_EQ(Parser.ResultType(), etUnknown);
+  EXPECT_THROW(Parser.AddExpression("1 / 0"), EZeroDivide);
   Parser.SetOptimize(false);
-  Parser.AddExpression("1 / 0");
+  Parser.AddExpression("1 % 0");
   EXPECT_THROW(Parser.RunEvaluationList(), EDivByZero);
 }
 
 TEST_F(ExpressionTest, RuntimeErrorsLeaveTheCompiledListUsable) {
   std::int32_t divisor = 0;
   Parser.DefineIntegerVariable("DIVISOR", &divisor);
-  Parser.AddExpression("A / DIVISOR");
+  Parser.AddExpression("A % DIVISOR");
   EXPECT_THROW(Parser.RunEvaluationList(), EDivByZero);
-  divisor = 7;
+  divisor = 5;
   Parser.RunEvaluationList();
-  EXPECT_EQ(Parser.CurrentValue(), "-1");
-  const char* const floats[] = {"F / G", "ZERO / G", "F * BIG"};
+  EXPECT_EQ(Parser.CurrentValue(), "3");
+  const char* const floats[] = {"F / G", "ZERO / G", "F * BIG", "A / 0", "BIG ^ 2", "(ZERO - 1) ^ 0.5", "ZERO ^ -1"};
   double g = 0;
   double zero = 0;
   double big = 1e308;
@@ -429,7 +504,7 @@ TEST_F(ExpressionTest, LongChainsOfOneOperatorCompileAndRunWithoutNesting) {
          return "SUBSTR(" + text + ", 99997, 5)";
        }(),
        "Smith"},
-      {"10 - 2 - 3", "11"},
+      {"10 - 2 - 3", "5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text.substr(0, 40));

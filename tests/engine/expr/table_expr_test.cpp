@@ -183,8 +183,8 @@ TEST_F(TableExpressionTest, FieldErrorsNameTheField) {
       {"MEHR", "Field \"MEHR\" is an invalid field type to base index on."},
       {"UPPER(MEHR)", "Field \"MEHR\" is an invalid field type to base index on."},
       {"NOFIELD + 1", "Index based on unknown field \"NOFIELD\"."},
-      {"-5", "Index based on unknown field \"-\"."},
-      {"NAME - FIRMA", "Index based on unknown field \"-\"."},
+      {"NAME * FIRMA", "Argument type mismatch: operator * cannot take character and character operands"},
+      {"-NAME", "Argument type mismatch: operator -@ cannot take a character operand"},
       {"UPPER", "Index based on unknown field \"UPPERCASE\"."},
   };
   for (const auto& c : cases) {
@@ -192,7 +192,7 @@ TEST_F(TableExpressionTest, FieldErrorsNameTheField) {
     try {
       parser.ParseExpression(c.Text);
       ADD_FAILURE() << "compiled";
-    } catch (const EDbfError& e) {
+    } catch (const std::runtime_error& e) {
       EXPECT_EQ(e.what(), c.Message);
     }
     EXPECT_EQ(parser.Expression(), "");

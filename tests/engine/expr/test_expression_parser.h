@@ -12,7 +12,8 @@
 #include "tests/engine/expr/expression_result_text.h"
 
 // A parser over the built-in words whose unknown-identifier hook records the names it is asked
-// for and raises, so tests see when the compiler falls back to it.
+// for and raises (answers nothing for an operator's name), so tests see when the compiler falls
+// back to it.
 class TTestExpressionParser : public TCustomExpressionParser {
  public:
   explicit TTestExpressionParser(bool CaseInsensitive = true, bool PartialMatch = false)
@@ -29,6 +30,9 @@ class TTestExpressionParser : public TCustomExpressionParser {
   TExprWord* DefineUnknownIdentifier(const std::string& AName) override {
     AskedFor.push_back(AName);
     if (OnUnknown) return OnUnknown(*this, AName);
+    // As a table's parser: an operator that fits none of its operands is no variable.
+    std::int32_t index;
+    if (WordsList().Search(AName, index) && WordsList().At(index)->IsOperator()) return nullptr;
     throw EParserException("unknown identifier " + AName);
   }
 
