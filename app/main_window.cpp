@@ -98,6 +98,8 @@ TMainForm::TMainForm(TDialogs& dialogs, const QString& programDir, const QString
   Dbf1 = std::make_unique<TDbfDataSet>();
   Dbf1->SetTableName("customers.dbf");
   Dbf1->SetTableLevel(4);
+  // Dates in filter expressions are written the German way.
+  Dbf1->SetDateFormat(*TDateFormat::FromPattern("DD.MM.YYYY"));
   Dbf1->OnFilterRecord = [this](TDataSet& dataSet, bool& accept) { Dbf1FilterRecord(dataSet, accept); };
   Dbf2 = std::make_unique<TDbfDataSet>();
   Dbf2->SetTableName("temp.dbf");

@@ -418,7 +418,8 @@ void TDbfDataSet::ClearCalcFields(TRecordBuffer buffer) {
 // Fetching.
 
 bool TDbfDataSet::AcceptRecord(TRecordBuffer buffer) {
-  return !FiltersRecords() || (FilterExpressionAccepts(RecordOf(buffer)) && FilterEventAccepts(buffer));
+  return !FiltersRecords() ||
+         (FilterExpressionAccepts(RecordOf(buffer), ReadInt32(buffer + kBookmarkOffset)) && FilterEventAccepts(buffer));
 }
 
 bool TDbfDataSet::FilterEventAccepts(TRecordBuffer buffer) {
@@ -461,7 +462,7 @@ TGetResult TDbfDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
     }
     // The expression decides on the bytes where they lie: a record it refuses is neither copied
     // nor calculated; the event sees only what it accepted.
-    bool acceptable = (FShowDeleted || image[0] != '*') && (!FiltersRecords() || FilterExpressionAccepts(image));
+    bool acceptable = (FShowDeleted || image[0] != '*') && (!FiltersRecords() || FilterExpressionAccepts(image, recNo));
     if (acceptable) {
       if (image != record) std::memcpy(record, image, static_cast<std::size_t>(FDbfFile->RecordSize()));
       WriteInt32(buffer + kBookmarkOffset, recNo);

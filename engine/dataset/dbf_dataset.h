@@ -9,6 +9,7 @@
 
 #include "engine/dataset/dbf_dataset_types.h"
 #include "engine/dataset/dbf_index_defs.h"
+#include "engine/expr/date_format.h"
 #include "engine/expr/expression_type.h"
 #include "engine/index/key_value.h"
 #include "engine/index/search_key_type.h"
@@ -89,6 +90,10 @@ class TDbfDataSet : public TDataSet {
   void SetExclusive(bool Value);
   bool ShowDeleted() const { return FShowDeleted; }
   void SetShowDeleted(bool Value);
+  // The date format of DTOC and CTOD in filter expressions (dBase's MM/DD/YY unless set); it
+  // applies from the next filter text or option change.
+  const TDateFormat& DateFormat() const { return FDateFormat; }
+  void SetDateFormat(const TDateFormat& Value) { FDateFormat = Value; }
   TDateTimeHandling DateTimeHandling() const { return FDateTimeHandling; }
   void SetDateTimeHandling(TDateTimeHandling Value) { FDateTimeHandling = Value; }
   bool DisableResyncOnPost() const { return FDisableResyncOnPost; }
@@ -275,7 +280,7 @@ class TDbfDataSet : public TDataSet {
   void ApplyRange(const char* Low, const char* High);
   std::unique_ptr<TDbfParser> MakeFilterParser(const std::string& Text) const;
   // Whether the filter expression accepts a record image (as stored in the table file).
-  bool FilterExpressionAccepts(const char* Record);
+  bool FilterExpressionAccepts(const char* Record, std::int32_t RecNo);
   // Whether the filter event accepts a record buffer the expression accepted.
   bool FilterEventAccepts(TRecordBuffer Buffer);
   bool FiltersRecords() const { return Filtered() || FFindRecordFilter; }
@@ -352,6 +357,7 @@ class TDbfDataSet : public TDataSet {
   std::int32_t FTableLevel = 4;
   bool FExclusive = false;
   bool FShowDeleted = false;
+  TDateFormat FDateFormat;
   bool FPosting = false;
   bool FDisableResyncOnPost = false;
   bool FInCopyFrom = false;

@@ -75,6 +75,7 @@ std::unique_ptr<TDbfParser> TDbfDataSet::MakeFilterParser(const std::string& Tex
   parser->SetRawStringFields(false);
   parser->SetPartialMatch((FFilterOptions & foNoPartialCompare) == 0);
   parser->SetCaseInsensitive((FFilterOptions & foCaseInsensitive) != 0);
+  parser->SetDateFormat(FDateFormat);
   parser->ParseExpression(Text);
   return parser;
 }
@@ -110,8 +111,9 @@ void TDbfDataSet::SetFilterOptionsValue(TFilterOptions Options) {
   if (Active() && Filtered()) Refresh();
 }
 
-bool TDbfDataSet::FilterExpressionAccepts(const char* Record) {
+bool TDbfDataSet::FilterExpressionAccepts(const char* Record, std::int32_t RecNo) {
   if (!FParser) return true;
+  FParser->SetRecNo(RecNo);
   const char* result = FParser->ExtractFromBuffer(reinterpret_cast<const std::uint8_t*>(Record));
   return FParser->GetResultType() == etBoolean && result != nullptr && *result != 0;
 }

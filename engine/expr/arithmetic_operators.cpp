@@ -196,7 +196,7 @@ void RegisterArithmeticWords(TExpressList& Words) {
   AddOperator(Words, "+", "DF", etDateTime, DateArithmetic<double, false, true>, kAddPrec);
   AddOperator(Words, "+", "ID", etDateTime, DateArithmetic<std::int32_t, false, false>, kAddPrec);
   AddOperator(Words, "+", "FD", etDateTime, DateArithmetic<double, false, false>, kAddPrec);
-  AddOperator(Words, "-", "SS", etString, TextSubtract, kAddPrec);
+  AddOperator(Words, "-", "SS", etString, TextSubtract, kAddPrec)->SetLengthRule(SumOfLengths);
   AddArithmeticFamily<TArith::Subtract>(Words, "-", kAddPrec);
   AddOperator(Words, "-", "DD", etFloat, DateDifference, kAddPrec);
   AddOperator(Words, "-", "DI", etDateTime, DateArithmetic<std::int32_t, true, true>, kAddPrec);
@@ -221,4 +221,10 @@ void RegisterConversionWords(TExpressList& Words) {
   AddConversion<F, I>(Words);
   AddConversion<L, I>(Words);
   AddConversion<F, L>(Words);
+}
+
+void RegisterArithmeticFunctions(TExpressList& Words) {
+  AddFunction(Words, "MOD", "II", -1, etInteger, Arithmetic<std::int32_t, std::int32_t, TArith::Modulo>);
+  AddFunction(Words, "MOD", "LL", -1, etLargeInt, Arithmetic<std::int64_t, std::int64_t, TArith::Modulo>);
+  AddFunction(Words, "MOD", "FF", -1, etFloat, Arithmetic<double, double, TArith::Modulo>);
 }

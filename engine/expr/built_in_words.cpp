@@ -8,7 +8,11 @@ TBuiltInWords::TBuiltInWords() {
   RegisterArithmeticWords(CommonWords);
   RegisterNumericComparisonWords(CommonWords);
   RegisterLogicalWords(CommonWords);
-  RegisterFunctionWords(CommonWords);
+  RegisterNumberFunctions(CommonWords);
+  RegisterArithmeticFunctions(CommonWords);
+  RegisterStringFunctions(CommonWords);
+  RegisterDateFunctions(CommonWords);
+  RegisterConditionalFunctions(CommonWords);
   RegisterStringComparisonWords(*this);
   RegisterConversionWords(Conversions);
 }

@@ -55,6 +55,7 @@ TExpressionType TCustomExpressionParser::GetResultType() const {
 }
 
 void TCustomExpressionParser::ClearExpressions() {
+  FFixedTextLength = -1;
   FCurrentRec = nullptr;
   FLastRec = nullptr;
   FRoot.reset();
@@ -142,6 +143,7 @@ void TCustomExpressionParser::CompileText(const std::string& Text) {
   if (FOptimize) FoldConstants(root);
   // The previous list, if any, goes with the previous root.
   FRoot.reset();
+  FFixedTextLength = ComputeFixedTextLength(root.get());
   FCurrentRec = nullptr;
   FLastRec = nullptr;
   FExpResultPos = FExpResult;

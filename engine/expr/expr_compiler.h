@@ -71,11 +71,16 @@ class TCustomExpressionParser {
   void SetDateFormat(const TDateFormat& Value) { FContext.DateFormat = Value; }
   // The record an expression is evaluated over, for DELETED, RECNO and RECCOUNT.
   TEvalContext& Context() { return FContext; }
+  // The length of a text value that every evaluation gives alike (from fixed-length fields,
+  // constants and functions of them), -1 when it varies or nothing is compiled.
+  std::int32_t FixedTextLength() const { return FFixedTextLength; }
   // First record of the evaluation list, nullptr when nothing is compiled.
   const TExpressionRec* CurrentRec() const { return FCurrentRec; }
 
  protected:
   void CompileText(const std::string& Text);
+  // The fixed length of a text variable's value, -1 when it varies between records.
+  virtual std::int32_t VariableTextLength(const TExprWord* Word) const { return Word->FixedLen(); }
   TExpressList& Words() { return FWordsList; }
 
  private:
@@ -104,6 +109,7 @@ class TCustomExpressionParser {
   void BindValuePointers(TExpressionRec* Root);
   void FoldConstants(std::unique_ptr<TExpressionRec>& Root);
   void FoldRec(std::unique_ptr<TExpressionRec>& Rec);
+  std::int32_t ComputeFixedTextLength(TExpressionRec* Root) const;
   void LinkEvaluationList(TExpressionRec* Root, TBufferRef Buffer, TEvalList& List);
   TBufferRef ResultBuffer();
 
@@ -120,6 +126,7 @@ class TCustomExpressionParser {
   std::int32_t FExpResultSize = 0;
   TExpressList FWordsList;
   TEvalContext FContext;
+  std::int32_t FFixedTextLength = -1;
   // Owns the records of the compiled expression; the evaluation list runs through them.
   std::unique_ptr<TExpressionRec> FRoot;
 };

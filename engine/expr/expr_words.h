@@ -179,6 +179,11 @@ class TComma : public TExprWord {
 
 // ---- functions and operators ------------------------------------------------------------
 
+// The length of a text function's value when it is the same for every record, from the fixed
+// lengths of its text arguments (-1 where not fixed; 0 for arguments of other kinds) and its
+// constant arguments; -1 when it varies.
+using TLengthRule = std::int32_t (*)(const TExpressionRec* Rec, const std::int32_t* ArgLengths);
+
 class TFunction : public TExprWord {
  public:
   // A function called with a bracketed argument list; AMinFuncArg -1 means all arguments.
@@ -198,12 +203,20 @@ class TFunction : public TExprWord {
   const std::string& TypeSpec() const override { return FTypeSpec; }
   const std::string& ShortName() const override { return FShortName; }
   bool IsFunction() const override { return true; }
+  // A function whose value changes between evaluations of the same arguments (the day, the
+  // record) is never computed while compiling.
+  bool CanVary() const override { return FCanVary; }
+  void SetCanVary(bool Value) { FCanVary = Value; }
+  TLengthRule LengthRule() const { return FLengthRule; }
+  void SetLengthRule(TLengthRule Value) { FLengthRule = Value; }
   std::int32_t OperPrec() const { return FOperPrec; }
 
  private:
   TFunction(std::string AName, TExprFunc AExprFunc);
 
   bool FIsOperator = false;
+  bool FCanVary = false;
+  TLengthRule FLengthRule = nullptr;
   std::int32_t FOperPrec = 0;
   std::int32_t FMinFunctionArg = 0;
   std::int32_t FMaxFunctionArg = 0;

@@ -50,9 +50,34 @@ constexpr char kLetter = std::is_same_v<T, double> ? 'F' : std::is_same_v<T, std
 template <class T>
 constexpr TExpressionType kKind = std::is_same_v<T, double> ? etFloat : std::is_same_v<T, std::int32_t> ? etInteger : etLargeInt;
 
-inline void AddOperator(TExpressList& Words, const char* Name, const char* TypeLetters, TExpressionType Result,
-                        TExprFunc Func, std::int32_t Prec) {
-  Words.Add(TFunction::CreateOper(Name, TypeLetters, Result, Func, Prec));
+// The value of an integer or float constant argument (a float truncated), when it is one.
+inline bool ConstantIntArg(const TExpressionRec* Rec, int Index, std::int32_t& Value) {
+  const TExpressionRec* argument = Rec->ArgList[Index].get();
+  if (argument == nullptr) return false;
+  if (const auto* integer = dynamic_cast<const TIntegerConstant*>(argument->ExprWord)) {
+    Value = integer->Value();
+    return true;
+  }
+  if (const auto* number = dynamic_cast<const TFloatConstant*>(argument->ExprWord)) {
+    if (!(number->Value() > -2147483648.0 && number->Value() < 2147483648.0)) return false;
+    Value = static_cast<std::int32_t>(number->Value());
+    return true;
+  }
+  return false;
+}
+
+// Length rules shared by several functions.
+inline std::int32_t SameLengthAsFirst(const TExpressionRec*, const std::int32_t* ArgLengths) { return ArgLengths[0]; }
+inline std::int32_t SumOfLengths(const TExpressionRec*, const std::int32_t* ArgLengths) {
+  return ArgLengths[0] < 0 || ArgLengths[1] < 0 ? -1 : ArgLengths[0] + ArgLengths[1];
+}
+
+inline TFunction* AddOperator(TExpressList& Words, const char* Name, const char* TypeLetters, TExpressionType Result,
+                              TExprFunc Func, std::int32_t Prec) {
+  auto word = TFunction::CreateOper(Name, TypeLetters, Result, Func, Prec);
+  TFunction* added = word.get();
+  Words.Add(std::move(word));
+  return added;
 }
 
 // A function called with brackets; MinArgs -1 means all of TypeLetters.

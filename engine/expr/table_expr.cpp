@@ -119,6 +119,9 @@ void TDbfParser::ParseExpression(const std::string& AExpression) {
 
 char* TDbfParser::ExtractFromBuffer(const std::uint8_t* Buffer) {
   if (FIsExpression) {
+    TEvalContext& context = Context();
+    context.Record = Buffer;
+    context.RecordCount = FDbfFile != nullptr ? FDbfFile->RecordCount() : 0;
     for (auto& [name, variable] : FFieldVarList) variable->Defer(Buffer);
     RunEvaluationList();
     return const_cast<char*>(ExpResult());

@@ -27,10 +27,16 @@ class TDbfParser : public TCustomExpressionParser {
   std::string GetCurrentExpression() const override { return FCurrentExpression; }
   TExpressionType GetResultType() const override;
   void ClearExpressions() override;
+  // Raw text fields have their stored width; translated ones are trimmed, so they vary.
+  std::int32_t VariableTextLength(const TExprWord* Word) const override {
+    return FRawStringFields ? Word->FixedLen() : -1;
+  }
 
   // Checks a compiled text before it is accepted; nothing to check here.
   virtual void ValidateParsedExpression(const std::string& AExpression);
   virtual void ParseExpression(const std::string& AExpression);
+  // The number of the record the next ExtractFromBuffer evaluates, for RECNO().
+  void SetRecNo(std::int32_t Value) { Context().RecNo = Value; }
   // Evaluates over one record image (deletion flag first). The answer is valid until the next
   // call, parse or clear; for a raw single string field it points into Buffer itself and must
   // only be read.

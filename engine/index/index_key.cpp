@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/messages/dbf_error.h"
+#include "engine/messages/expr_messages.h"
 #include "engine/messages/index_messages.h"
 #include "engine/messages/table_messages.h"
 #include "engine/table/byte_order.h"
@@ -38,6 +39,9 @@ bool IsZeroBcd(const std::uint8_t* Key) { return Key[0] == kBcdExponentBias && (
 
 void TDbfIndexParser::ParseExpression(const std::string& AExpression) {
   TDbfParser::ParseExpression(AExpression);
+  // dBase refuses a key whose length varies from record to record (TRIM(NAME)).
+  if (IsExpression() && GetResultType() == etString && FixedTextLength() < 0)
+    throw EDbfError(FormatExprMessage(kMsgIndexKeyLengthVaries, AExpression));
   std::int32_t length = TDbfParser::ResultLen();
   if (length < 0 && GetResultType() == etString && DbfFile() != nullptr) {
     std::vector<std::uint8_t> blank(static_cast<std::size_t>(std::max(DbfFile()->RecordSize(), 1)), ' ');

@@ -33,8 +33,13 @@ inline constexpr const char* kMsgFloatInvalidOperation = "Invalid floating point
 // STR's width and decimals are limited so that no argument can demand huge buffers.
 inline constexpr const char* kMsgStrArgumentTooLarge = "STR width or decimals %s is above 255";
 
+// Texts an expression makes are limited so that no argument can demand huge buffers.
+inline constexpr const char* kMsgTextTooLong = "%s() would make a text longer than 65535 characters";
+
 // Field binding of table expressions.
 inline constexpr const char* kMsgIndexUnknownField = "Index based on unknown field \"%s\".";
+inline constexpr const char* kMsgIndexKeyLengthVaries =
+    "The key expression \"%s\" gives texts of different lengths; an index key must have one length.";
 inline constexpr const char* kMsgIndexInvalidFieldType = "Field \"%s\" is an invalid field type to base index on.";
 
 inline std::string UnknownVariableMessage(const std::string& Name) {

@@ -1,11 +1,13 @@
 // Compiles and evaluates arbitrary expression texts against a small table held in memory.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/expr/date_format.h"
 #include "engine/expr/table_expr.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
@@ -30,13 +32,15 @@ struct TFuzzTable {
     Filled = EmptyRecord(Table);
     Set(0, ftString, std::string("M\xFCller-Smith"));
     Set(1, ftString, std::string("AB"));
-    Set(2, ftInteger, std::int32_t{-2147483647});
+    // Values as wide as the fields hold.
+    Set(2, ftInteger, std::int32_t{-99999999});
     Set(3, ftSmallint, std::int16_t{-5});
-    Set(4, ftLargeint, std::int64_t{-9000000000000000000LL});
+    Set(4, ftLargeint, std::int64_t{-999999999999999LL});
     Set(5, ftFloat, 12345.678);
     Set(6, ftDate, 45358.0);
     Set(7, ftBoolean, std::int16_t{1});
     Empty = EmptyRecord(Table);
+    Empty[0] = '*';
   }
 
   template <class T>
@@ -70,13 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     parser.SetPartialMatch((options & 2) != 0);
     parser.SetRawStringFields((options & 4) != 0);
     parser.SetOptimize((options & 8) != 0);
+    if ((options & 32) != 0) parser.SetDateFormat(*TDateFormat::FromPattern("DD.MM.YYYY"));
     parser.ParseExpression(text);
   } catch (const std::exception&) {
     return 0;
   }
+  std::int32_t recNo = 0;
   for (const std::vector<std::uint8_t>* record : {&fuzz.Filled, &fuzz.Empty, &fuzz.Filled}) {
     try {
+      parser.SetRecNo(++recNo);
       const char* result = parser.ExtractFromBuffer(record->data());
+      // A text said to have one length for every record has it.
+      const std::int32_t fixed = parser.FixedTextLength();
+      if (parser.IsExpression() && fixed >= 0 && std::strlen(result) != static_cast<std::size_t>(fixed)) __builtin_trap();
       // Touch the whole value the caller is promised.
       volatile char sink = 0;
       const std::int32_t length = parser.ResultLen();

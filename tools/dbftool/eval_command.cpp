@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/expr/convert_error.h"
+#include "engine/expr/date_format.h"
 #include "engine/expr/parser_exception.h"
 #include "engine/expr/table_expr.h"
 #include "engine/messages/dbf_error.h"
@@ -13,13 +14,20 @@
 #include "platform/os/code_pages.h"
 #include "platform/os/user_locale.h"
 #include "tools/dbftool/command.h"
+#include "tools/dbftool/expression_help.h"
 #include "tools/dbftool/message_text.h"
 #include "tools/dbftool/record_walk.h"
 
 namespace {
 
 constexpr const char* kEvalUsage =
-    "Usage: dbftool eval FILE EXPRESSION [--translated] [--case-sensitive] [--partial]\n";
+    "Usage: dbftool eval FILE EXPRESSION [--translated] [--case-sensitive] [--partial] [--date-format PATTERN]\n";
+
+constexpr const char* kEvalOptions =
+    "  --translated       read text fields in the ANSI code page, without trailing blanks\n"
+    "  --case-sensitive   compare texts respecting case\n"
+    "  --partial          = matches 'abc*', '*abc' and '*abc*'\n"
+    "  --date-format P    the order of DTOC and CTOD: MM/DD/YY (default), DD.MM.YYYY, YYYY-MM-DD ...\n\n";
 
 template <class T>
 T ValueAt(const char* Result) {
@@ -33,7 +41,9 @@ void PrintText(std::ostream& Out, std::uint32_t CodePage, std::string_view Text)
   Out << (utf8 ? std::string_view(*utf8) : Text);
 }
 
+// A blank date (day 0, as an empty date field reads) prints as nothing.
 void PrintDate(std::ostream& Out, double Value) {
+  if (Value == 0) return;
   const TDateParts parts = DecodeDateTime(Value);
   const bool midnight = parts.Hour == 0 && parts.Minute == 0 && parts.Second == 0;
   Out << (midnight ? DateToText(Value) : DateTimeToText(Value));
@@ -69,11 +79,31 @@ int RunEvalCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
   bool translated = false;
   bool caseSensitive = false;
   bool partial = false;
-  for (const std::string& arg : Args) {
-    if (arg == "--translated") translated = true;
-    else if (arg == "--case-sensitive") caseSensitive = true;
-    else if (arg == "--partial") partial = true;
-    else positional.push_back(arg);
+  TDateFormat dateFormat;
+  for (std::size_t i = 0; i < Args.size(); ++i) {
+    const std::string& arg = Args[i];
+    if (arg == "--help") {
+      Out << kEvalUsage << kEvalOptions;
+      PrintExpressionHelp(Out);
+      return 0;
+    }
+    if (arg == "--translated") {
+      translated = true;
+    } else if (arg == "--case-sensitive") {
+      caseSensitive = true;
+    } else if (arg == "--partial") {
+      partial = true;
+    } else if (arg == "--date-format") {
+      const std::optional<TDateFormat> format =
+          i + 1 < Args.size() ? TDateFormat::FromPattern(Args[++i]) : std::nullopt;
+      if (!format) {
+        Err << "dbftool eval: --date-format wants a pattern such as MM/DD/YY or DD.MM.YYYY\n";
+        return 2;
+      }
+      dateFormat = *format;
+    } else {
+      positional.push_back(arg);
+    }
   }
   if (positional.size() != 2) {
     Err << kEvalUsage;
@@ -110,6 +140,7 @@ int RunEvalCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
   parser.SetRawStringFields(!translated);
   parser.SetCaseInsensitive(!caseSensitive);
   parser.SetPartialMatch(partial);
+  parser.SetDateFormat(dateFormat);
   try {
     parser.ParseExpression(*expression);
   } catch (const EParserException& error) {
@@ -128,6 +159,7 @@ int RunEvalCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
   ForEachRecord(table, Err, [&](std::int32_t RecNo, const std::vector<std::uint8_t>& Record) {
     if (Record[0] == '*') return;
     try {
+      parser.SetRecNo(RecNo);
       const char* result = parser.ExtractFromBuffer(Record.data());
       PrintValue(Out, parser, result, textCodePage);
       Out << '\n';

@@ -8,6 +8,7 @@
 #include "engine/table/dbf_globals.h"
 #include "platform/os/code_pages.h"
 #include "tools/dbftool/command.h"
+#include "tools/dbftool/expression_help.h"
 #include "tools/dbftool/field_definition_text.h"
 
 namespace {
@@ -25,8 +26,10 @@ constexpr TDbfToolCommand kCommands[] = {
      "      on the one key field when there is one, else by walking (--partial: the last value begins\n"
      "      the field's text)",
      RunLocateCommand},
-    {"eval", "FILE EXPRESSION [--translated] [--case-sensitive] [--partial]",
-     "print the value of a dBase expression for every live record", RunEvalCommand},
+    {"eval", "FILE EXPRESSION [--translated] [--case-sensitive] [--partial] [--date-format PATTERN]",
+     "print the value of a dBase expression for every live record (eval --help: its options, the\n"
+     "      operators and the functions)",
+     RunEvalCommand},
     {"create", "FILE [--level 3|4|7|25] NAME:TYPE[:SIZE[:DECIMALS]] ...",
      "create a table (types: string memo boolean integer largeint float date datetime, or C N F L D M I)",
      RunCreateCommand},
@@ -82,7 +85,8 @@ void PrintHelp(std::ostream& Out) {
   Out << "\n  --codepage N\n      with any command: the code page of tables whose header names none (language driver 0);\n"
          "      without it a .cpg file beside the table decides, then a Clipper index (.ntx) beside it (the OEM\n"
          "      code page), then the ANSI code page\n";
-  Out << "\n  --help\n      show this help\n";
+  Out << "\n  --help\n      show this help\n\n";
+  PrintExpressionHelp(Out);
 }
 
 }  // namespace

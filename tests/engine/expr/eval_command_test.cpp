@@ -74,12 +74,19 @@ TEST_F(EvalCommandTest, PrintsOneLinePerLiveRecordInEachKindsForm) {
       {"\"UPPER(NAME) + '|'\" --translated", "M\xC3\x9CLLER|\nSMITH|\n"},
       {"'NUM * 2'", "84\n-10\n"},
       {"'AMT / 4'", "0.875\n0.025\n"},
-      {"BORN", "2024-03-07\n1899-12-30\n"},
-      {"\"DTOS(BORN)\"", "20240307\n18991230\n"},
+      {"BORN", "2024-03-07\n\n"},
+      {"\"DTOS(BORN)\"", "20240307\n        \n"},
+      {"\"BORN + 1\"", "2024-03-08\n1899-12-31\n"},
       {"OK", "T\nF\n"},
       {"\"NAME = 'sm*'\" --translated --partial", "F\nT\n"},
       {"\"NAME = 'sm*'\" --translated --partial --case-sensitive", "F\nF\n"},
       {"\"NAME = 'smith'\"", "F\nF\n"},
+      // the record's own number and the table's record count, the deleted third counted
+      {"\"STR(RECNO(), 2) + STR(RECCOUNT(), 2) + IIF(DELETED(), '*', ' ')\"", " 1 3 \n 2 3 \n"},
+      {"\"DTOC(BORN)\"", "03/07/24\n  /  /  \n"},
+      {"\"DTOC(BORN)\" --date-format DD.MM.YYYY", "07.03.2024\n  .  .    \n"},
+      {"\".NOT. EMPTY(BORN) .AND. YEAR(BORN) = 2024\"", "T\nF\n"},
+      {"\"LEFT(NAME, 3) + DTOS(BORN)\"", "M\xC3\xBCl20240307\nSmi        \n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Arguments);
@@ -87,6 +94,20 @@ TEST_F(EvalCommandTest, PrintsOneLinePerLiveRecordInEachKindsForm) {
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, c.Output);
   }
+}
+
+TEST_F(EvalCommandTest, HelpListsTheOperatorsAndFunctions) {
+  for (const char* command : {"eval --help", "--help"}) {
+    SCOPED_TRACE(command);
+    const TProcessResult run = RunProcess(ShellQuoted(BuiltTool("dbftool")) + " " + command);
+    EXPECT_EQ(run.Status, 0);
+    for (const char* part : {".AND.", "^ **", "$", "SUBSTR/SUBS(text, number [, number])", "IIF(logical, value, value)",
+                             "STR(number [, number [, number]])", "CTOD(text)", "DELETED()", "INLIST(value, value [, value ...])"})
+      EXPECT_NE(run.Out.find(part), std::string::npos) << part;
+  }
+  const TRun wrong = Eval("NAME --date-format DD.MM");
+  EXPECT_EQ(wrong.Status, 2);
+  EXPECT_NE(wrong.Err.find("--date-format"), std::string::npos);
 }
 
 TEST_F(EvalCommandTest, CompileErrorsGoToStandardErrorWithStatusOne) {
@@ -154,7 +175,7 @@ TEST_F(EvalCommandTest, NumbersFromTenToTheEighteenthAndLongChains) {
     std::string Output;
   } cases[] = {
       {"\"STR(1.0e20, 30, 2)\"", big + big},
-      {"\"STR(1.0e18)\"", "1E+18\n1E+18\n"},
+      {"\"STR(1.0e18)\"", "     1E+18\n     1E+18\n"},
       {"\"STR(AMT * 1.0e20, 12, 2)\"", std::string(5, ' ') + "3.5E+20\n" + std::string(7, ' ') + "1E+19\n"},
       {"\"" + chain + "NUM = 42\"", "T\nF\n"},
   };

@@ -39,6 +39,8 @@ TEST(EvaluationAllocationTest, RunningACompiledExpressionAllocatesNothing) {
       "STR(AMOUNT / 3, 12, 4) + STR(NUM)",
       "UPPER(NAME) = 'SMITH' AND LOWER(NAME) <> 'x'",
       "NAME = '*MIT*' OR NAME = 'sm*'",
+      "IIF(ROUND(AMOUNT, 1) > 3, LEFT(NAME, 3), RIGHT(NAME, 3)) + DTOC(BORN) + PADL(TRIM(NAME), 25)",
+      ".NOT. DELETED() .AND. YEAR(BORN) = 2024 .AND. 'mi' $ NAME .AND. -NUM < 0",
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);

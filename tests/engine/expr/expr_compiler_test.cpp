@@ -161,20 +161,20 @@ TEST_F(ExpressionTest, ValuesFollowPrecedenceGroupingAndTheBuiltInWords) {
       {"D # D + 1", etBoolean, "T"},
       // functions
       {"STR(3.14159, 8, 2)", etString, "    3.14"},
-      {"STR(98.765, 2, 1)", etString, "98"},
+      {"STR(98.765, 2, 1)", etString, "99"},
       {"STR(12.5, 6, 1)", etString, "  12.5"},
       {"STR(F, 6, 2)", etString, "  2.50"},
-      {"STR(1.0 / 3, 30, 25)", etString, "   0.3333333333333333150000000"},
-      {"STR(M42)", etString, "-42"},
+      {"STR(1.0 / 3, 30, 25)", etString, "   0.3333333333333333000000000"},
+      {"STR(M42)", etString, "       -42"},
       {"STR(42, 5)", etString, "   42"},
-      {"STR(42, 5, 2)", etString, "   42.00"},
-      {"STR(987, 2)", etString, "87"},
+      {"STR(42, 5, 2)", etString, "42.00"},
+      {"STR(987, 2)", etString, "**"},
       {"STR(M42, 3)", etString, "-42"},
       {"STR(42, 0)", etString, ""},
       {"STR(0 - F, 6, 1)", etString, "  -2.5"},
       {"STR(0.001 - 0.002, 6, 2)", etString, "  0.00"},
       {"STR(F, 0 - 5)", etString, ""},
-      {"STR(42, 5, 0 - 1)", etString, "   42."},
+      {"STR(42, 5, 0 - 1)", etString, "   42"},
       {"STR(F * 2, 255)", etString, std::string(254, ' ') + "5"},
       {"DTOS(D)", etString, "20240307"},
       {"SUBSTR('ABCDEF', 2, 3)", etString, "BCD"},
@@ -203,12 +203,6 @@ TEST_F(ExpressionTest, ValuesFollowPrecedenceGroupingAndTheBuiltInWords) {
   }
 }
 
-TEST_F(ExpressionTest, StrOfAFloatWithoutWidthIsOneDigitForTwoAndAHalf) {
-  const std::string value = Parser.Value("STR(2.5)");
-  ASSERT_EQ(value.size(), 1u);
-  EXPECT_TRUE(value == "2" || value == "3") << value;
-}
-
 TEST_F(ExpressionTest, CompileErrorsCarryTheirMessages) {
   const struct {
     const char* Text;
@@ -218,7 +212,7 @@ TEST_F(ExpressionTest, CompileErrorsCarryTheirMessages) {
       {"1 2", "Missing operator between '1' and '2'"},
       {"UPPER(NAME, NAME)", "Function or operand has too many arguments"},
       {"STR(1, 2, 3, 4, 5, 6, 7)", "Function or operand has too many arguments"},
-      {"SUBSTR(NAME, 1)", "Function or operand has too few arguments"},
+      {"SUBSTR(NAME)", "Function or operand has too few arguments"},
       {"UPPER()", "Function or operand has too few arguments"},
       {"STR('a')", "Argument type mismatch: argument 1 of STR() is character, numeric expected"},
       {"UPPER(1)", "Argument type mismatch: argument 1 of UPPERCASE() is numeric, character expected"},
@@ -354,7 +348,7 @@ TEST_F(ExpressionTest, ConstantSubtreesFoldOnlyWhenOptimizing) {
   } cases[] = {
       {"1 + 2", true, 1, "3"},
       {"1 + 2", false, 1, "+"},
-      {"STR(5)", true, 1, "5"},
+      {"STR(5)", true, 1, "         5"},
       {"'a' + 'b'", true, 1, "ab"},
       {"NAME + 'a' + 'b'", true, 3, "NAME"},
       {"'a' + 'b' + NAME", true, 2, "ab"},
@@ -373,7 +367,7 @@ TEST_F(ExpressionTest, ConstantSubtreesFoldOnlyWhenOptimizing) {
   }
   Parser.ClearExpressions();
   Parser.SetOptimize(true);
-  Parser.AddExpression("'x' + STR(5)");
+  Parser.AddExpression("'x' + STR(5, 1)");
   const auto* folded = dynamic_cast<const TStringConstant*>(Parser.CurrentRec()->ExprWord);
   ASSERT_NE(folded, nullptr);
   EXPECT_EQ(folded->Value(), "x5");
@@ -525,13 +519,14 @@ TEST_F(ExpressionTest, StrBeyondEighteenDigitsUsesAnExponentFormThatFitsTheWidth
     std::string Value;
   } cases[] = {
       {"STR(1.0e20, 30, 2)", std::string(25, ' ') + "1E+20"},
-      {"STR(1.0e18)", "1E+18"},
+      {"STR(1.0e18)", "     1E+18"},
       {"STR(1.2345678901234567e20, 30)", std::string(8, ' ') + "1.2345678901234567E+20"},
       {"STR(1.2345678901234567e20, 10, 4)", "1.2346E+20"},
       {"STR(0 - 1.5e300, 8)", " -2E+300"},
       {"STR(9.99e18, 5)", "1E+19"},
       {"STR(1.0e20, 4)", "****"},
-      {"STR(99999999999999984.0, 20)", "   99999999999999984"},
+      // the shortest digits that read back as the same double, then zeros
+      {"STR(99999999999999984.0, 20)", "   99999999999999980"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);

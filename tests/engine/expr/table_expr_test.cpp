@@ -153,7 +153,9 @@ TEST_F(TableExpressionTest, EmptyFieldsReadAsZeroFalseAndDayZero) {
   EXPECT_EQ(Value(parser, "AMOUNT"), "0");
   EXPECT_EQ(Value(parser, "OK"), "F");
   EXPECT_EQ(Value(parser, "BORN"), "0");
-  EXPECT_EQ(Value(parser, "DTOS(BORN)"), "18991230");
+  // dBase shows a blank date as blanks, in keys too.
+  EXPECT_EQ(Value(parser, "DTOS(BORN)"), "        ");
+  EXPECT_EQ(Value(parser, "EMPTY(BORN)"), "T");
   EXPECT_EQ(Value(parser, "NAME"), std::string(30, ' '));
 }
 
