@@ -381,6 +381,10 @@ bool TIndexFile::ReadBlocksAhead(std::int32_t PageNo, std::uint8_t* Buffer) {
 
 std::int64_t TIndexFile::KnownEnd() const { return std::max(CachedSize(), FHeldBackEnd); }
 
+std::int64_t TIndexFile::MostEntries() const {
+  return (KnownEnd() / FGeometry->BlockSize + 1) * std::max(HeaderView().MaxKeys(), 1);
+}
+
 bool TIndexFile::HoldsWritesBack() const {
   // Others read a shared file, so its blocks never wait.
   return FWriteBehind && !NeedLocks();
@@ -1254,9 +1258,10 @@ void TIndexFile::InsertInRecordOrder(std::int32_t RecNo, const std::uint8_t* Key
     if (splits > 2 * kMaxDepth) Damaged("tree does not settle");
     // The entry goes before the first equal key of a later record, which may lie leaves away.
     Seek(key, kSeekFirstNotBelow, false);
-    for (;;) {
+    for (std::int64_t steps = 0;; ++steps) {
       const std::uint8_t* at = CurrentKey();
       if (at == nullptr || CompareKeys(key, at) != 0 || PhysicalRecNo() > RecNo || !StepForward()) break;
+      if (steps > MostEntries()) Damaged("nodes linked in more than once");
     }
     // The nodes of the path that are full split first, from the top, and the place is sought again.
     auto& chain = Current().Chain;
@@ -1324,7 +1329,8 @@ void TIndexFile::RemoveChildPointer(std::size_t Level) {
 bool TIndexFile::FindRecordEntry(const std::uint8_t* Key, std::int32_t RecNo) {
   std::memcpy(FPrevKeyBuffer.data(), Key, static_cast<std::size_t>(KeyLen()));
   if (Seek(FPrevKeyBuffer.data(), kSeekFirstNotBelow, false) != 0) return false;
-  for (;;) {
+  for (std::int64_t steps = 0;; ++steps) {
+    if (steps > MostEntries()) Damaged("nodes linked in more than once");
     TIndexPage& leaf = Current().Chain.back();
     const TNodeView node = View(leaf);
     if (leaf.EntryNo < 0 || leaf.EntryNo >= node.Count()) return false;
@@ -1341,8 +1347,11 @@ bool TIndexFile::WalkToRecord(std::int32_t RecNo, const std::uint8_t* Key) {
   }
   LoadNode(0, HeaderView().RootPage());
   DescendEdge(0, true);
-  for (bool more = CurrentKey() != nullptr || StepForward(); more; more = StepForward())
+  std::int64_t steps = 0;
+  for (bool more = CurrentKey() != nullptr || StepForward(); more; more = StepForward()) {
     if (PhysicalRecNo() == RecNo && (Key == nullptr || CompareKeys(Key, CurrentKey()) == 0)) return true;
+    if (++steps > MostEntries()) Damaged("nodes linked in more than once");
+  }
   return false;
 }
 

@@ -236,6 +236,9 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // The file's end as far as its pages go: the size last known, or past it the last page handed
   // out while writes are held back (it reaches the file with the held blocks).
   std::int64_t KnownEnd() const;
+  // More entries than the file's blocks can hold: a walk that steps further passes nodes that
+  // damage links in more than once (and could take forever).
+  std::int64_t MostEntries() const;
   // A write failed while blocks were written through: nothing more is written until the reset.
   bool WritesStopped() const;
   // Count blocks of consecutive pages, to the file alone, past the cache; false when the write

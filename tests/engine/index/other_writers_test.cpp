@@ -488,3 +488,35 @@ TEST(OtherWriters, AWritersTreeOfTagNamesStaysTrueWhenTagsComeAndGo) {
   EXPECT_EQ(inOrder, (std::vector<std::string>{"AAA", "BETRAG", "DATUM", "FIRMA", "KUNDENNR", "NAME_U", "PLZ", "ZZZ"}));
   EXPECT_EQ(count, 8);
 }
+
+TEST(OtherWriters, ASearchThroughATagWhoseNodesAreLinkedInManyTimesEndsAsDamage) {
+  TSmallTable t;
+  t.Append(Key(3), 1);
+  // An NDX whose thirty branches each lead twice to the next one: 2^30 paths to its one leaf,
+  // which holds another key than the record's.
+  const int depth = 30;
+  const std::int32_t entrySize = 20;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(512 * (depth + 2)), 0);
+  WriteLE32(bytes.data() + tag_header::kRootPage, 1);
+  WriteLE32(bytes.data() + tag_header::kPageCounter, static_cast<std::uint32_t>(depth + 2));
+  bytes[tag_header::kKeyType] = 'C';
+  WriteLE16(bytes.data() + tag_header::kKeyLen, 12);
+  WriteLE16(bytes.data() + tag_header::kMaxKeys, 25);
+  WriteLE16(bytes.data() + tag_header::kEntrySize, entrySize);
+  std::memcpy(bytes.data() + tag_header::kExpression, "NAME", 4);
+  const std::string key = Key(1) + "      ";
+  for (int page = 1; page <= depth + 1; ++page) {
+    std::uint8_t* node = bytes.data() + 512 * page;
+    WriteLE32(node, 1);
+    if (page <= depth) {
+      WriteLE32(node + 4, static_cast<std::uint32_t>(page + 1));
+      WriteLE32(node + 4 + entrySize, static_cast<std::uint32_t>(page + 1));
+    } else {
+      WriteLE32(node + 8, 1);
+    }
+    std::memcpy(node + 12, key.data(), 12);
+  }
+  WriteFileBytes(t.Folder.File("LOOP.NDX"), bytes);
+  ASSERT_NE(OpenIndex(t.Table, "LOOP.NDX", "", {}, false), nullptr);
+  EXPECT_THROW(EditRecord(t.Table, 1, t.Record(Key(5), 1)), EDbfError);
+}
