@@ -254,6 +254,13 @@ void TDbfDataSet::InternalOpen() {
   FieldDefs().SetUpdated(true);
   if (DefaultFields()) CreateFields();
   BindFields(true);
+  // Visual FoxPro's binary text (flag 0x04: NOCPTRANS) is kept as stored, in no code page.
+  for (std::int32_t i = 0; i < FieldCount(); ++i) {
+    TField& field = Fields(i);
+    if (field.FieldNo() > 0 && field.FieldNo() <= FDbfFile->FieldDefs().Count() &&
+        FDbfFile->FieldDefs().GetItem(field.FieldNo() - 1)->IsBinary())
+      field.SetTransliterate(false);
+  }
 
   // 7. One memo stream slot per field.
   FBlobStreams.clear();

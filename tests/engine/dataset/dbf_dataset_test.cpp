@@ -773,3 +773,42 @@ TEST(DbfDataSetTest, AMemoIsReadOnceUntilEditingAsksForItAgain) {
   EXPECT_EQ("HELLO", ds.FieldByName("NOTE").AsString());
   ds.Cancel();
 }
+
+// A Visual FoxPro character field marked binary (NOCPTRANS) keeps its bytes as stored, both ways;
+// its neighbour in the table's code page (850 here) is translated as ever.
+TEST(DbfDataSetTest, BinaryFoxProTextIsNotTranslated) {
+  UseGermanLocale();
+  TTempFolder folder;
+  std::string header(32, '\0');
+  header[0] = 0x30;
+  header[29] = 0x02;  // code page 850
+  const int headerSize = 32 + 2 * 32 + 1 + 263;
+  header[8] = static_cast<char>(headerSize & 0xFF);
+  header[9] = static_cast<char>(headerSize >> 8);
+  header[10] = 11;
+  header[4] = 1;
+  auto descriptor = [](const char* name, int offset, char flags) {
+    std::string d(32, '\0');
+    std::memcpy(d.data(), name, std::strlen(name));
+    d[11] = 'C';
+    d[12] = static_cast<char>(offset);
+    d[16] = 5;
+    d[18] = flags;
+    return d;
+  };
+  const std::string bytes = header + descriptor("NAME", 1, 0) + descriptor("RAW", 6, 0x04) + "\r" +
+                            std::string(263, '\0') + " \x81    \x81    " + "\x1A";
+  std::ofstream(folder.File("bin.dbf"), std::ios::binary) << bytes;
+  TDbfDataSet ds;
+  PointAt(ds, folder, "bin.dbf");
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "\xFC");  // ü
+  EXPECT_EQ(ds.FieldByName("RAW").AsString(), "\x81");
+  ds.Edit();
+  ds.FieldByName("RAW").SetAsString("\xFC\x01");
+  ds.FieldByName("NAME").SetAsString("\xC4");  // Ä
+  ds.Post();
+  ds.Close();
+  const std::string stored = ReadFileBytes(folder.File("bin.dbf")).substr(headerSize, 11);
+  EXPECT_EQ(stored, std::string(" \x8E    \xFC\x01   "));
+}
