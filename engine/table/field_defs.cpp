@@ -92,7 +92,12 @@ void TDbfFieldDef::SetStoredSize(std::int32_t Value) {
     FSize = Value;
     FStoredSize = -1;
   }
-  if (number && Value > kWidestNumber) FStoredNumberWidth = Value;
+  if (number && Value > kWidestNumber) {
+    FStoredNumberWidth = Value;
+    // More digits than a 64-bit integer holds: read as a floating-point number, which keeps
+    // their magnitude, rather than as an integer that cannot take them.
+    if (FFieldType == ftLargeint) FFieldType = ftFloat;
+  }
 }
 
 void TDbfFieldDef::SetPrecision(std::int32_t Value) {

@@ -62,6 +62,7 @@ TEST(ForeignFiles, StoredSizesPlaceEveryField) {
   EXPECT_EQ(table.FieldDefs().GetItem(0)->Precision(), 15);
   EXPECT_EQ(table.FieldDefs().GetItem(2)->Size(), 30);
   EXPECT_EQ(table.FieldDefs().GetItem(2)->Precision(), 10);
+  EXPECT_EQ(table.FieldDefs().GetItem(0)->FieldType(), ftFloat);
   std::vector<std::uint8_t> record = ReadRecord(table, 1);
   EXPECT_DOUBLE_EQ(Number(table, 0, record), 1.5);
   EXPECT_EQ(Text(table, 1, record), "M\xFCller");
@@ -231,4 +232,22 @@ TEST(ForeignFiles, FoxProMemoFieldsFitTheirVersion) {
     EXPECT_EQ(bytes[0], c.Version) << c.Size;
     EXPECT_EQ(bytes[32 + 32 + 16], c.Expected) << c.Size;
   }
+}
+
+// An integer field wider than the engine's own (N(24,0)) may hold more digits than a 64-bit
+// integer: it reads as a floating-point number of the same magnitude, never as 0.
+TEST(ForeignFiles, IntegersWiderThanTwentyDigitsKeepTheirMagnitude) {
+  TTempFolder folder;
+  const std::string name = folder.File("wideint.dbf");
+  WriteFileBytes(name, TableBytes(0x03, 0x57, {{"BIG", 'N', 24}, {"SMALL", 'N', 20}},
+                                  {"123456789012345678901234" + Right("12345", 20)}));
+  TDbfFile table;
+  OpenTable(table, name, pfReadOnly);
+  EXPECT_EQ(table.FieldDefs().GetItem(0)->FieldType(), ftFloat);
+  EXPECT_EQ(table.FieldDefs().GetItem(1)->FieldType(), ftLargeint);
+  const std::vector<std::uint8_t> record = ReadRecord(table, 1);
+  EXPECT_DOUBLE_EQ(Number(table, 0, record), 1.23456789012345678901234e23);
+  std::int64_t small = 0;
+  EXPECT_TRUE(table.GetFieldData(1, ftLargeint, record.data(), &small, true));
+  EXPECT_EQ(small, 12345);
 }
