@@ -78,6 +78,22 @@ void BM_PelmarinFilter(benchmark::State& State) {
 }
 BENCHMARK(BM_PelmarinFilter);
 
+// The same filter as dBase programs write it: their spellings, a record function and a
+// function of the number.
+void BM_PelmarinDbaseFilter(benchmark::State& State) {
+  TBenchData& data = Data();
+  TDbfParser parser(&data.Table);
+  parser.SetRawStringFields(false);
+  parser.ParseExpression(".NOT. DELETED() .AND. UPPER(NAME) = 'SMITH' .AND. -NUM < -500");
+  for (auto _ : State) {
+    int matches = 0;
+    for (int i = 0; i < kRecords; ++i) matches += *parser.ExtractFromBuffer(data.Record(i)) != 0;
+    benchmark::DoNotOptimize(matches);
+  }
+  State.SetItemsProcessed(State.iterations() * kRecords);
+}
+BENCHMARK(BM_PelmarinDbaseFilter);
+
 void BM_SqliteFilter(benchmark::State& State) {
   TBenchData& data = Data();
   sqlite3_stmt* query = nullptr;

@@ -16,15 +16,6 @@ TDynamicType::TDynamicType(std::unique_ptr<char[]>* Storage, char** DestMem, cha
                            std::int32_t* ASize)
     : FStorage(Storage), FMemory(DestMem), FMemoryPos(DestPos), FSize(ASize) {}
 
-std::int32_t TDynamicType::Used() const { return static_cast<std::int32_t>(*FMemoryPos - *FMemory); }
-
-void TDynamicType::Rewind() { *FMemoryPos = *FMemory; }
-
-void TDynamicType::AssureSpace(std::int64_t ASize) {
-  const std::int64_t needed = static_cast<std::int64_t>(Used()) + ASize;
-  if (needed > *FSize) Resize(needed, false);
-}
-
 void TDynamicType::Resize(std::int64_t NewSize, bool Exact) {
   if (NewSize < 0) NewSize = 0;
   if (!Exact) NewSize = (NewSize / 32) * 32 + 32;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 // A write cursor over a value buffer that belongs to someone else (an argument slot of a parent
@@ -15,11 +16,14 @@ class TDynamicType {
   std::int32_t* Size() const { return FSize; }
 
   // Characters written since the start of the buffer.
-  std::int32_t Used() const;
+  std::int32_t Used() const { return static_cast<std::int32_t>(*FMemoryPos - *FMemory); }
 
-  void Rewind();
+  void Rewind() { *FMemoryPos = *FMemory; }
   // Makes room for ASize more characters after the position.
-  void AssureSpace(std::int64_t ASize);
+  void AssureSpace(std::int64_t ASize) {
+    const std::int64_t needed = static_cast<std::int64_t>(Used()) + ASize;
+    if (needed > *FSize) Resize(needed, false);
+  }
   // Replaces the buffer by one of NewSize characters (rounded up past the next multiple of 32
   // unless Exact), keeping the content that fits and the position.
   void Resize(std::int64_t NewSize, bool Exact);
@@ -27,6 +31,13 @@ class TDynamicType {
   void Append(const char* Source, std::int64_t Length);
   // Writes Length bytes at the position without moving it (numbers, dates, Booleans).
   void Write(const void* Source, std::int32_t Length);
+  // Write of a size known when compiling, which every evaluation of a number, date or logical
+  // value takes: no call for the copy.
+  template <std::size_t Length>
+  void WriteFixed(const void* Source) {
+    AssureSpace(static_cast<std::int64_t>(Length));
+    std::memcpy(*FMemoryPos, Source, Length);
+  }
 
  private:
   std::unique_ptr<char[]>* FStorage;

@@ -20,12 +20,12 @@ inline bool BooleanArg(const TExpressionRec* Rec, int Index) { return Rec->Args[
 
 template <class T>
 void WriteValue(TExpressionRec* Rec, T Value) {
-  Rec->Res->Write(&Value, sizeof Value);
+  Rec->Res->WriteFixed<sizeof Value>(&Value);
 }
 
 inline void WriteBoolean(TExpressionRec* Rec, bool Value) {
   const char byte = Value ? 1 : 0;
-  Rec->Res->Write(&byte, 1);
+  Rec->Res->WriteFixed<1>(&byte);
 }
 
 inline std::uint32_t TextCodePageOf(const TExpressionRec* Rec) {

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-void PushInteger(TExpressionRec* Rec) { Rec->Res->Write(Rec->Args[0], 4); }
+void PushInteger(TExpressionRec* Rec) { Rec->Res->WriteFixed<4>(Rec->Args[0]); }
 
-void PushLargeInt(TExpressionRec* Rec) { Rec->Res->Write(Rec->Args[0], 8); }
+void PushLargeInt(TExpressionRec* Rec) { Rec->Res->WriteFixed<8>(Rec->Args[0]); }
 
-void PushFloat(TExpressionRec* Rec) { Rec->Res->Write(Rec->Args[0], 8); }
+void PushFloat(TExpressionRec* Rec) { Rec->Res->WriteFixed<8>(Rec->Args[0]); }
 
-void PushDateTime(TExpressionRec* Rec) { Rec->Res->Write(Rec->Args[0], 8); }
+void PushDateTime(TExpressionRec* Rec) { Rec->Res->WriteFixed<8>(Rec->Args[0]); }
 
-void PushBoolean(TExpressionRec* Rec) { Rec->Res->Write(Rec->Args[0], 1); }
+void PushBoolean(TExpressionRec* Rec) { Rec->Res->WriteFixed<1>(Rec->Args[0]); }
 
 void PushStringConstant(TExpressionRec* Rec) {
   const char* text = Rec->Args[0];

@@ -76,6 +76,11 @@ TEST(DatasetLocateTest, FilterExpressionSelectsWhatAWalkSelects) {
       {"NAME >= 'M' AND NAME < 'N'", [](const TCustomer& c) { return c.Name[0] == 'M' || c.Name[0] == 'm'; }},
       {"NAME < 'Mz'", [](const TCustomer& c) { return std::string("AaBbMm").find(c.Name[0]) != std::string::npos; }},
       {"ORT > 'Berlin' AND ORT <= 'K\xF6ln'", [](const TCustomer& c) { return c.Town == "Bonn" || c.Town == "K\xF6ln"; }},
+      // dBase's own spellings and precedence; RECNO() is the record's number in the table.
+      {".NOT. NR > 10 .AND. 'n' $ ORT", [](const TCustomer& c) { return c.Number <= 10 && c.Town.find('n') != std::string::npos; }},
+      {"NR % 2 = 0 .AND. -NR < -10 .OR. NR = 5", [](const TCustomer& c) { return (c.Number % 2 == 0 && c.Number > 10) || c.Number == 5; }},
+      {"RECNO() <= 3", [](const TCustomer& c) { return c.Number == 17 || c.Number == 3 || c.Number == 42; }},
+      {"LEN(TRIM(ORT)) = 4 .AND. !EMPTY(ORT)", [](const TCustomer& c) { return c.Town.size() == 4; }},
   };
   for (const std::string order : {"", "BYNAME"}) {
     ds.SetIndexName(order);

@@ -312,3 +312,63 @@ TEST_F(TableExpressionTest, AndOrGiveTheirValueWhetherOrNotTheSecondOperandRuns)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TableFieldsNamedLikeFunctions, AreFieldsWithoutBracketsAndFunctionsWithThem) {
+  TDbfFile table;
+  CreateMemoryTable(table, [](TDbfFieldDefs& defs) {
+    defs.Add("DATE", ftDate);
+    defs.Add("YEAR", ftInteger);
+    defs.Add("LEFT", ftString, 5);
+  });
+  std::vector<std::uint8_t> record = EmptyRecord(table);
+  const double date = *TryEncodeDate(2024, 3, 7);
+  const std::int32_t year = 2023;
+  table.SetFieldData(0, ftDate, &date, record.data(), false);
+  table.SetFieldData(1, ftInteger, &year, record.data(), false);
+  table.SetFieldData(2, ftString, "abc", record.data(), false);
+  TDbfParser parser(&table);
+  const struct {
+    const char* Text;
+    std::string Value;
+  } cases[] = {
+      {"DTOS(DATE)", "20240307"}, {"YEAR(DATE) - YEAR", "1"}, {"LEFT(LEFT, 2)", "ab"},
+      {"DATE + 1 > DATE", "T"},   {"YEAR + 1", "2024"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    parser.ParseExpression(c.Text);
+    const char* result = parser.ExtractFromBuffer(record.data());
+    EXPECT_EQ(ExpressionResultText(parser.ResultType(), result, parser.ResultLen(), 10), c.Value);
+  }
+}
+
+TEST(TableRecordFunctions, DeletedRecnoAndRecCountComeFromTheRecordEvaluated) {
+  TDbfFile table;
+  CreateMemoryTable(table, [](TDbfFieldDefs& defs) { defs.Add("NAME", ftString, 5); });
+  std::vector<std::uint8_t> record = EmptyRecord(table);
+  TDbfParser parser(&table);
+  parser.ParseExpression("IIF(DELETED(), 'D', 'L') + STR(RECNO(), 3) + STR(RECCOUNT(), 2)");
+  parser.SetRecNo(7);
+  EXPECT_EQ(std::string(parser.ExtractFromBuffer(record.data())), "L  7 0");
+  record[0] = '*';
+  parser.SetRecNo(8);
+  EXPECT_EQ(std::string(parser.ExtractFromBuffer(record.data())), "D  8 0");
+}
+
+TEST(TableDateFormat, DtocAndCtodFollowTheParsersFormat) {
+  TDbfFile table;
+  CreateMemoryTable(table, [](TDbfFieldDefs& defs) { defs.Add("BORN", ftDate); });
+  std::vector<std::uint8_t> record = EmptyRecord(table);
+  const double born = *TryEncodeDate(2024, 3, 7);
+  table.SetFieldData(0, ftDate, &born, record.data(), false);
+  TDbfParser parser(&table);
+  parser.ParseExpression("BORN = CTOD('03/07/2024')");
+  EXPECT_EQ(*parser.ExtractFromBuffer(record.data()), 1);
+  parser.SetDateFormat(*TDateFormat::FromPattern("DD.MM.YYYY"));
+  parser.ParseExpression("DTOC(BORN) + '|' + DTOC(CTOD('07.03.2024'))");
+  EXPECT_EQ(std::string(parser.ExtractFromBuffer(record.data())), "07.03.2024|07.03.2024");
+}
+
+}  // namespace
