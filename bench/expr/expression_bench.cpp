@@ -64,11 +64,12 @@ TBenchData& Data() {
   return data;
 }
 
-void BM_PelmarinFilter(benchmark::State& State) {
+// Evaluates a filter over every record, text fields translated as the dataset reads them.
+void RunFilter(benchmark::State& State, const char* Text) {
   TBenchData& data = Data();
   TDbfParser parser(&data.Table);
   parser.SetRawStringFields(false);
-  parser.ParseExpression("UPPER(NAME) = 'SMITH' AND NUM > 500");
+  parser.ParseExpression(Text);
   for (auto _ : State) {
     int matches = 0;
     for (int i = 0; i < kRecords; ++i) matches += *parser.ExtractFromBuffer(data.Record(i)) != 0;
@@ -76,21 +77,14 @@ void BM_PelmarinFilter(benchmark::State& State) {
   }
   State.SetItemsProcessed(State.iterations() * kRecords);
 }
+
+void BM_PelmarinFilter(benchmark::State& State) { RunFilter(State, "UPPER(NAME) = 'SMITH' AND NUM > 500"); }
 BENCHMARK(BM_PelmarinFilter);
 
 // The same filter as dBase programs write it: their spellings, a record function and a
 // function of the number.
 void BM_PelmarinDbaseFilter(benchmark::State& State) {
-  TBenchData& data = Data();
-  TDbfParser parser(&data.Table);
-  parser.SetRawStringFields(false);
-  parser.ParseExpression(".NOT. DELETED() .AND. UPPER(NAME) = 'SMITH' .AND. -NUM < -500");
-  for (auto _ : State) {
-    int matches = 0;
-    for (int i = 0; i < kRecords; ++i) matches += *parser.ExtractFromBuffer(data.Record(i)) != 0;
-    benchmark::DoNotOptimize(matches);
-  }
-  State.SetItemsProcessed(State.iterations() * kRecords);
+  RunFilter(State, ".NOT. DELETED() .AND. UPPER(NAME) = 'SMITH' .AND. -NUM < -500");
 }
 BENCHMARK(BM_PelmarinDbaseFilter);
 
