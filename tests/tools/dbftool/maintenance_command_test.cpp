@@ -198,6 +198,13 @@ TEST(DbftoolMaintenance, WideNumbersKeepTheirWidthAndDigits) {
   EXPECT_NE(copyInfo.find(widths), std::string::npos) << copyInfo;
   EXPECT_NE(copyInfo.find(" 50 3\n"), std::string::npos) << copyInfo;
   EXPECT_EQ(Dbftool("dump " + ShellQuoted(copy)).Out, values);
+  // dbfread reads the copy's numbers as the source's, as far as its doubles go.
+  if (!OraclePython().empty()) {
+    const std::string dbfread = "import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1]): print(list(r.values()))\n";
+    const std::string sourceRead = RunProcess(OraclePython() + " -c " + ShellQuoted(dbfread) + " " + ShellQuoted(source)).Out;
+    EXPECT_NE(sourceRead.find("12.345"), std::string::npos) << sourceRead;
+    EXPECT_EQ(RunProcess(OraclePython() + " -c " + ShellQuoted(dbfread) + " " + ShellQuoted(copy)).Out, sourceRead);
+  }
 
   const TProcessResult restructured = Dbftool("restructure " + ShellQuoted(source) + " VAL AMT F50 NAME EXTRA:C:2");
   ASSERT_EQ(restructured.Status, 0) << restructured.Out;
