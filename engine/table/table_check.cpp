@@ -58,8 +58,10 @@ void CheckMemos(TDbfFile& Table, std::vector<std::string>& Damage) {
       std::int32_t block = 0;
       if (!Table.GetFieldData(i, ftInteger, record.data(), &block, true) || block <= 0) continue;
       if (block < firstData || block >= blocks) {
-        Damage.push_back(Where(recNo, field->FieldName()) + ": memo block " + std::to_string(block) +
-                         " lies outside the memo file (" + std::to_string(blocks) + " blocks)");
+        const std::string place = block < firstData ? " lies in the memo file's header (blocks 0 to " +
+                                                          std::to_string(firstData - 1) + ")"
+                                                    : " lies outside the memo file (" + std::to_string(blocks) + " blocks)";
+        Damage.push_back(Where(recNo, field->FieldName()) + ": memo block " + std::to_string(block) + place);
         continue;
       }
       const std::int64_t length = memo->ChainBlocks(block);

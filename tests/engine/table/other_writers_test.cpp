@@ -302,3 +302,18 @@ TEST(OtherWriters, AVarcharWithoutBytesStaysInsideTheRecord) {
   table.InitRecord(record.data());
   EXPECT_EQ(record[2], ' ');
 }
+
+// A memo block number inside the memo file's header (64-byte blocks: blocks 0 to 7) is
+// reported as such, not as lying outside the file; it reads as no memo, as its writer's
+// readers show it.
+TEST(OtherWriters, AMemoBlockInTheMemoHeaderIsReportedWhereItLies) {
+  TTempFolder folder;
+  const std::string name = folder.File("fox64.dbf");
+  WriteFileBytes(name, TableBytes(0xF5, 0x03, {{"NAME", 'C', 5}, {"NOTE", 'M', 10}}, {"one           1"}));
+  WriteFileBytes(folder.File("fox64.fpt"), MemoBytes(true, 64, std::vector<std::uint8_t>(64, 0), 9));
+  EXPECT_EQ(Damage(name), std::vector<std::string>{
+                              "record 1 field NOTE: memo block 1 lies in the memo file's header (blocks 0 to 7)"});
+  TDbfFile table;
+  OpenTable(table, name, pfReadOnly);
+  EXPECT_EQ(MemoText(table, 1), "");
+}
