@@ -35,9 +35,17 @@ void TCustomExpressionParser::Tokenize(const std::string& Text, TExprCollection&
     while (j < n && IsDigit(text[j])) ++j;
     return j;
   };
-  // Optional fraction, then optional exponent (lower-case e only).
+  // A dotted word (.AND., .T.) starting at j.
+  const auto dottedWordAt = [&](std::size_t j) {
+    if (j >= n || text[j] != '.' || j + 1 >= n || !IsLetter(text[j + 1])) return false;
+    std::size_t k = j + 1;
+    while (k < n && IsLetter(text[k])) ++k;
+    return k < n && text[k] == '.';
+  };
+  // Optional fraction, then optional exponent (lower-case e only). A point that starts a
+  // dotted word is no fraction: X=1.AND.Y=2.
   const auto scanFractionExponent = [&](std::size_t j) {
-    if (j < n && text[j] == FDecimalSeparator) j = scanDigits(j + 1);
+    if (j < n && text[j] == FDecimalSeparator && !dottedWordAt(j)) j = scanDigits(j + 1);
     if (j < n && text[j] == 'e') {
       ++j;
       if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
@@ -64,16 +72,11 @@ void TCustomExpressionParser::Tokenize(const std::string& Text, TExprCollection&
       } else {
         while (j < n && IsIdentChar(text[j])) ++j;
       }
-    } else if (c == '.' && IsLetter(next)) {
+    } else if (dottedWordAt(i)) {
       // .AND., .OR., .NOT., .T., .F.: a word between two points.
       while (j < n && IsLetter(text[j])) ++j;
-      if (j < n && text[j] == '.') {
-        ++j;
-        operand = j - i == 3;
-      } else {
-        constant = true;
-        j = scanFractionExponent(scanDigits(i));
-      }
+      ++j;
+      operand = j - i == 3;
     } else if (c == FDecimalSeparator || IsDigit(c)) {
       constant = true;
       j = scanFractionExponent(scanDigits(i));

@@ -140,6 +140,9 @@ TEST_F(ExpressionTest, ValuesFollowPrecedenceGroupingAndTheBuiltInWords) {
       {"!X", etBoolean, "F"},
       {".T. .and. .f.", etBoolean, "F"},
       {".Y. .OR. .N.", etBoolean, "T"},
+      {"B5=5.AND.A=-7", etBoolean, "T"},
+      {"B5=5.0.AND.1.5<2", etBoolean, "T"},
+      {".T..AND..NOT..F.", etBoolean, "T"},
       {"X OR Y AND Z OR Y", etBoolean, "T"},
       // concatenation
       {"NAME + ', ' + FIRMA", etString, "Smith, ACME"},
