@@ -86,3 +86,42 @@ TEST_F(IndexKeyExpressionTest, KeysOfOneLengthAreAcceptedAndVaryingOnesRefused) 
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> RecordNumbers(const std::string& Walk) {
+  std::vector<std::string> numbers;
+  for (std::size_t start = 0; start < Walk.size();) {
+    const std::size_t end = Walk.find('\n', start);
+    numbers.push_back(Walk.substr(start, Walk.find('\t', start) - start));
+    start = end == std::string::npos ? Walk.size() : end + 1;
+  }
+  return numbers;
+}
+
+TEST(IndexKeyExpressionCollation, AnExpressionTagSortsItsTextByTheTablesCollation) {
+  TTempFolder folder;
+  // Language driver 0x58 (Windows West European): the collation puts a before Z and the
+  // umlaut beside its letter, unlike the bytes.
+  const std::vector<TColumn> columns = {{"NAME", 'C', 12}, {"DATUM", 'D', 8}};
+  WriteFileBytes(folder.File("w.dbf"), TableBytes(0x03, 0x58, columns,
+                                                  {
+                                                      "Zorro       20240101",
+                                                      "\xC4rger       20200101",
+                                                      "anton       20000101",
+                                                      "Abel                ",
+                                                      "Bert        19990101",
+                                                  }));
+  const std::string tool = ShellQuoted(BuiltTool("dbftool"));
+  const std::string table = ShellQuoted(folder.File("w.dbf"));
+  ASSERT_EQ(RunProcess(tool + " index create " + table + " NK \"LEFT(NAME,10)+DTOS(DATUM)\" 2>&1").Status, 0);
+  ASSERT_EQ(RunProcess(tool + " index create " + table + " BYNAME NAME 2>&1").Status, 0);
+  const std::vector<std::string> byExpression = RecordNumbers(RunProcess(tool + " index keys " + table + " NK").Out);
+  const std::vector<std::string> byName = RecordNumbers(RunProcess(tool + " index keys " + table + " BYNAME").Out);
+  EXPECT_EQ(byExpression.size(), 5u);
+  EXPECT_EQ(byExpression, byName);
+  // Not the order of the bytes, where Z (and A) come before a and the umlaut last.
+  EXPECT_NE(byExpression, (std::vector<std::string>{"4", "5", "1", "3", "2"}));
+}
+
+}  // namespace
