@@ -101,21 +101,23 @@ class TThrowingIndex : public TTableIndexFile {
 }  // namespace
 
 // Every write of an append or an edit fails in turn, as an I/O error, as a full disk, and comes
-// out short: a failure reaches the caller and leaves the table whole; a short write is finished.
+// out short, in shared and exclusive use (where the append writes its count at once): a failure
+// reaches the caller and leaves the table whole; a short write is finished.
 TEST(TableFailedWrites, EveryFailingWriteReachesTheCallerAndLeavesTheTableWhole) {
   TTempFolder folder;
   TFaultFileLayer layer;
   const os::TFileLayerScope scope(layer);
+  for (const TPagedFileMode mode : {pfReadWriteOpen, pfExclusiveOpen})
   for (const TWriteCase& write : kWriteCases) {
     for (const auto fault : {TFaultFileLayer::wfFail, TFaultFileLayer::wfDiskFull, TFaultFileLayer::wfShort}) {
       for (std::int64_t at = 1;; ++at) {
         const std::string name = MakeTable(folder);
-        const std::string context = std::string(write.Name) + " fault " + std::to_string(fault) + " at write " +
-                                    std::to_string(at);
+        const std::string context = std::string(write.Name) + " mode " + std::to_string(mode) + " fault " +
+                                    std::to_string(fault) + " at write " + std::to_string(at);
         bool raised = false;
         {
           TDbfFile table;
-          OpenTable(table, name, pfReadWriteOpen);
+          OpenTable(table, name, mode);
           layer.Reset();
           layer.WriteFault = fault;
           layer.FaultAt = at;
