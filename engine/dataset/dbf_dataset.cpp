@@ -355,7 +355,7 @@ void TDbfDataSet::InternalInitFieldDefs() {
     const TFieldType type = def.FieldType();
     // Numbers carry their width too: definitions copied into a new table must keep the
     // column as it is rather than take the type's default width and decimals.
-    const bool sized = type == ftString || type == ftBCD || type == ftBytes || type == ftFloat ||
+    const bool sized = type == ftString || type == ftBCD || type == ftBytes || type == ftVarBytes || type == ftFloat ||
                        type == ftSmallint || type == ftInteger || type == ftWord || type == ftLargeint;
     TFieldDef& added = defs.Add(name, type, sized ? def.Size() : 0, def.Required());
     if (type == ftFloat) added.SetPrecision(def.Precision());

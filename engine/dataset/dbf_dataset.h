@@ -307,6 +307,9 @@ class TDbfDataSet : public TDataSet {
   void CopyRecordFrom(TDataSet& Source);
   // Copies a number field stored as text in both tables by its text; false when it cannot.
   bool CopyNumberText(const TDbfDataSet& Source, const TField& From, TField& To);
+  // A varchar or varbinary of Source into one of this table, its length kept; false when the
+  // two are not both such fields.
+  bool CopyVarLengthValue(const TDbfDataSet& Source, const TField& From, TField& To);
   std::string TableFileName() const;
   // Whether a record buffer holds an acceptable record after the deletion flag and filters.
   bool AcceptRecord(TRecordBuffer buffer);

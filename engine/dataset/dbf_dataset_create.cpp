@@ -12,6 +12,7 @@
 #include "engine/table/field_copy_map.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
+#include "engine/table/table_header_layout.h"
 #include "platform/db/database_error_raise.h"
 #include "platform/os/file_system.h"
 
@@ -151,8 +152,18 @@ void TDbfDataSet::CopyFrom(TDataSet& DataSet, const std::string& FileName, bool 
   }
 
   newDefs.SetDbfVersion(VersionForTableLevel(FTableLevel));
+  // The copy keeps the source's language driver: another one could lack its characters.
+  if (dbfSource != nullptr && dbfSource->DbfFile() != nullptr && dbfSource->DbfFile()->FileLangId() != 0)
+    FLanguageID = dbfSource->DbfFile()->FileLangId();
+  const bool sameLevel = sourceDefs.DbfVersion() == newDefs.DbfVersion();
   for (std::int32_t i = 0; i < DataSet.FieldCount(); ++i) {
     const TField& field = DataSet.Fields(i);
+    // Visual FoxPro's null flags (the last field) are bookkeeping: the new table makes its own,
+    // and a value that is null stays so.
+    const std::int32_t fieldNo = field.FieldNo();
+    if (i == DataSet.FieldCount() - 1 && fieldNo > 0 && fieldNo <= sourceDefs.Count() &&
+        fieldNo - 1 == sourceDefs.NullFlagsIndex())
+      break;
     TDbfFieldDef* def = newDefs.AddFieldDef();
     def->SetFieldName(field.FieldName());
     def->SetFieldType(field.DataType());
@@ -160,6 +171,12 @@ void TDbfDataSet::CopyFrom(TDataSet& DataSet, const std::string& FileName, bool 
     const std::int32_t number = field.FieldNo();
     if (number > 0 && number <= sourceDefs.Count() && sourceDefs.GetItem(number - 1)->FieldType() == field.DataType()) {
       const TDbfFieldDef& from = *sourceDefs.GetItem(number - 1);
+      // At the same level a field keeps its kind (an 'O' or 'B' double, an 'F' number, a
+      // varchar; FoxPro's nullable and binary flags), which the dataset type alone does not tell.
+      if (sameLevel) {
+        def->SetFoxFlags(static_cast<std::uint8_t>(from.FoxFlags() & ~table_layout::kFoxSystem));
+        def->SetNativeFieldType(from.NativeFieldType());
+      }
       def->SetSize(from.Size());
       // A number another program stored wider than the engine's own keeps its width.
       if (from.IsTextNumber() && def->IsTextNumber()) def->SetStoredSize(from.Size());
@@ -189,6 +206,22 @@ void TDbfDataSet::CopyFrom(TDataSet& DataSet, const std::string& FileName, bool 
   Close();
 }
 
+bool TDbfDataSet::CopyVarLengthValue(const TDbfDataSet& Source, const TField& From, TField& To) {
+  if (!Source.FDbfFile || !FDbfFile || From.FieldNo() <= 0 || To.FieldNo() <= 0 ||
+      From.FieldNo() > Source.FDbfFile->FieldDefs().Count() || To.FieldNo() > FDbfFile->FieldDefs().Count())
+    return false;
+  const TDbfFieldDef& from = *Source.FDbfFile->FieldDefs().GetItem(From.FieldNo() - 1);
+  const TDbfFieldDef& to = *FDbfFile->FieldDefs().GetItem(To.FieldNo() - 1);
+  const TRecordBuffer sourceBuffer = Source.CurrentBuffer();
+  const TRecordBuffer targetBuffer = CurrentBuffer();
+  if (!from.IsVarLength() || !to.IsVarLength() || sourceBuffer == nullptr || targetBuffer == nullptr) return false;
+  const auto* record = reinterpret_cast<const std::uint8_t*>(Source.RecordOf(sourceBuffer));
+  FDbfFile->SetVarLengthValue(to, record + from.Offset(), Source.FDbfFile->VarLength(from, record),
+                              reinterpret_cast<std::uint8_t*>(RecordOf(targetBuffer)));
+  DataChanged(To);
+  return true;
+}
+
 bool TDbfDataSet::CopyNumberText(const TDbfDataSet& Source, const TField& From, TField& To) {
   if (!Source.FDbfFile || !FDbfFile || From.FieldNo() <= 0 || To.FieldNo() <= 0 ||
       From.FieldNo() > Source.FDbfFile->FieldDefs().Count() || To.FieldNo() > FDbfFile->FieldDefs().Count())
@@ -212,8 +245,18 @@ void TDbfDataSet::CopyRecordFrom(TDataSet& Source) {
     TField& source = Source.Fields(i);
     TField& target = Fields(i);
     if (source.IsNull()) continue;
+    // The null flags follow the values written into the other fields.
+    if (FDbfFile && target.FieldNo() > 0 && target.FieldNo() - 1 == FDbfFile->FieldDefs().NullFlagsIndex()) continue;
+    // A counter cannot be written; the copy's counter goes on from the value instead, so
+    // that the record gets the number it had.
+    if (target.DataType() == ftAutoInc && target.FieldNo() > 0 && FDbfFile) {
+      FDbfFile->SetNextAutoInc(target.FieldNo() - 1, source.AsInteger());
+      continue;
+    }
     // Numbers stored as text go over as text: digits beyond a double's precision stay.
     if (dbfSource != nullptr && CopyNumberText(*dbfSource, source, target)) continue;
+    // Varchars and varbinaries go over with their exact length (zero bytes and blanks included).
+    if (dbfSource != nullptr && CopyVarLengthValue(*dbfSource, source, target)) continue;
     switch (source.DataType()) {
       case ftDateTime:
       case ftDate:

@@ -371,6 +371,22 @@ std::int32_t TDbfFile::VarLength(const TDbfFieldDef& Def, const std::uint8_t* Re
   return std::min<std::int32_t>(Record[Def.Offset() + size - 1], size - 1);
 }
 
+void TDbfFile::SetVarLengthValue(const TDbfFieldDef& Def, const void* Value, std::int32_t Length,
+                                 std::uint8_t* Record) const {
+  // A value shorter than the field keeps its length in the last byte and says so in its
+  // varlength bit; one that fills the field clears the bit.
+  const std::int32_t size = std::min(Def.Size(), Def.StoredSize());
+  if (size <= 0) return;
+  const std::int32_t length = Value != nullptr ? std::clamp(Length, 0, size) : 0;
+  std::uint8_t* field = Record + Def.Offset();
+  std::memset(field, 0, static_cast<std::size_t>(size));
+  if (length > 0) std::memcpy(field, Value, static_cast<std::size_t>(length));
+  const bool shorter = length < size;
+  if (shorter) field[size - 1] = static_cast<std::uint8_t>(length);
+  SetNullFlagsBit(Def.VarLengthPosition(), shorter, Record);
+  if (Value != nullptr) SetNullFlagsBit(Def.NullPosition(), false, Record);
+}
+
 bool TDbfFile::StoredAsText(const TDbfFieldDef& Def) const { return StorageOf(Def, FDbfVersion) == TStorage::Text; }
 
 std::optional<std::string_view> TDbfFile::StringFieldBytes(const TDbfFieldDef& Def, const void* Src) const {
@@ -504,18 +520,12 @@ void TDbfFile::SetFieldData(std::int32_t Column, TFieldType DataType, const void
     return;
   }
   if (storage == TStorage::VarText) {
-    // A value shorter than the field keeps its length in the last byte and says so in its
-    // varlength bit; one that fills the field clears the bit. No value is an empty one.
+    // No value is an empty one (and null where the field can be).
     const auto size = static_cast<std::size_t>(std::max(std::min(def.Size(), def.StoredSize()), 0));
-    if (size == 0) return;
     std::size_t length = 0;
     if (Src != nullptr)
       length = DataType == ftString ? strnlen(static_cast<const char*>(Src), size) : size;
-    std::memset(field, 0, size);
-    if (Src != nullptr) std::memcpy(field, Src, length);
-    const bool shorter = length < size;
-    if (shorter) field[size - 1] = static_cast<std::uint8_t>(length);
-    SetNullFlagsBit(def.VarLengthPosition(), shorter, record);
+    SetVarLengthValue(def, Src, static_cast<std::int32_t>(length), record);
     return;
   }
   const int width = StorageWidth(storage);

@@ -596,8 +596,7 @@ void TDbfFile::ApplyAutoIncToBuffer(std::uint8_t* DestBuf) {
     TDbfFieldDef* field = FFieldDefs->GetItem(i);
     if (!field->IsAutoInc() || field->Size() < 4) continue;
     const bool foxPro = FDbfVersion == xFoxPro;
-    const std::int64_t position =
-        DescriptorPosition(FDbfVersion, i) + static_cast<std::int64_t>(foxPro ? kShortFoxAutoInc : kLevel7AutoInc);
+    const std::int64_t position = AutoIncPosition(i);
     const bool inHeader = position + 4 <= HeaderSize();
     std::uint32_t next = static_cast<std::uint32_t>(field->AutoInc());
     if (shared && inHeader) next = ReadLE32(Header() + position);
@@ -610,6 +609,18 @@ void TDbfFile::ApplyAutoIncToBuffer(std::uint8_t* DestBuf) {
     field->SetAutoInc(static_cast<std::int32_t>(next + step));
     if (inHeader) WriteLE32(Header() + position, next + step);
   }
+}
+
+std::int64_t TDbfFile::AutoIncPosition(std::int32_t Column) const {
+  return DescriptorPosition(FDbfVersion, Column) +
+         static_cast<std::int64_t>(FDbfVersion == xFoxPro ? kShortFoxAutoInc : kLevel7AutoInc);
+}
+
+void TDbfFile::SetNextAutoInc(std::int32_t Column, std::int32_t Value) {
+  if (Column < 0 || Column >= FFieldDefs->Count() || !FFieldDefs->GetItem(Column)->IsAutoInc()) return;
+  FFieldDefs->GetItem(Column)->SetAutoInc(Value);
+  const std::int64_t position = AutoIncPosition(Column);
+  if (position + 4 <= HeaderSize()) WriteLE32(Header() + position, static_cast<std::uint32_t>(Value));
 }
 
 std::optional<TPageLock> TDbfFile::LockHeaderForChange() {

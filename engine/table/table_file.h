@@ -76,6 +76,9 @@ class TDbfFile : public TPagedFile {
   // the field definitions and the header image; the caller writes the header (in a shared mode
   // under the header lock, from the header read again under it).
   void ApplyAutoIncToBuffer(std::uint8_t* DestBuf);
+  // The value the next append gives the counting field Column (copying a table keeps its
+  // numbers so); in a shared mode the header another program writes decides.
+  void SetNextAutoInc(std::int32_t Column, std::int32_t Value);
   // Removes all records and empties every index.
   void Zap();
   // Puts the record count that the file's size gives into the header and writes it (after
@@ -109,6 +112,10 @@ class TDbfFile : public TPagedFile {
   std::optional<std::string_view> StringFieldBytes(const TDbfFieldDef& Def, const void* Src) const;
   // The bytes a varchar or varbinary value takes (the whole field unless its varlength bit is set).
   std::int32_t VarLength(const TDbfFieldDef& Def, const std::uint8_t* Record) const;
+  // Writes Length bytes of Value into the varchar or varbinary field Def of Record, with its
+  // length byte and varlength bit (a value filling the field has neither), not null; cut to the
+  // field. A null Value leaves the field empty (and its null bit as it is).
+  void SetVarLengthValue(const TDbfFieldDef& Def, const void* Value, std::int32_t Length, std::uint8_t* Record) const;
   // The field keeps its value as text (not in one of the binary layouts).
   bool StoredAsText(const TDbfFieldDef& Def) const;
   // Writes the value Src of type DataType into field Column of the record image Dst; a null
@@ -195,6 +202,8 @@ class TDbfFile : public TPagedFile {
   // In a shared mode: takes the header lock and reads the header again under it. Every header
   // change there is made this way, so that no other program's change is lost.
   std::optional<TPageLock> LockHeaderForChange();
+  // Header position of the next value of counting field Column.
+  std::int64_t AutoIncPosition(std::int32_t Column) const;
   // Under the header lock: locks the number of the record to append.
   TPageLock LockNewRecord();
   std::string SiblingFileName(const char* Extension) const;

@@ -385,3 +385,28 @@ TEST(VisualFoxPro, DbftoolShowsTheStoredFieldsAndCreatesFourByteMemos) {
   EXPECT_EQ(bytes[32 + 3 * 32 + 18], kFoxNullable);
   EXPECT_EQ(ReadLE16(bytes.data() + 10), 1 + 20 + 8 + 4 + 8 + 1);
 }
+
+// A copy of a Visual FoxPro table holds what the table holds: the same kinds of fields, the
+// varchars with their lengths, the nulls, the counters' numbers, the language driver.
+TEST(VisualFoxPro, CopiesKeepEveryValueNullAndCounter) {
+  TTempFolder folder;
+  const std::string name = folder.File("vfp.dbf");
+  const std::string copy = folder.File("copy.dbf");
+  WriteFileBytes(name, TestTable());
+  const std::string tool = BuiltTool("dbftool");
+  ASSERT_EQ(RunProcess(tool + " copy " + name + " " + copy + " 2>&1").Status, 0);
+  EXPECT_EQ(RunProcess(tool + " dump " + copy + " 2>&1").Out, RunProcess(tool + " dump " + name + " 2>&1").Out);
+  const std::string infoOf = RunProcess(tool + " info " + name).Out;
+  const std::string infoOfCopy = RunProcess(tool + " info " + copy).Out;
+  EXPECT_EQ(infoOfCopy.substr(infoOfCopy.find("language driver")), infoOf.substr(infoOf.find("language driver")));
+  const Bytes original = ReadFileBytes(name);
+  const Bytes copied = ReadFileBytes(copy);
+  const std::size_t headerSize = ReadLE16(original.data() + 8);
+  const std::size_t recordSize = ReadLE16(original.data() + 10);
+  ASSERT_EQ(ReadLE16(copied.data() + 8), headerSize);
+  ASSERT_EQ(ReadLE16(copied.data() + 10), recordSize);
+  for (std::size_t recNo = 1; recNo <= 3; ++recNo) {
+    const std::size_t flags = headerSize + recNo * recordSize - 1;
+    EXPECT_EQ(copied[flags], original[flags]) << recNo;
+  }
+}
