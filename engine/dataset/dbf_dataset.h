@@ -28,6 +28,7 @@ class TDbfBlobStream;
 class TDbfMasterLink;
 class TDbfParser;
 class TDataSource;
+class TDbfFieldDef;
 class TDbfFieldDefs;
 class TDbfFile;
 class TIndexFile;
@@ -306,6 +307,14 @@ class TDbfDataSet : public TDataSet {
   // Copies the source's current record into this dataset's record being appended.
   void CopyRecordFrom(TDataSet& Source);
   // Copies a number field stored as text in both tables by its text; false when it cannot.
+  // A field of Source's current record and the one it is copied into in this dataset's.
+  struct TCopiedField {
+    const TDbfFieldDef& From;
+    const TDbfFieldDef& To;
+    const char* Source;  // the source record
+    char* Target;        // the record being written
+  };
+  std::optional<TCopiedField> CopiedField(const TDbfDataSet& Source, const TField& From, const TField& To) const;
   bool CopyNumberText(const TDbfDataSet& Source, const TField& From, TField& To);
   // A varchar or varbinary of Source into one of this table, its length kept; false when the
   // two are not both such fields.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -206,33 +207,34 @@ void TDbfDataSet::CopyFrom(TDataSet& DataSet, const std::string& FileName, bool 
   Close();
 }
 
-bool TDbfDataSet::CopyVarLengthValue(const TDbfDataSet& Source, const TField& From, TField& To) {
+std::optional<TDbfDataSet::TCopiedField> TDbfDataSet::CopiedField(const TDbfDataSet& Source, const TField& From,
+                                                                   const TField& To) const {
   if (!Source.FDbfFile || !FDbfFile || From.FieldNo() <= 0 || To.FieldNo() <= 0 ||
       From.FieldNo() > Source.FDbfFile->FieldDefs().Count() || To.FieldNo() > FDbfFile->FieldDefs().Count())
-    return false;
-  const TDbfFieldDef& from = *Source.FDbfFile->FieldDefs().GetItem(From.FieldNo() - 1);
-  const TDbfFieldDef& to = *FDbfFile->FieldDefs().GetItem(To.FieldNo() - 1);
+    return std::nullopt;
   const TRecordBuffer sourceBuffer = Source.CurrentBuffer();
   const TRecordBuffer targetBuffer = CurrentBuffer();
-  if (!from.IsVarLength() || !to.IsVarLength() || sourceBuffer == nullptr || targetBuffer == nullptr) return false;
-  const auto* record = reinterpret_cast<const std::uint8_t*>(Source.RecordOf(sourceBuffer));
-  FDbfFile->SetVarLengthValue(to, record + from.Offset(), Source.FDbfFile->VarLength(from, record),
-                              reinterpret_cast<std::uint8_t*>(RecordOf(targetBuffer)));
+  if (sourceBuffer == nullptr || targetBuffer == nullptr) return std::nullopt;
+  return TCopiedField{*Source.FDbfFile->FieldDefs().GetItem(From.FieldNo() - 1),
+                      *FDbfFile->FieldDefs().GetItem(To.FieldNo() - 1), Source.RecordOf(sourceBuffer),
+                      RecordOf(targetBuffer)};
+}
+
+bool TDbfDataSet::CopyVarLengthValue(const TDbfDataSet& Source, const TField& From, TField& To) {
+  const std::optional<TCopiedField> copied = CopiedField(Source, From, To);
+  if (!copied || !copied->From.IsVarLength() || !copied->To.IsVarLength()) return false;
+  const auto* record = reinterpret_cast<const std::uint8_t*>(copied->Source);
+  FDbfFile->SetVarLengthValue(copied->To, record + copied->From.Offset(), Source.FDbfFile->VarLength(copied->From, record),
+                              reinterpret_cast<std::uint8_t*>(copied->Target));
   DataChanged(To);
   return true;
 }
 
 bool TDbfDataSet::CopyNumberText(const TDbfDataSet& Source, const TField& From, TField& To) {
-  if (!Source.FDbfFile || !FDbfFile || From.FieldNo() <= 0 || To.FieldNo() <= 0 ||
-      From.FieldNo() > Source.FDbfFile->FieldDefs().Count() || To.FieldNo() > FDbfFile->FieldDefs().Count())
-    return false;
-  const TDbfFieldDef& from = *Source.FDbfFile->FieldDefs().GetItem(From.FieldNo() - 1);
-  const TDbfFieldDef& to = *FDbfFile->FieldDefs().GetItem(To.FieldNo() - 1);
-  const TRecordBuffer sourceBuffer = Source.CurrentBuffer();
-  const TRecordBuffer targetBuffer = CurrentBuffer();
-  if (!from.IsTextNumber() || !to.IsTextNumber() || sourceBuffer == nullptr || targetBuffer == nullptr) return false;
-  if (!ReformatNumberText(Source.RecordOf(sourceBuffer) + from.Offset(), from.Size(), to.Size(), to.Precision(),
-                          RecordOf(targetBuffer) + to.Offset()))
+  const std::optional<TCopiedField> copied = CopiedField(Source, From, To);
+  if (!copied || !copied->From.IsTextNumber() || !copied->To.IsTextNumber()) return false;
+  if (!ReformatNumberText(copied->Source + copied->From.Offset(), copied->From.Size(), copied->To.Size(),
+                          copied->To.Precision(), copied->Target + copied->To.Offset()))
     return false;
   DataChanged(To);
   return true;
