@@ -80,9 +80,10 @@ void TCustomExpressionParser::Tokenize(const std::string& Text, TExprCollection&
     } else if (c == FDecimalSeparator || IsDigit(c)) {
       constant = true;
       j = scanFractionExponent(scanDigits(i));
-    } else if (IsQuote(c)) {
+    } else if (IsQuote(c) || c == '[') {
+      // dBase also writes a text constant between square brackets.
       constant = true;
-      const std::size_t close = text.find(c, i + 1);
+      const std::size_t close = text.find(c == '[' ? ']' : c, i + 1);
       j = close == std::string::npos ? n : close + 1;
     } else if (IsLetter(c)) {
       while (j < n && IsIdentChar(text[j])) ++j;
@@ -128,6 +129,8 @@ void TCustomExpressionParser::AddConstantToken(const std::string& Token, TExprCo
   std::unique_ptr<TExprWord> constant;
   if (!text.empty() && IsQuote(text[0])) {
     constant = std::make_unique<TStringConstant>(text);
+  } else if (!text.empty() && text[0] == '[') {
+    constant = TStringConstant::CreateAsValue(text.size() >= 2 && text.back() == ']' ? text.substr(1, text.size() - 2) : text);
   } else if (text.find(FDecimalSeparator) != std::string::npos) {
     // Number texts are read with '.', whatever the system's separator is.
     std::string number = text;

@@ -90,6 +90,9 @@ TEST_F(ExpressionTest, ValuesFollowPrecedenceGroupingAndTheBuiltInWords) {
       {".5", etFloat, "0.5"},
       {"'abc", etString, "'abc"},
       {"\"it's\"", etString, "it's"},
+      {"[it's \"x\"]", etString, "it's \"x\""},
+      {"[ab] + 'c'", etString, "abc"},
+      {"[ab", etString, "[ab"},
       // arithmetic
       {"7 / 2", etFloat, "3.5"},
       {"7.0 / 2", etFloat, "3.5"},
