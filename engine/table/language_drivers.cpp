@@ -55,6 +55,18 @@ std::uint8_t LanguageDriverForLocale(int CodePage, std::uint32_t Locale, bool Pr
   return SearchLanguageDriver(0, key, LanguageDriverLocales, PreferFoxPro);
 }
 
+std::uint8_t FoxProLanguageDriver(std::uint8_t LangId) {
+  const int codePage = LanguageDriverCodePages[LangId];
+  if (IsFoxProLanguageDriver(LangId) || codePage == 0) return LangId;
+  const std::uint8_t ofLocale = SearchLanguageDriver(codePage, LanguageDriverLocales[LangId], LanguageDriverLocales, true);
+  if (ofLocale != 0 && IsFoxProLanguageDriver(ofLocale)) return ofLocale;
+  for (int langId = 1; langId < 256; ++langId) {
+    if (IsFoxProLanguageDriver(langId) && LanguageDriverCodePages[static_cast<std::size_t>(langId)] == codePage)
+      return static_cast<std::uint8_t>(langId);
+  }
+  return LangId;
+}
+
 std::string LanguageDriverName(int CodePage, std::uint32_t Locale, bool PreferFoxPro) {
   const std::uint8_t langId = LanguageDriverForLocale(CodePage, Locale, PreferFoxPro);
   const std::uint32_t suffix = LanguageDriverSuffixes[langId];

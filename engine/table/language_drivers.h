@@ -15,6 +15,11 @@ std::uint8_t SearchLanguageDriver(int CodePage, std::uint32_t Key, const TLangua
 // The byte for a code page and a locale (its low 16 bits); falls back to any code page.
 std::uint8_t LanguageDriverForLocale(int CodePage, std::uint32_t Locale, bool PreferFoxPro);
 
+// The FoxPro group's byte for the code page of LangId: the one of LangId's locale when FoxPro
+// has it, else the first with that code page; LangId itself when it is FoxPro's or FoxPro has no
+// byte of its code page.
+std::uint8_t FoxProLanguageDriver(std::uint8_t LangId);
+
 // The level-7 language driver name for a code page and locale, such as "DB437DE0"; may be empty.
 std::string LanguageDriverName(int CodePage, std::uint32_t Locale, bool PreferFoxPro);
 

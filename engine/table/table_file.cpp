@@ -15,6 +15,7 @@
 #include "engine/table/foxpro_table_layout.h"
 #include "engine/table/memo_file.h"
 #include "engine/table/index_change.h"
+#include "engine/table/language_drivers.h"
 #include "engine/table/null_memo_file.h"
 #include "engine/table/production_index_opener.h"
 #include "engine/table/table_header_layout.h"
@@ -846,7 +847,11 @@ void TDbfFile::DetermineCodePage() {
 
 void TDbfFile::ApplyCreateLanguage() {
   FLanguageNote.clear();
-  const TTableLanguage language = LanguageOnCreate(FFileLangId, DbfGlobals());
+  // FoxPro programs know only the FoxPro group's bytes (their code page marks): a FoxPro table
+  // gets the one of the default driver's code page.
+  const std::uint8_t requested =
+      FDbfVersion == xFoxPro && FFileLangId == 0 ? FoxProLanguageDriver(DbfGlobals().DefaultCreateLangId()) : FFileLangId;
+  const TTableLanguage language = LanguageOnCreate(requested, DbfGlobals());
   FFileLangId = language.FileLangId;
   FFileCodePage = language.FileCodePage;
   FUseCodePage = language.UseCodePage;

@@ -200,6 +200,36 @@ TEST_F(TableLanguage, TablesOfEveryLevelOpenWithTheLanguageDriverTheyWereCreated
   }
 }
 
+// FoxPro programs know only their own group's bytes: a FoxPro table gets FoxPro's byte of the
+// default driver's code page, the one of its locale where FoxPro has it.
+TEST(LanguageDrivers, FoxProBytesForTheCodePageOfADriver) {
+  const std::pair<int, int> cases[] = {
+      {0x37, 0x02},  // 850 US English: FoxPro's 850 (International)
+      {0x57, 0x03},  // 1252: FoxPro's Windows ANSI
+      {0x0F, 0x5E},  // 437 German: FOXDE437
+      {0x26, 0x65},  // 866 Russian
+      {0x13, 0x7B},  // 932 Japanese
+      {0x61, 0x61},  // already FoxPro's
+      {0x20, 0x20},  // 867: FoxPro has no byte of it
+      {0x00, 0x00},
+  };
+  for (const auto& [dbase, foxPro] : cases)
+    EXPECT_EQ(FoxProLanguageDriver(static_cast<std::uint8_t>(dbase)), foxPro) << dbase;
+}
+
+TEST_F(TableLanguage, NewFoxProTablesTakeFoxProsByteForTheDefault) {
+  os::SetUserLocale("en_US.UTF-8");
+  TTempFolder folder;
+  const std::string name = folder.File("fox.dbf");
+  const std::uint8_t previous = DbfGlobals().DefaultCreateLangId();
+  DbfGlobals().SetDefaultCreateLangId(55);
+  CreateTable(name, xFoxPro, {{"A", {ftString, 5}}}, 0);
+  CreateTable(folder.File("dbase.dbf"), xBaseIV, {{"A", {ftString, 5}}}, 0);
+  DbfGlobals().SetDefaultCreateLangId(previous);
+  EXPECT_EQ(ReadFileBytes(name)[29], 0x02);
+  EXPECT_EQ(ReadFileBytes(folder.File("dbase.dbf"))[29], 55);
+}
+
 TEST(LcidList, HoldsTheCommonLocales) {
   TLCIDList list;
   EXPECT_TRUE(list.Contains(0x0407));
