@@ -195,7 +195,9 @@ void TCustomExpressionParser::FoldRec(std::unique_ptr<TExpressionRec>& Rec) {
   if (Rec->ExprWord->IsVariable()) return;
 
   const TExpressionType kind = Rec->ExprWord->ResultType();
-  if (kind != etString && kind != etBoolean && kind != etFloat && kind != etInteger) return;
+  if (kind != etString && kind != etBoolean && kind != etFloat && kind != etInteger && kind != etLargeInt &&
+      kind != etDateTime)
+    return;
   // Evaluate once into the result buffer; the subtree's records go when Rec is replaced, or
   // with the tree when evaluation fails.
   FExpResultPos = FExpResult;
@@ -211,6 +213,18 @@ void TCustomExpressionParser::FoldRec(std::unique_ptr<TExpressionRec>& Rec) {
     case etBoolean:
       constant = std::make_unique<TBooleanConstant>("", *FExpResult != 0);
       break;
+    case etLargeInt: {
+      std::int64_t value;
+      std::memcpy(&value, FExpResult, sizeof value);
+      constant = std::make_unique<TLargeIntConstant>(value);
+      break;
+    }
+    case etDateTime: {
+      double value;
+      std::memcpy(&value, FExpResult, sizeof value);
+      constant = std::make_unique<TDateTimeConstant>(value);
+      break;
+    }
     case etFloat: {
       double value;
       std::memcpy(&value, FExpResult, sizeof value);

@@ -58,6 +58,11 @@ std::unique_ptr<TStringConstant> TStringConstant::CreateAsValue(const std::strin
 TIntegerConstant::TIntegerConstant(std::int32_t AValue)
     : TConstant(std::to_string(AValue), etInteger, PushInteger), FValue(AValue) {}
 
+TLargeIntConstant::TLargeIntConstant(std::int64_t AValue)
+    : TConstant(std::to_string(AValue), etLargeInt, PushLargeInt), FValue(AValue) {}
+
+TDateTimeConstant::TDateTimeConstant(double AValue) : TConstant("", etDateTime, PushDateTime), FValue(AValue) {}
+
 TBooleanConstant::TBooleanConstant(std::string AName, bool AValue)
     : TConstant(std::move(AName), etBoolean, PushBoolean), FValue(AValue ? 1 : 0) {}
 

@@ -90,6 +90,27 @@ class TIntegerConstant : public TConstant {
   std::int32_t FValue;
 };
 
+// Values computed while compiling (folded), of the kinds that no text can write.
+class TLargeIntConstant : public TConstant {
+ public:
+  explicit TLargeIntConstant(std::int64_t AValue);
+  void* AsPointer() override { return &FValue; }
+  std::int64_t Value() const { return FValue; }
+
+ private:
+  std::int64_t FValue;
+};
+
+class TDateTimeConstant : public TConstant {
+ public:
+  explicit TDateTimeConstant(double AValue);
+  void* AsPointer() override { return &FValue; }
+  double Value() const { return FValue; }
+
+ private:
+  double FValue;
+};
+
 class TBooleanConstant : public TConstant {
  public:
   TBooleanConstant(std::string AName, bool AValue);

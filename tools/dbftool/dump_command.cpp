@@ -130,6 +130,7 @@ int RunDumpCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
     const bool deleted = Record[0] == '*';
     if (deleted && !withDeleted) return;
     if (filter) {
+      filter->SetRecNo(RecNo);
       const char* accepted = filter->ExtractFromBuffer(Record.data());
       if (accepted == nullptr || *accepted == 0) return;
     }

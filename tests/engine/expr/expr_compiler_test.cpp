@@ -360,6 +360,10 @@ TEST_F(ExpressionTest, ConstantSubtreesFoldOnlyWhenOptimizing) {
       {"'a' + 'b' + NAME", true, 2, "ab"},
       {"B5 + (1 + 2)", true, 2, "B5"},
       {"B5 + (1 + 2)", false, 3, "B5"},
+      // date and 64-bit values fold too; the day and the record never do
+      {"D > CTOD('12/31/99') + 1", true, 2, "D"},
+      {"BETWEEN(D, D - 1, CTOD('12/31/99'))", true, 4, "D"},
+      {"L + 1 > 2147483647 * 2", true, 3, "L"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
