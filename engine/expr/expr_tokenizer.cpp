@@ -137,7 +137,10 @@ void TCustomExpressionParser::AddConstantToken(const std::string& Token, TExprCo
     std::replace(number.begin(), number.end(), FDecimalSeparator, '.');
     constant = std::make_unique<TFloatConstant>(text, number);
   } else {
-    constant = std::make_unique<TIntegerConstant>(StrToInt(text));
+    // Numbers beyond 32 bits, as numeric fields of more digits hold them, are 64-bit constants.
+    const std::int64_t value = StrToInt64(text);
+    if (value >= -2147483648LL && value <= 2147483647LL) constant = std::make_unique<TIntegerConstant>(static_cast<std::int32_t>(value));
+    else constant = std::make_unique<TLargeIntConstant>(value);
   }
   List.Add(FConstantsList.Add(std::move(constant)));
 }

@@ -16,21 +16,30 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::int32_t StrToInt(const std::string& Text) {
+namespace {
+
+// Optional sign and decimal digits, within [-Limit - 1, Limit].
+std::int64_t SignedDigits(const std::string& Text, std::uint64_t Limit) {
   std::size_t pos = 0;
   bool negative = false;
   if (pos < Text.size() && (Text[pos] == '+' || Text[pos] == '-')) negative = Text[pos++] == '-';
   if (pos == Text.size()) RaiseInvalid(kMsgInvalidInteger, Text);
-  std::int64_t value = 0;
+  std::uint64_t value = 0;
   for (; pos < Text.size(); ++pos) {
     if (!IsDigit(Text[pos])) RaiseInvalid(kMsgInvalidInteger, Text);
-    value = value * 10 + (Text[pos] - '0');
-    if (value > 2147483648LL) RaiseInvalid(kMsgInvalidInteger, Text);
+    const auto digit = static_cast<std::uint64_t>(Text[pos] - '0');
+    if (value > (Limit + 1 - digit) / 10) RaiseInvalid(kMsgInvalidInteger, Text);
+    value = value * 10 + digit;
   }
-  if (negative) value = -value;
-  if (value > 2147483647LL) RaiseInvalid(kMsgInvalidInteger, Text);
-  return static_cast<std::int32_t>(value);
+  if (!negative && value > Limit) RaiseInvalid(kMsgInvalidInteger, Text);
+  return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
 }
+
+}  // namespace
+
+std::int32_t StrToInt(const std::string& Text) { return static_cast<std::int32_t>(SignedDigits(Text, 2147483647u)); }
+
+std::int64_t StrToInt64(const std::string& Text) { return SignedDigits(Text, 9223372036854775807u); }
 
 double StrToFloat(const std::string& Text) {
   std::size_t pos = 0;
