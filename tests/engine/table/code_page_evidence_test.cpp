@@ -118,3 +118,24 @@ TEST(CodePageEvidence, DbftoolNamesAndReportsTheCodePage) {
                 "code page: 850 (the .cpg file beside the table says \"850\")\n"),
             std::string::npos);
 }
+
+// Language drivers of code pages ICU lacks (Mazovia, Kamenický) read as their writers meant.
+TEST(CodePageEvidence, TablesInMazoviaAndKamenickyDumpTheirLetters) {
+  TTempFolder folder;
+  const std::string tool = BuiltTool("dbftool");
+  const struct {
+    std::uint8_t LanguageByte;
+    const char* Bytes;
+    const char* Utf8;
+  } cases[] = {
+      {105, "\x9C\xA2" "d\xA6", "Łódź"},      // FoxPro Mazovia (620)
+      {104, "\x80" "esk\xA0 \xEC", "Česká ∞"},  // FoxPro Kamenický (895); 0xEC is 437's ∞
+      {32, "\x9B" "koda", "Škoda"},           // dBase DB867CZ0
+  };
+  for (const auto& c : cases) {
+    const std::string name = folder.File("t" + std::to_string(c.LanguageByte) + ".dbf");
+    WriteFileBytes(name, TableBytes(0x03, c.LanguageByte, {{"NAME", 'C', 8}}, {c.Bytes}));
+    const TProcessResult dump = RunProcess(tool + " dump " + name + " 2>&1");
+    EXPECT_EQ(dump.Out, std::string("NAME\r\n") + c.Utf8 + "\r\n") << int(c.LanguageByte);
+  }
+}
