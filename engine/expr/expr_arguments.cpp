@@ -146,7 +146,9 @@ void TCustomExpressionParser::ConvertArguments(TExpressionRec* Rec) {
 // Names the word and the argument whose kind no overload takes.
 std::string TCustomExpressionParser::TypeMismatchMessage(const TExpressionRec* Rec,
                                                          const std::vector<TExprWord*>& Overloads) {
-  const std::string& name = Rec->ExprWord->Name();
+  std::string name = Rec->ExprWord->Name();
+  // A sign is named as written.
+  if (name.size() == 2 && name[1] == '@') name.pop_back();
   const std::int32_t count = ArgumentCount(Rec);
   const auto actual = [Rec](std::int32_t p) { return Rec->ArgList[p]->ExprWord->ResultType(); };
   if (Rec->ExprWord->IsOperator()) {

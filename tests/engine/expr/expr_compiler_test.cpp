@@ -230,7 +230,7 @@ TEST_F(ExpressionTest, CompileErrorsCarryTheirMessages) {
       {"SUBSTR(NAME, 1, X)", "Argument type mismatch: argument 3 of SUBSTR() is logical, numeric expected"},
       {"'a' - 1", "Argument type mismatch: operator - cannot take character and numeric operands"},
       {"D * 2", "Argument type mismatch: operator * cannot take date and numeric operands"},
-      {"-'a'", "Argument type mismatch: operator -@ cannot take a character operand"},
+      {"-'a'", "Argument type mismatch: operator - cannot take a character operand"},
       {"NOT 1", "Argument type mismatch: operator NOT cannot take a numeric operand"},
       {"X $ Y", "Argument type mismatch: operator $ cannot take logical and logical operands"},
       {"1 +", "Function or operand has too few arguments"},

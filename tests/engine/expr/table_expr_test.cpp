@@ -186,7 +186,7 @@ TEST_F(TableExpressionTest, FieldErrorsNameTheField) {
       {"UPPER(MEHR)", "Field \"MEHR\" is an invalid field type to base index on."},
       {"NOFIELD + 1", "Index based on unknown field \"NOFIELD\"."},
       {"NAME * FIRMA", "Argument type mismatch: operator * cannot take character and character operands"},
-      {"-NAME", "Argument type mismatch: operator -@ cannot take a character operand"},
+      {"-NAME", "Argument type mismatch: operator - cannot take a character operand"},
       {"UPPER", "Index based on unknown field \"UPPERCASE\"."},
   };
   for (const auto& c : cases) {
