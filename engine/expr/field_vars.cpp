@@ -1,5 +1,6 @@
 #include "engine/expr/field_vars.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/expr/expr_words.h"
@@ -13,7 +14,9 @@ TFieldVar::TFieldVar(const TDbfFieldDef* UseFieldDef, const TDbfFile* ADbfFile)
     : FFieldDef(UseFieldDef), FDbfFile(ADbfFile), FFieldName(UseFieldDef->FieldName()) {}
 
 TStringFieldVar::TStringFieldVar(const TDbfFieldDef* UseFieldDef, const TDbfFile* ADbfFile)
-    : TFieldVar(UseFieldDef, ADbfFile) {}
+    : TFieldVar(UseFieldDef, ADbfFile) {
+  if (UseFieldDef->IsVarLength()) FOwnBuffer.assign(static_cast<std::size_t>(UseFieldDef->Size()) + 1, '\0');
+}
 
 void TStringFieldVar::SetExprWord(TExprWord* AExprWord) {
   TFieldVar::SetExprWord(AExprWord);
@@ -27,7 +30,11 @@ void TStringFieldVar::UpdateFixedLen() {
 void TStringFieldVar::SetRawStringField(bool Value) {
   if (Value == FRawStringField) return;
   FRawStringField = Value;
-  if (FRawStringField) {
+  if (FRawStringField && FFieldDef->IsVarLength()) {
+    // A varchar is given as the text field it stands for: its value, blank-padded.
+    FOwnBuffer.assign(static_cast<std::size_t>(FFieldDef->Size()) + 1, '\0');
+    FFieldVal = FOwnBuffer.data();
+  } else if (FRawStringField) {
     FOwnBuffer.clear();
     FOwnBuffer.shrink_to_fit();
     FFieldVal = nullptr;
@@ -41,6 +48,15 @@ void TStringFieldVar::SetRawStringField(bool Value) {
 
 void TStringFieldVar::Refresh(const std::uint8_t* Buffer) {
   char* field = reinterpret_cast<char*>(const_cast<std::uint8_t*>(Buffer)) + FFieldDef->Offset();
+  if (FRawStringField && FFieldDef->IsVarLength()) {
+    // Shorter than its field it ends in zeros and its length byte, which no key may hold.
+    const auto size = static_cast<std::size_t>(std::max(FFieldDef->Size(), 0));
+    const auto length = std::min(static_cast<std::size_t>(std::max(FDbfFile->VarLength(*FFieldDef, Buffer), 0)), size);
+    std::memcpy(FOwnBuffer.data(), field, length);
+    std::memset(FOwnBuffer.data() + length, ' ', size - length);
+    FFieldVal = FOwnBuffer.data();
+    return;
+  }
   if (FRawStringField) {
     FFieldVal = field;
     return;

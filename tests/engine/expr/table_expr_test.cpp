@@ -372,3 +372,34 @@ TEST(TableDateFormat, DtocAndCtodFollowTheParsersFormat) {
 }
 
 }  // namespace
+
+// A Visual FoxPro varchar shorter than its field ends in zeros and its length byte; read into an
+// expression or a key it is the blank-padded text, as a character field of the same width.
+TEST(TableExpressionVarchar, VarcharsReadAsTheirText) {
+  TDbfFile table;
+  table.SetMode(pfMemoryCreate);
+  table.SetDbfVersion(xFoxPro);
+  table.SetFileLangId(3);
+  table.Open();
+  TDbfFieldDefs defs;
+  defs.SetDbfVersion(xFoxPro);
+  TDbfFieldDef* tag = defs.AddFieldDef();
+  tag->SetFieldName("TAG");
+  tag->SetNativeFieldType('V');
+  tag->SetSize(8);
+  table.FinishCreate(defs, 512);
+  std::vector<std::uint8_t> record = EmptyRecord(table);
+  table.SetFieldData(0, ftString, "abc", record.data(), false);
+  TDbfParser parser(&table);
+  parser.ParseExpression("TAG");
+  ASSERT_EQ(parser.ResultLen(), 8);
+  EXPECT_EQ(std::string(parser.ExtractFromBuffer(record.data()), 8), "abc     ");
+  parser.ParseExpression("TAG + \"!\"");
+  EXPECT_EQ(std::string(parser.ExtractFromBuffer(record.data())), "abc     !");
+  parser.SetRawStringFields(false);
+  parser.ParseExpression("TAG");
+  EXPECT_STREQ(parser.ExtractFromBuffer(record.data()), "abc");
+  table.SetFieldData(0, ftString, "abcdefgh", record.data(), false);
+  parser.SetRawStringFields(true);
+  EXPECT_EQ(std::string(parser.ExtractFromBuffer(record.data()), 8), "abcdefgh");
+}
