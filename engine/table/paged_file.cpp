@@ -345,6 +345,14 @@ bool TPagedFile::WriteAt(const void* Block, std::int32_t Size, std::int64_t Posi
   return true;
 }
 
+bool TPagedFile::StoreAt(const void* Block, std::int32_t Size, std::int64_t Position) {
+  if (FStream && Size > 0 && Position >= 0) {
+    FHeldBlocks.Forget(Position, Size);
+    if (FStream->StoreInPlace(Block, static_cast<std::size_t>(Size), Position)) return true;
+  }
+  return WriteAt(Block, Size, Position);
+}
+
 int TPagedFile::GetByte() {
   std::uint8_t value = 0;
   if (!FStream || FStream->Read(&value, 1) != 1) return -1;

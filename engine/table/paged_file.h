@@ -124,6 +124,9 @@ class TPagedFile {
   // Writes Size bytes at Position, continuing after a short write with the rest; sets WriteError
   // and answers false when not all of them could be written.
   bool WriteAt(const void* Block, std::int32_t Size, std::int64_t Position);
+  // WriteAt for bytes the file already holds in its first page: stored in place where the
+  // stream can (no system call), written otherwise.
+  bool StoreAt(const void* Block, std::int32_t Size, std::int64_t Position);
   // One byte at the stream position; -1 at the end.
   int GetByte();
   void PutByte(std::uint8_t Value);

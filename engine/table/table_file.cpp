@@ -779,7 +779,8 @@ void TDbfFile::StoreCountAtOnce() {
   // records themselves back until it is written.
   if (NeedLocks() || BufferAhead() || FMode == pfReadOnly || HeaderSize() < static_cast<std::int32_t>(kRecordCountOffset + 4))
     return;
-  WriteAt(Header() + kRecordCountOffset, 4, HeaderOffset() + static_cast<std::int64_t>(kRecordCountOffset));
+  // In place, the count costs no second system call per record and still outlives the process.
+  StoreAt(Header() + kRecordCountOffset, 4, HeaderOffset() + static_cast<std::int64_t>(kRecordCountOffset));
 }
 
 std::int32_t TDbfFile::HeaderRecordCount() const {

@@ -1,6 +1,7 @@
 #include "platform/os/file_stream.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,14 @@ struct flock MakeLock(short type, std::uint64_t offset, std::uint64_t count) {
 
 std::string Describe(const std::string& fileName, int error) {
   return "\"" + fileName + "\": " + std::strerror(error);
+}
+
+std::size_t SystemPageSize() {
+  static const std::size_t size = [] {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return page > 0 ? static_cast<std::size_t>(page) : std::size_t{4096};
+  }();
+  return size;
 }
 
 [[noreturn]] void Fail(TOsError kind, int error, const std::string& message) {
@@ -79,6 +88,7 @@ TFileStream::TFileStream(const std::string& fileName, TFileAccess access, TFileC
 }
 
 TFileStream::~TFileStream() {
+  UnmapHead();
   if (FHandle >= 0) ::close(FHandle);
 }
 
@@ -215,6 +225,8 @@ bool TFileStream::SetSize(std::int64_t newSize) {
     SetLastError(oeOther);
     return false;
   }
+  // A mapped page the file no longer reaches would fault at the next store.
+  if (static_cast<std::uint64_t>(newSize) < FHeadSize) UnmapHead();
   int result;
   do {
     result = ::ftruncate(FHandle, static_cast<off_t>(newSize));
@@ -270,6 +282,41 @@ bool TFileStream::UnlockRange(std::uint64_t offset, std::uint64_t count) {
   }
   SetLastError(oeNone);
   return true;
+}
+
+bool TFileStream::StoreInPlace(const void* buffer, std::size_t count, std::int64_t position) {
+  const std::size_t page = SystemPageSize();
+  if (FAccess == faReadOnly || position < 0 || count > page || static_cast<std::uint64_t>(position) > page - count)
+    return false;
+  const std::size_t end = static_cast<std::size_t>(position) + count;
+  if (end > FHeadSize && !MapHead(end)) return false;
+  std::memcpy(static_cast<char*>(FHead) + position, buffer, count);
+  SetLastError(oeNone);
+  return true;
+}
+
+bool TFileStream::MapHead(std::size_t needed) {
+  if (FHeadRefused) return false;
+  const std::int64_t size = Size();
+  if (size < static_cast<std::int64_t>(needed)) return false;
+  UnmapHead();
+  const std::size_t length = std::min(static_cast<std::size_t>(size), SystemPageSize());
+  void* head = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, FHandle, 0);
+  if (head == MAP_FAILED) {
+    // Some file systems map no files; writing is as good there, so it is not tried again.
+    FHeadRefused = true;
+    return false;
+  }
+  FHead = head;
+  FHeadSize = length;
+  return true;
+}
+
+void TFileStream::UnmapHead() {
+  if (FHead == nullptr) return;
+  ::munmap(FHead, FHeadSize);
+  FHead = nullptr;
+  FHeadSize = 0;
 }
 
 }  // namespace os

@@ -44,17 +44,28 @@ class TFileStream final : public TStream {
   // Exclusive lock (shared lock on a read-only stream, which cannot hold an exclusive one).
   TLockResult LockRange(std::uint64_t offset, std::uint64_t count) override;
   bool UnlockRange(std::uint64_t offset, std::uint64_t count) override;
+  // Through a shared writable mapping of the file's first page (no more of it than the file
+  // holds), made at the first store; a file the system will not map is written instead.
+  bool StoreInPlace(const void* buffer, std::size_t count, std::int64_t position) override;
 
   const std::string& FileName() const { return FFileName; }
   TFileAccess Access() const { return FAccess; }
 
  private:
   void AcquireShareMode();
+  // Maps as much of the first page as the file holds, which must be at least needed bytes.
+  bool MapHead(std::size_t needed);
+  void UnmapHead();
 
   std::string FFileName;
   TFileAccess FAccess;
   int FHandle = -1;
   std::int64_t FPosition = 0;
+  // The mapped head of the file; never longer than the file, so no store into it can fault
+  // while the file is only shortened through SetSize, which gives the mapping up first.
+  void* FHead = nullptr;
+  std::size_t FHeadSize = 0;
+  bool FHeadRefused = false;
 };
 
 }  // namespace os

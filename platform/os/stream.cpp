@@ -12,4 +12,6 @@ std::size_t TStream::WriteAt(const void* buffer, std::size_t count, std::int64_t
   return Write(buffer, count);
 }
 
+bool TStream::StoreInPlace(const void*, std::size_t, std::int64_t) { return false; }
+
 }  // namespace os

@@ -37,6 +37,13 @@ class TStream {
   // Releases a range locked before by this stream.
   virtual bool UnlockRange(std::uint64_t offset, std::uint64_t count) = 0;
 
+  // Puts count bytes at position, within the file's first page and its present size, straight
+  // into the file's cached pages, without a system call once the page is mapped: other readers
+  // see them at once and a process that dies afterwards leaves them there, as after a Write
+  // without Flush. False when the stream has no such way (the caller then writes them); the
+  // position stays.
+  virtual bool StoreInPlace(const void* buffer, std::size_t count, std::int64_t position);
+
   // Current position.
   std::int64_t Position() { return Seek(0, soCurrent); }
   // Sets the current position; false when it is negative.

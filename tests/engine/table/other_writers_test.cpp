@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +20,7 @@
 #include "engine/table/memo_file.h"
 #include "engine/table/table_check.h"
 #include "engine/table/table_file.h"
+#include "platform/os/file_layer.h"
 #include "platform/os/memory_stream.h"
 #include "tests/engine/table/process_runner.h"
 #include "tests/engine/table/table_test_support.h"
@@ -70,6 +76,18 @@ std::vector<std::uint8_t> DbaseIVBlock(const std::string& Text, std::size_t Bloc
   return block;
 }
 
+// The write system calls this process made so far, as the kernel counts them; -1 when it does
+// not. Read with plain system calls: a stream's checks under the sanitizers write themselves.
+std::int64_t WriteCalls() {
+  const int handle = open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return -1;
+  char text[512] = {};
+  const ssize_t length = read(handle, text, sizeof text - 1);
+  close(handle);
+  const char* at = length > 0 ? std::strstr(text, "syscw: ") : nullptr;
+  return at != nullptr ? std::strtoll(at + 7, nullptr, 10) : -1;
+}
+
 std::vector<std::string> Damage(const std::string& Name) {
   std::vector<std::string> damage;
   CheckTableFiles(Name, damage);
@@ -109,7 +127,10 @@ TEST(OtherWriters, BytesBehindTheHeaderCountAreNoRecords) {
 
 // Without the file's own count in the header, a program that dies after its appends would leave
 // records no reader counts: an exclusive append puts its count into the file with its record.
+// On the disk's own files the count is stored into the mapped header page, so the record's
+// write stays the append's only system call.
 TEST(OtherWriters, AProgramDyingAfterExclusiveAppendsKeepsItsRecords) {
+  ASSERT_EQ(&os::CurrentFileLayer(), &os::DiskFileLayer());
   TTempFolder folder;
   const std::string name = folder.File("died.dbf");
   CreateTable(name, xBaseIV, {{"TEXT", {ftString, 10}}});
@@ -118,12 +139,16 @@ TEST(OtherWriters, AProgramDyingAfterExclusiveAppendsKeepsItsRecords) {
   if (pid == 0) {
     TDbfFile table;
     OpenTable(table, name, pfExclusiveOpen);
+    const std::int64_t before = WriteCalls();
     for (int i = 1; i <= 50; ++i) AppendText(table, "r" + std::to_string(i));
-    _exit(0);  // no close: the header image is never written whole
+    const std::int64_t writes = WriteCalls() - before;
+    _exit(before < 0 ? 255 : static_cast<int>(std::min<std::int64_t>(writes, 254)));  // no close
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 255) << "the system does not count this process's writes";
+  EXPECT_EQ(WEXITSTATUS(status), 50) << "write system calls of 50 appends";
   TDbfFile table;
   OpenTable(table, name, pfExclusiveOpen);
   EXPECT_EQ(table.RecordCount(), 50);
@@ -316,4 +341,54 @@ TEST(OtherWriters, AMemoBlockInTheMemoHeaderIsReportedWhereItLies) {
   TDbfFile table;
   OpenTable(table, name, pfReadOnly);
   EXPECT_EQ(MemoText(table, 1), "");
+}
+
+// Killed at any moment, an exclusive writer leaves every append that had returned counted, with
+// its record; at most the append the kill interrupted is counted besides.
+TEST(OtherWriters, AnExclusiveWriterKilledAtAnyMomentKeepsEveryReturnedAppend) {
+  ASSERT_EQ(&os::CurrentFileLayer(), &os::DiskFileLayer());
+  for (const std::int32_t killAfter : {1, 700, 4000}) {
+    TTempFolder folder;
+    const std::string name = folder.File("killed.dbf");
+    CreateTable(name, xBaseIV, {{"TEXT", {ftString, 10}}});
+    int reports[2];
+    ASSERT_EQ(pipe(reports), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(reports[0]);
+      TDbfFile table;
+      OpenTable(table, name, pfExclusiveOpen);
+      for (int i = 1;; ++i) {
+        const std::int32_t recNo = AppendText(table, "r" + std::to_string(i));
+        if (write(reports[1], &recNo, sizeof recNo) != static_cast<ssize_t>(sizeof recNo)) _exit(1);
+      }
+    }
+    close(reports[1]);
+    std::int32_t returned = 0;
+    std::int32_t recNo = 0;
+    while (returned < killAfter && read(reports[0], &recNo, sizeof recNo) == static_cast<ssize_t>(sizeof recNo))
+      returned = recNo;
+    kill(pid, SIGKILL);
+    // What the child reported before it died is still in the pipe.
+    while (read(reports[0], &recNo, sizeof recNo) == static_cast<ssize_t>(sizeof recNo)) returned = recNo;
+    close(reports[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << killAfter;
+    ASSERT_GE(returned, killAfter);
+
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(name);
+    const auto counted = static_cast<std::int32_t>(ReadLE32(bytes.data() + 4));
+    EXPECT_GE(counted, returned) << killAfter;
+    EXPECT_LE(counted, returned + 1) << killAfter;
+    TDbfFile table;
+    OpenTable(table, name, pfReadOnly);
+    ASSERT_EQ(table.RecordCount(), counted) << killAfter;
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
+    for (std::int32_t n = 1; n <= counted; ++n) {
+      ASSERT_EQ(table.ReadRecord(n, record.data()), table.RecordSize()) << n;
+      ASSERT_EQ(TextOf(table, 0, record), "r" + std::to_string(n)) << n;
+    }
+  }
 }

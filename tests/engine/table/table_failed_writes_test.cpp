@@ -134,6 +134,11 @@ TEST(TableFailedWrites, EveryFailingWriteReachesTheCallerAndLeavesTheTableWhole)
         if (fault == TFaultFileLayer::wfShort) {
           EXPECT_FALSE(raised) << context;
         }
+        // The record's write, then the count's: the layer's streams store nothing in place, so
+        // an exclusive append writes its count too, and its failure is the append's.
+        if (std::string(write.Name) == "append" && fault == TFaultFileLayer::wfFail && at <= 2) {
+          EXPECT_TRUE(raised) << context;
+        }
         if (raised) continue;
         if (fault != TFaultFileLayer::wfShort) {
           // The fault lay behind the operation's last write: every write was tried.

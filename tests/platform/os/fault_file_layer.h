@@ -9,7 +9,8 @@
 #include "platform/os/file_layer.h"
 
 // A file layer over the disk that fails on request, counting every write of every stream it
-// opened (1 = the first). Put it in force with os::TFileLayerScope.
+// opened (1 = the first). Put it in force with os::TFileLayerScope. Its streams store nothing in
+// place (TStream::StoreInPlace): every byte goes through a write the plan can fail.
 class TFaultFileLayer final : public os::TFileLayer {
  public:
   enum TWriteFault {

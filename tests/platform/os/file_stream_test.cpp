@@ -1,6 +1,7 @@
 #include "platform/os/file_stream.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -106,7 +107,40 @@ TEST_F(FileStreamTest, ReadOnlyStreamRefusesToWrite) {
   EXPECT_EQ(stream->Write("x", 1), 0u);
   EXPECT_EQ(stream->LastError(), os::oeAccessDenied);
   EXPECT_FALSE(stream->SetSize(0));
+  EXPECT_FALSE(stream->StoreInPlace("x", 1, 0));
   EXPECT_EQ(ReadWholeFile(FPath), "0123456789");
+}
+
+// Bytes stored in place are in the file at once, as another open reads it; a store never
+// reaches past the file's end or its first page (the caller writes those), and shortening the
+// file first gives the mapping up, so a later store cannot touch a page the file lost.
+TEST_F(FileStreamTest, StoresInPlaceWithinTheFilesHeadOnly) {
+  const auto page = static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
+  auto stream = Open(FPath, os::faReadWriteExclusive);
+  ASSERT_TRUE(stream->SetPosition(7));
+  EXPECT_TRUE(stream->StoreInPlace("ab", 2, 3));
+  EXPECT_EQ(ReadWholeFile(FPath), "012ab56789");
+  EXPECT_EQ(stream->Position(), 7);
+  EXPECT_FALSE(stream->StoreInPlace("xy", 2, 9));
+  EXPECT_FALSE(stream->StoreInPlace("x", 1, -1));
+  EXPECT_EQ(ReadWholeFile(FPath), "012ab56789");
+
+  ASSERT_TRUE(stream->SetSize(4));
+  EXPECT_TRUE(stream->StoreInPlace("Z", 1, 3));
+  EXPECT_FALSE(stream->StoreInPlace("Z", 1, 4));
+  EXPECT_EQ(ReadWholeFile(FPath), "012Z");
+  ASSERT_TRUE(stream->SetSize(0));
+  EXPECT_FALSE(stream->StoreInPlace("Z", 1, 0));
+  EXPECT_EQ(ReadWholeFile(FPath), "");
+
+  // Grown, the file is mapped again, up to its first page.
+  ASSERT_TRUE(stream->SetSize(2 * page));
+  EXPECT_TRUE(stream->StoreInPlace("end", 3, page - 3));
+  EXPECT_FALSE(stream->StoreInPlace("xy", 2, page - 1));
+  EXPECT_FALSE(stream->StoreInPlace("x", 1, page));
+  const std::string bytes = ReadWholeFile(FPath);
+  ASSERT_EQ(bytes.size(), static_cast<std::size_t>(2 * page));
+  EXPECT_EQ(bytes.substr(static_cast<std::size_t>(page) - 3, 4), std::string("end") + '\0');
 }
 
 TEST_F(FileStreamTest, ShareModesBetweenTwoOpensInOneProcess) {
