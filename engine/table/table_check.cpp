@@ -83,6 +83,26 @@ void CheckMemos(TDbfFile& Table, std::vector<std::string>& Damage) {
   }
 }
 
+// A varchar's length byte (its varlength bit set) must lie within the room before it.
+void CheckVarchars(TDbfFile& Table, std::vector<std::string>& Damage) {
+  std::vector<const TDbfFieldDef*> varchars;
+  for (int i = 0; i < Table.FieldDefs().Count(); ++i)
+    if (Table.FieldDefs().GetItem(i)->IsVarLength()) varchars.push_back(Table.FieldDefs().GetItem(i));
+  if (varchars.empty() || Table.NullField() == nullptr) return;
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
+  for (std::int32_t recNo = 1; recNo <= Table.RecordCount(); ++recNo) {
+    if (Table.ReadRecord(recNo, record.data()) != Table.RecordSize()) break;
+    for (const TDbfFieldDef* field : varchars) {
+      const std::int32_t size = std::min(field->Size(), field->StoredSize());
+      if (size <= 0 || Table.VarLength(*field, record.data()) == size) continue;
+      const std::int32_t stored = record[static_cast<std::size_t>(field->Offset() + size - 1)];
+      if (stored > size - 1)
+        Damage.push_back(Where(recNo, field->FieldName()) + ": the varchar's length byte says " +
+                         std::to_string(stored) + ", the field holds at most " + std::to_string(size - 1));
+    }
+  }
+}
+
 }  // namespace
 
 void CheckTableFiles(const std::string& FileName, std::vector<std::string>& Damage) {
@@ -146,5 +166,7 @@ void CheckTableFiles(const std::string& FileName, std::vector<std::string>& Dama
     Damage.push_back(std::string("the table does not open: ") + error.what());
     return;
   }
-  if (!table.ForceClose()) CheckMemos(table, Damage);
+  if (table.ForceClose()) return;
+  CheckMemos(table, Damage);
+  CheckVarchars(table, Damage);
 }

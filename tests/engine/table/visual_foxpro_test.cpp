@@ -410,3 +410,27 @@ TEST(VisualFoxPro, CopiesKeepEveryValueNullAndCounter) {
     EXPECT_EQ(copied[flags], original[flags]) << recNo;
   }
 }
+
+// check reports a varchar whose length byte claims more than the field holds; reading takes the
+// room there is.
+TEST(VisualFoxPro, CheckReportsAVarcharLengthBeyondItsField) {
+  TTempFolder folder;
+  const std::string name = folder.File("vfp.dbf");
+  Bytes bytes = TestTable();
+  const std::size_t headerSize = ReadLE16(bytes.data() + 8);
+  const std::size_t recordSize = ReadLE16(bytes.data() + 10);
+  WriteFileBytes(name, bytes);
+  EXPECT_EQ(RunProcess(BuiltTool("dbftool") + " check " + name + " 2>&1").Out, "ok\n");
+  bytes[headerSize + 1 + 6 + 5] = 9;  // record 1: VARCHAR (6 bytes, "qwe") says 9
+  ASSERT_LT(headerSize + recordSize, bytes.size());
+  WriteFileBytes(name, bytes);
+  const TProcessResult check = RunProcess(BuiltTool("dbftool") + " check " + name + " 2>&1");
+  EXPECT_EQ(check.Status, 1);
+  EXPECT_EQ(check.Out, name + ": record 1 field VARCHAR: the varchar's length byte says 9, the field holds at most 5\n");
+  TDbfFile table;
+  OpenTable(table, name, pfReadOnly);
+  Bytes record(recordSize);
+  ASSERT_EQ(table.ReadRecord(1, record.data()), table.RecordSize());
+  EXPECT_EQ(table.VarLength(*table.FieldDefs()[1], record.data()), 5);
+  EXPECT_EQ(StringValue(table, 1, record.data()), "qwe");
+}
