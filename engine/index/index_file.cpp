@@ -1710,6 +1710,10 @@ void TIndexFile::LockIndex() {
 
 void TIndexFile::UnlockIndex() {
   if (--FLockDepth > 0) return;
+  // An NDX header read in another writer's form (no letter at byte 9, or "N" for doubles) goes
+  // out with the first change in the form both kinds of reader take.
+  if (!FGeometry->Mdx && !FTags.empty() && Header()[tag_header::kKeyType] != FTags[0].Header[tag_header::kKeyType])
+    FTags[0].HeaderModified = true;
   // A change reaches the file before it returns, so that a failed write is the error of the
   // change that made it; only bulk work in exclusive use writes behind.
   if (NeedLocks()) {

@@ -52,7 +52,10 @@ TIndexUniqueType TTagHeaderView::UniqueMode() const {
 char TTagHeaderView::ResolveNdxKeyType(bool DateResult) {
   using namespace tag_header;
   const char letter = KeyType();
-  if (letter == 'C' || letter == 'N' || letter == 'D' || letter == 'F') return letter;
+  // Our earlier files marked double keys "N", which readers that take byte 9 as the key type
+  // read as decimal keys: the header says "F" from its next write on.
+  if (letter == 'N') FData[kKeyType] = 'F';
+  if (letter == 'C' || letter == 'N' || letter == 'D' || letter == 'F') return KeyType();
   if (letter != '\0') return '\0';
   // The dBase III form: byte 9 is zero and the word at 16 tells text (0) from numbers (1), dates
   // among them. The letter is kept for readers that take byte 9 as the key type.

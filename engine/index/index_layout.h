@@ -162,9 +162,9 @@ class TTagHeaderView {
   std::int32_t EntrySize() const { return ReadLE16(FData + tag_header::kEntrySize); }
   bool Descending() const { return (Flags() & tag_header::kFlagDescending) != 0; }
   TIndexUniqueType UniqueMode() const;
-  // An NDX header's key type: the letter at byte 9, or in the dBase III form (byte 9 zero) the
-  // one its numeric word and the expression's result say, then stored at byte 9. Zero when
-  // neither form holds.
+  // An NDX header's key type: the letter at byte 9 ("N" becomes "F", as its keys are doubles),
+  // or in the dBase III form (byte 9 zero) the one its numeric word and the expression's result
+  // say, then stored at byte 9. Zero when neither form holds.
   char ResolveNdxKeyType(bool DateResult);
   // The key expression, up to its zero byte.
   std::string Expression() const;

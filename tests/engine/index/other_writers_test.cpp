@@ -239,6 +239,8 @@ TEST(OtherWriters, TheDbaseThreeNdxHeaderIsReadAndOurHeadersServeBothKindsOfRead
   table.Flush();
   for (const TCase& c : cases) {
     TIndexFile* file = GetIndexFile(table, c.File);
+    // The first change wrote the letter for readers of byte 9.
+    EXPECT_EQ(ReadFileBytes(t.Folder.File(c.File))[tag_header::kKeyType], static_cast<std::uint8_t>(c.Letter)) << c.File;
     // 60 more records, of whose keys 40 a unique order holds already.
     EXPECT_EQ(WalkTag(*file).size(), c.Unique ? 140u : 180u) << c.File;
     file->Flush();
@@ -519,4 +521,23 @@ TEST(OtherWriters, ASearchThroughATagWhoseNodesAreLinkedInManyTimesEndsAsDamage)
   WriteFileBytes(t.Folder.File("LOOP.NDX"), bytes);
   ASSERT_NE(OpenIndex(t.Table, "LOOP.NDX", "", {}, false), nullptr);
   EXPECT_THROW(EditRecord(t.Table, 1, t.Record(Key(5), 1)), EDbfError);
+}
+
+TEST(OtherWriters, AnNdxOfDoublesMarkedNAsOurEarlierFilesWereGetsTheLetterXbase64Reads) {
+  TSmallTable t;
+  for (int i = 0; i < 20; ++i) t.Append(Key(i), 10 - i);
+  ASSERT_NE(OpenIndex(t.Table, "N.NDX", "NUM", {}, true), nullptr);
+  t.Table.Close();
+  std::vector<std::uint8_t> bytes = ReadFileBytes(t.Folder.File("N.NDX"));
+  bytes[tag_header::kKeyType] = 'N';
+  WriteFileBytes(t.Folder.File("N.NDX"), bytes);
+  TDbfFile table;
+  OpenTable(table, t.Name, pfExclusiveOpen);
+  TIndexFile* ndx = OpenIndex(table, "N.NDX", "", {}, false);
+  ASSERT_NE(ndx, nullptr);
+  EXPECT_EQ(WalkTag(*ndx).front(), 20);
+  std::vector<std::uint8_t> record = t.Record(Key(99), -50);
+  table.Insert(record.data());
+  table.Close();
+  EXPECT_EQ(ReadFileBytes(t.Folder.File("N.NDX"))[tag_header::kKeyType], 'F');
 }
