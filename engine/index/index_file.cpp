@@ -1004,6 +1004,7 @@ void TIndexFile::ResetChain() { TruncateChain(0); }
 
 void TIndexFile::LoadNode(std::size_t Level, std::int32_t PageNo, bool Ahead) {
   if (Level >= kMaxDepth) Damaged("tree too deep");
+  if (Level == 0) Current().LeavesPassed = 0;
   auto& chain = Current().Chain;
   if (chain.size() > Level && chain[Level].PageNo == PageNo) {
     TruncateChain(Level + 1);
@@ -1395,6 +1396,10 @@ bool TIndexFile::Step(bool Forward) {
       TIndexPage& upper = chain[level];
       if (Forward ? upper.EntryNo < View(upper).Count() : upper.EntryNo > 0) {
         upper.EntryNo += Forward ? 1 : -1;
+        // Nodes linked in from several parents let a walk go on and on.
+        std::int64_t& passed = Current().LeavesPassed;
+        passed += Forward ? 1 : -1;
+        if (passed > MostEntries() || -passed > MostEntries()) Damaged("nodes linked in more than once");
         LoadNode(level + 1, View(upper).ChildPage(upper.EntryNo), Forward);
         DescendEdge(level + 1, Forward);
         break;
@@ -1418,6 +1423,7 @@ bool TIndexFile::InsideRange() const {
 }
 
 void TIndexFile::First() {
+  if (!HasCurrent()) return;
   RefreshIfShared();
   TIndexTagSlot& slot = Current();
   if (slot.RangeActive) {
@@ -1432,6 +1438,7 @@ void TIndexFile::First() {
 }
 
 void TIndexFile::Last() {
+  if (!HasCurrent()) return;
   RefreshIfShared();
   TIndexTagSlot& slot = Current();
   if (slot.RangeActive) {
@@ -1445,6 +1452,7 @@ void TIndexFile::Last() {
 }
 
 bool TIndexFile::Next() {
+  if (!HasCurrent()) return false;
   std::int32_t from = PhysicalRecNo();
   if (Current().Chain.empty()) {
     First();
@@ -1465,6 +1473,7 @@ bool TIndexFile::Next() {
 }
 
 bool TIndexFile::Prev() {
+  if (!HasCurrent()) return false;
   const std::int32_t from = PhysicalRecNo();
   if (Current().Chain.empty()) Last();
   else if (!StepStaysInFreshLeaf(false))
@@ -1500,7 +1509,7 @@ const std::uint8_t* TIndexFile::CurrentKey() const {
 
 bool TIndexFile::SetPhysicalRecNo(std::int32_t RecNo) {
   if (PhysicalRecNo() == RecNo) return true;
-  if (FDbfFile == nullptr || RecNo < 1 || RecNo > FDbfFile->RecordCount()) return false;
+  if (!HasCurrent() || FDbfFile == nullptr || RecNo < 1 || RecNo > FDbfFile->RecordCount()) return false;
   // Without the record's key its entry is found by walking the tag.
   if (!ExpressionComputable()) return WalkToRecord(RecNo, nullptr);
   std::vector<std::uint8_t> record(static_cast<std::size_t>(FDbfFile->RecordSize()));
@@ -1509,6 +1518,7 @@ bool TIndexFile::SetPhysicalRecNo(std::int32_t RecNo) {
 }
 
 bool TIndexFile::SearchKey(const std::uint8_t* Key, TSearchKeyType SearchType) {
+  if (!HasCurrent()) return false;
   const TWalkMark mark = MarkPosition();
   RefreshIfShared();
   std::memcpy(FPrevKeyBuffer.data(), Key, static_cast<std::size_t>(KeyLen()));
@@ -1538,6 +1548,7 @@ bool TIndexFile::SearchKey(const std::uint8_t* Key, TSearchKeyType SearchType) {
 }
 
 std::int32_t TIndexFile::SequentialRecordCount() {
+  if (!HasCurrent()) return 0;
   if (Current().Chain.empty()) First();
   std::int64_t weight = 1;
   const auto& chain = Current().Chain;
@@ -1548,6 +1559,7 @@ std::int32_t TIndexFile::SequentialRecordCount() {
 }
 
 std::int32_t TIndexFile::SequentialRecNo() const {
+  if (!HasCurrent()) return 0;
   const auto& chain = Current().Chain;
   if (chain.empty() || chain.back().EntryNo < 0) return 0;
   if (chain.back().EntryNo >= View(chain.back().Buffer.data()).Count()) return 0x7FFFFFFF;
@@ -1561,6 +1573,7 @@ std::int32_t TIndexFile::SequentialRecNo() const {
 }
 
 void TIndexFile::SetSequentialRecNo(std::int32_t Value) {
+  if (!HasCurrent()) return;
   First();
   // Estimates only: walk down by the proportional position of each level.
   auto& chain = Current().Chain;
@@ -1581,6 +1594,7 @@ void TIndexFile::SetSequentialRecNo(std::int32_t Value) {
 }
 
 void TIndexFile::SetRange(const std::uint8_t* LowRange, const std::uint8_t* HighRange) {
+  if (!HasCurrent()) return;
   TIndexTagSlot& slot = Current();
   std::memcpy(slot.Low.data(), LowRange, static_cast<std::size_t>(KeyLen()));
   std::memcpy(slot.High.data(), HighRange, static_cast<std::size_t>(KeyLen()));

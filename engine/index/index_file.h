@@ -54,6 +54,9 @@ struct TIndexTagSlot {
   bool SplitWaits = false;
   std::int32_t SplitNewPage = 0;
   TIndexPage Aside;
+  // Leaves entered since the walk last came down from the root, forward counting up and back
+  // down: a sound tree never takes a walk further than it has leaves.
+  std::int64_t LeavesPassed = 0;
   bool RangeActive = false;
   std::array<std::uint8_t, kKeyBufferSize> Low{};
   std::array<std::uint8_t, kKeyBufferSize> High{};
@@ -164,6 +167,7 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   int MatchKey(const std::uint8_t* UserKey) const;
 
   // ---- Walking the current tag ----
+  // Without a selected tag the order is empty: no position, every step and search fails.
   void First();
   void Last();
   bool Next();

@@ -51,6 +51,7 @@ void TIndexFile::CheckNode(std::int32_t PageNo, std::size_t Depth, std::unordere
 
 void TIndexFile::CheckTree(std::vector<std::pair<std::int32_t, std::string>>& Entries,
                            std::vector<std::string>& Problems) {
+  if (!HasCurrent()) return;
   std::unordered_set<std::int32_t> seen;
   std::string greatest;
   FlushChain(Current());

@@ -46,11 +46,12 @@ bool ForEachRecordInOrder(TDbfFile& Table, const TDumpOrder& Order, std::ostream
   const std::string name =
       ownFile ? std::filesystem::absolute(Order.Name).lexically_normal().string() : Order.Name;
   TIndexFile* file = ownFile ? OpenIndex(Table, name, "", {}, false) : GetIndexFile(Table, name);
-  if (file == nullptr) {
+  // A file of tags (MDX) named by its path is no order of its own.
+  if (file != nullptr) file->SetIndexName(name);
+  if (file == nullptr || file->SelectedIndex() < 0) {
     Err << "dbftool: the table has no index order \"" << Order.Name << "\"\n";
     return false;
   }
-  file->SetIndexName(name);
   TIndexCursor cursor(file);
   SetKeyRangeFromText(*file, Order.From, Order.To, Table.UseCodePage());
   std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));

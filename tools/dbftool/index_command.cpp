@@ -90,11 +90,11 @@ int List(TDbfFile& Table, std::ostream& Out) {
 int Keys(TDbfFile& Table, const std::string& Name, const std::string& From, const std::string& To, std::ostream& Out,
          std::ostream& Err) {
   TIndexFile* file = GetIndexFile(Table, Name);
-  if (file == nullptr) {
+  if (file != nullptr) file->SetIndexName(Name);
+  if (file == nullptr || file->SelectedIndex() < 0) {
     Err << "dbftool index keys: no index \"" << Name << "\"\n";
     return 1;
   }
-  file->SetIndexName(Name);
   const std::int32_t codePage = Table.UseCodePage();
   SetKeyRangeFromText(*file, From, To, codePage);
   file->First();

@@ -643,3 +643,61 @@ TEST(IndexTree, ATagFilledAtOnceOrdersAsInsertingEveryRecordWould) {
     EXPECT_EQ(entries[0], entries[1]);
   }
 }
+
+TEST(IndexTree, WithoutASelectedTagTheOrderIsEmpty) {
+  TKeyedTable t;
+  for (int i = 1; i <= 5; ++i) t.Append(Key(i), i);
+  TIndexFile* mdx = OpenIndex(t.Table, "byname", "NAME", {}, true);
+  ASSERT_NE(mdx, nullptr);
+  ASSERT_EQ(OpenIndex(t.Table, "bynum", "NUM", {}, true), mdx);
+  const std::string key = Key(3) + "      ";
+  const auto* keyBytes = reinterpret_cast<const std::uint8_t*>(key.data());
+  // A slot beyond the tags, and the selected tag deleted.
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "deleted" : "deselected");
+    if (deleted) {
+      mdx->SelectTag(0);
+      mdx->DeleteIndex("BYNAME");
+    } else {
+      mdx->SelectTag(7);
+    }
+    ASSERT_LT(mdx->SelectedIndex(), 0);
+    EXPECT_TRUE(WalkTag(*mdx).empty());
+    EXPECT_TRUE(WalkTagBackwards(*mdx).empty());
+    EXPECT_EQ(mdx->PhysicalRecNo(), -1);
+    EXPECT_FALSE(mdx->SetPhysicalRecNo(2));
+    EXPECT_FALSE(mdx->SearchKey(keyBytes, stEqual));
+    mdx->SetRange(keyBytes, keyBytes);
+    mdx->SetSequentialRecNo(3);
+    EXPECT_EQ(mdx->SequentialRecordCount(), 0);
+    EXPECT_EQ(mdx->SequentialRecNo(), 0);
+    std::vector<std::pair<std::int32_t, std::string>> entries;
+    std::vector<std::string> problems;
+    mdx->CheckTree(entries, problems);
+    EXPECT_TRUE(entries.empty());
+    EXPECT_TRUE(problems.empty());
+  }
+}
+
+// Walks that turn back and forth, or knock at the end again and again, pass far more leaves in
+// all than the tree has: none of that is damage.
+TEST(IndexTree, WalkingToAndFroOverManyLeavesIsNoDamage) {
+  TKeyedTable t;
+  TIndexFile* mdx = OpenIndex(t.Table, "byname", "NAME", {}, true);
+  ASSERT_NE(mdx, nullptr);
+  const int count = 400;
+  for (int i = 1; i <= count; ++i) t.Append(Key(i), i);
+  std::vector<std::int32_t> inOrder(count);
+  std::iota(inOrder.begin(), inOrder.end(), 1);
+  mdx->First();
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::int32_t> forward;
+    while (mdx->Next()) forward.push_back(mdx->PhysicalRecNo());
+    for (int knock = 0; knock < 50; ++knock) ASSERT_FALSE(mdx->Next());
+    std::vector<std::int32_t> back;
+    while (mdx->Prev()) back.push_back(mdx->PhysicalRecNo());
+    for (int knock = 0; knock < 50; ++knock) ASSERT_FALSE(mdx->Prev());
+    ASSERT_EQ(forward, inOrder);
+    ASSERT_EQ(back, Reversed(inOrder));
+  }
+}

@@ -22,6 +22,7 @@
 #include "engine/table/table_file.h"
 #include "platform/db/date_time.h"
 #include "tests/engine/index/index_test_support.h"
+#include "tests/engine/index/many_times_linked_ndx.h"
 #include "tests/engine/table/table_test_support.h"
 
 namespace {
@@ -494,33 +495,39 @@ TEST(OtherWriters, AWritersTreeOfTagNamesStaysTrueWhenTagsComeAndGo) {
 TEST(OtherWriters, ASearchThroughATagWhoseNodesAreLinkedInManyTimesEndsAsDamage) {
   TSmallTable t;
   t.Append(Key(3), 1);
-  // An NDX whose thirty branches each lead twice to the next one: 2^30 paths to its one leaf,
-  // which holds another key than the record's.
-  const int depth = 30;
-  const std::int32_t entrySize = 20;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(512 * (depth + 2)), 0);
-  WriteLE32(bytes.data() + tag_header::kRootPage, 1);
-  WriteLE32(bytes.data() + tag_header::kPageCounter, static_cast<std::uint32_t>(depth + 2));
-  bytes[tag_header::kKeyType] = 'C';
-  WriteLE16(bytes.data() + tag_header::kKeyLen, 12);
-  WriteLE16(bytes.data() + tag_header::kMaxKeys, 25);
-  WriteLE16(bytes.data() + tag_header::kEntrySize, entrySize);
-  std::memcpy(bytes.data() + tag_header::kExpression, "NAME", 4);
-  const std::string key = Key(1) + "      ";
-  for (int page = 1; page <= depth + 1; ++page) {
-    std::uint8_t* node = bytes.data() + 512 * page;
-    WriteLE32(node, 1);
-    if (page <= depth) {
-      WriteLE32(node + 4, static_cast<std::uint32_t>(page + 1));
-      WriteLE32(node + 4 + entrySize, static_cast<std::uint32_t>(page + 1));
-    } else {
-      WriteLE32(node + 8, 1);
-    }
-    std::memcpy(node + 12, key.data(), 12);
-  }
-  WriteFileBytes(t.Folder.File("LOOP.NDX"), bytes);
+  // The leaf holds another key than the record's.
+  WriteFileBytes(t.Folder.File("LOOP.NDX"), ManyTimesLinkedNdx(Key(1)));
   ASSERT_NE(OpenIndex(t.Table, "LOOP.NDX", "", {}, false), nullptr);
   EXPECT_THROW(EditRecord(t.Table, 1, t.Record(Key(5), 1)), EDbfError);
+}
+
+TEST(OtherWriters, AWalkThroughATagWhoseNodesAreLinkedInManyTimesEndsAsDamageEitherWay) {
+  TSmallTable t;
+  t.Append(Key(1), 1);
+  t.Append(Key(2), 2);
+  WriteFileBytes(t.Folder.File("LOOP.NDX"), ManyTimesLinkedNdx(Key(1)));
+  TIndexFile* ndx = OpenIndex(t.Table, "LOOP.NDX", "", {}, false);
+  ASSERT_NE(ndx, nullptr);
+  const std::vector<std::pair<const char*, std::function<void()>>> walks = {
+      {"forward", [&] { WalkTag(*ndx); }},
+      {"back", [&] { WalkTagBackwards(*ndx); }},
+      // Every entry names the same record, so one step of the cursor runs the whole way.
+      {"cursor step", [&] {
+         TIndexCursor cursor(ndx);
+         cursor.First();
+         cursor.Next();
+         cursor.Next();
+       }},
+  };
+  for (const auto& [name, walk] : walks) {
+    SCOPED_TRACE(name);
+    try {
+      walk();
+      ADD_FAILURE() << "the walk ended without an error";
+    } catch (const EDbfError& error) {
+      EXPECT_NE(std::string(error.what()).find("nodes linked in more than once"), std::string::npos) << error.what();
+    }
+  }
 }
 
 TEST(OtherWriters, AnNdxOfDoublesMarkedNAsOurEarlierFilesWereGetsTheLetterXbase64Reads) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/file_stream.h"
+#include "tests/engine/index/many_times_linked_ndx.h"
 #include "tests/engine/table/process_runner.h"
 #include "tests/platform/os/temp_folder.h"
 
@@ -243,4 +244,27 @@ TEST(DbftoolIndex, NdxOrdersDateTagsAndRefusedCreationsAsTheyAreListed) {
   EXPECT_NE(foxCreate.Status, 0);
   EXPECT_NE(foxCreate.Out.find("CDX"), std::string::npos) << foxCreate.Out;
   EXPECT_FALSE(std::filesystem::exists(t.Folder.File("f.mdx")));
+}
+
+TEST(DbftoolIndex, AnOrderThatIsNoTagOrWhoseTreeNeverEndsIsReportedNotWalked) {
+  TCustomerTable t;
+  const std::string table = ShellQuoted(t.Table);
+  ASSERT_EQ(t.Run("index create " + table + " byname NAME").Status, 0);
+  // The file of tags itself names no order.
+  const TProcessResult noTag = t.Run("dump " + table + " --order " + ShellQuoted(t.Folder.File("cust.mdx")));
+  EXPECT_EQ(noTag.Status, 1);
+  EXPECT_NE(noTag.Out.find("dbftool: the table has no index order \"" + t.Folder.File("cust.mdx") + "\"\n"),
+            std::string::npos)
+      << noTag.Out;
+  const std::string loop = t.Folder.File("loop.ndx");
+  const std::vector<std::uint8_t> bytes = ManyTimesLinkedNdx("Adler");
+  std::ofstream(loop, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  for (const std::string& command : {"dump " + table + " --order " + ShellQuoted(loop),
+                                    "index keys " + table + " loop --ndx " + ShellQuoted(loop)}) {
+    SCOPED_TRACE(command);
+    const TProcessResult damaged = t.Run(command);
+    EXPECT_NE(damaged.Status, 0);
+    EXPECT_NE(damaged.Out.find("is damaged: nodes linked in more than once."), std::string::npos) << damaged.Out;
+  }
 }
