@@ -1689,8 +1689,13 @@ bool TIndexFile::RefreshIfShared(bool KeepPosition) {
   if (!NeedLocks() || FLockDepth > 0 || !HasCurrent()) return true;
   if (!HeldBlocksMayBeStale()) return true;
   const TWalkMark mark = KeepPosition ? MarkPosition() : TWalkMark::None;
+  // The walk goes on where it stood: finding that place again does not start its count anew.
+  const std::int64_t passed = Current().LeavesPassed;
   ReloadHeaders();
-  return !KeepPosition || ReturnToPosition(mark);
+  if (!KeepPosition) return true;
+  const bool found = ReturnToPosition(mark);
+  Current().LeavesPassed = passed;
+  return found;
 }
 
 bool TIndexFile::StepStaysInFreshLeaf(bool Forward) {

@@ -506,26 +506,33 @@ TEST(OtherWriters, AWalkThroughATagWhoseNodesAreLinkedInManyTimesEndsAsDamageEit
   t.Append(Key(1), 1);
   t.Append(Key(2), 2);
   WriteFileBytes(t.Folder.File("LOOP.NDX"), ManyTimesLinkedNdx(Key(1)));
-  TIndexFile* ndx = OpenIndex(t.Table, "LOOP.NDX", "", {}, false);
-  ASSERT_NE(ndx, nullptr);
-  const std::vector<std::pair<const char*, std::function<void()>>> walks = {
-      {"forward", [&] { WalkTag(*ndx); }},
-      {"back", [&] { WalkTagBackwards(*ndx); }},
-      // Every entry names the same record, so one step of the cursor runs the whole way.
-      {"cursor step", [&] {
-         TIndexCursor cursor(ndx);
-         cursor.First();
-         cursor.Next();
-         cursor.Next();
-       }},
-  };
-  for (const auto& [name, walk] : walks) {
-    SCOPED_TRACE(name);
-    try {
-      walk();
-      ADD_FAILURE() << "the walk ended without an error";
-    } catch (const EDbfError& error) {
-      EXPECT_NE(std::string(error.what()).find("nodes linked in more than once"), std::string::npos) << error.what();
+  // Shared use reads the tree again between steps.
+  for (const TPagedFileMode mode : {pfExclusiveOpen, pfReadWriteOpen, pfReadOnly}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    t.Table.Close();
+    t.Table.SetProductionIndexOpener(IndexEngineOpener());
+    OpenTable(t.Table, t.Name, mode);
+    TIndexFile* ndx = OpenIndex(t.Table, "LOOP.NDX", "", {}, false);
+    ASSERT_NE(ndx, nullptr);
+    const std::vector<std::pair<const char*, std::function<void()>>> walks = {
+        {"forward", [&] { WalkTag(*ndx); }},
+        {"back", [&] { WalkTagBackwards(*ndx); }},
+        // Every entry names the same record, so one step of the cursor runs the whole way.
+        {"cursor step", [&] {
+           TIndexCursor cursor(ndx);
+           cursor.First();
+           cursor.Next();
+           cursor.Next();
+         }},
+    };
+    for (const auto& [name, walk] : walks) {
+      SCOPED_TRACE(name);
+      try {
+        walk();
+        ADD_FAILURE() << "the walk ended without an error";
+      } catch (const EDbfError& error) {
+        EXPECT_NE(std::string(error.what()).find("nodes linked in more than once"), std::string::npos) << error.what();
+      }
     }
   }
 }
