@@ -298,13 +298,7 @@ TEST_F(BuiltInFunctionTest, ArgumentKindsAreCheckedWhenCompiling) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
-    Parser.ClearExpressions();
-    try {
-      Parser.AddExpression(c.Text);
-      ADD_FAILURE() << "compiled";
-    } catch (const EParserException& e) {
-      EXPECT_EQ(e.what(), c.Message);
-    }
+    EXPECT_EQ(CompileErrorOf<EParserException>(Parser, c.Text), c.Message);
   }
 }
 

@@ -259,13 +259,7 @@ TEST_F(ExpressionTest, CompileErrorsCarryTheirMessages) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
-    Parser.ClearExpressions();
-    try {
-      Parser.AddExpression(c.Text);
-      ADD_FAILURE() << "compiled";
-    } catch (const std::exception& e) {
-      EXPECT_EQ(e.what(), c.Message);
-    }
+    EXPECT_EQ(CompileErrorOf(Parser, c.Text), c.Message);
     EXPECT_EQ(Parser.ResultType(), etUnknown);
   }
 }

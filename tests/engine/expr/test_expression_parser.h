@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,3 +59,15 @@ class TTestExpressionParser : public TCustomExpressionParser {
   bool FCaseInsensitive;
   bool FPartialMatch;
 };
+
+// The message compiling Text raises (only exceptions of type E are taken), or "" when it compiled.
+template <class E = std::exception>
+std::string CompileErrorOf(TCustomExpressionParser& Parser, const std::string& Text) {
+  Parser.ClearExpressions();
+  try {
+    Parser.AddExpression(Text);
+  } catch (const E& e) {
+    return e.what();
+  }
+  return "";
+}
