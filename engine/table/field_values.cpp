@@ -40,7 +40,9 @@ TStorage StorageOf(const TDbfFieldDef& def, TXBaseVersion version) {
     case 'Y': return TStorage::Currency;
     case 'B': return version == xFoxPro ? TStorage::FoxFloat : TStorage::Text;
     case 'V': case 'Q': return def.IsVarLength() ? TStorage::VarText : TStorage::Text;
-    default: return def.IsBlob() && def.Size() == 4 ? TStorage::MemoBlock : TStorage::Text;
+    // Only memo letters can hold a block number; asking the others would cost every text read.
+    case 'M': case 'G': case 'W': case 'P': return def.IsBlob() && def.Size() == 4 ? TStorage::MemoBlock : TStorage::Text;
+    default: return TStorage::Text;
   }
 }
 
