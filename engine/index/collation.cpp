@@ -145,3 +145,8 @@ int CompareWeighted(PCollationTable Table, const std::uint8_t* S1, std::int32_t 
   if (L1 != L2) return L1 < L2 ? 1 : 3;
   return 2;
 }
+
+PCollationTable CollationOfLanguage(std::uint8_t LanguageId) {
+  const PCollationTable table = LanguageId != 0 ? CollationForLanguage(LanguageId) : kBinaryCollation;
+  return table != nullptr ? table : kBinaryCollation;
+}

@@ -37,3 +37,6 @@ bool AddCollation(int LanguageID, PCollationTable Table, const std::string& Name
 // 1 when S1 orders first, 2 equal, 3 when S2 orders first.
 int CompareWeighted(PCollationTable Table, const std::uint8_t* S1, std::int32_t L1,
                     const std::uint8_t* S2, std::int32_t L2);
+
+// The table a language driver id orders by; 0 and ids without a table order by bytes.
+PCollationTable CollationOfLanguage(std::uint8_t LanguageId);

@@ -10,8 +10,10 @@
 
 #include "engine/index/collation.h"
 #include "engine/index/index_key.h"
+#include "engine/index/index_format.h"
 #include "engine/index/index_layout.h"
 #include "engine/index/index_page_cache.h"
+#include "engine/index/index_tag_slot.h"
 #include "engine/index/search_key_type.h"
 #include "engine/table/locale_error_event.h"
 #include "engine/table/paged_file.h"
@@ -26,44 +28,10 @@ class TDbfFile;
 enum TIndexUpdateMode { umAll, umCurrent };
 enum TIndexModifyMode { mmNormal, mmDeleteRecall };
 
-// One node of the path from a tag's root to its current leaf entry.
-struct TIndexPage {
-  std::vector<std::uint8_t> Buffer;
-  std::int32_t PageNo = -1;
-  // Leaf: -1 before the first entry, count after the last. Branch: the child followed.
-  std::int32_t EntryNo = -1;
-  bool Modified = false;
-};
-
-// Everything one tag of the file needs: its header, key expression and current path.
-struct TIndexTagSlot {
-  std::vector<std::uint8_t> Header;
-  bool HeaderModified = false;
-  // Only the page counter changed (MDX): written with the header's next write or the flush.
-  bool CounterModified = false;
-  std::int32_t HeaderPageNo = 0;
-  std::string Name;
-  std::unique_ptr<TDbfIndexParser> Parser;
-  // Why the key expression of an existing tag did not compile (Parser is then null): the tag is
-  // read, never changed.
-  std::string ExpressionError;
-  std::vector<TIndexPage> Chain;
-  // A leaf split whose blocks wait for the insert that caused it (FlushChain writes them):
-  // the new node's page while the path holds it unwritten, and whichever half the path does
-  // not hold.
-  bool SplitWaits = false;
-  std::int32_t SplitNewPage = 0;
-  TIndexPage Aside;
-  // Leaves entered since the walk last came down from the root, forward counting up and back
-  // down: a sound tree never takes a walk further than it has leaves.
-  std::int64_t LeavesPassed = 0;
-  bool RangeActive = false;
-  std::array<std::uint8_t, kKeyBufferSize> Low{};
-  std::array<std::uint8_t, kKeyBufferSize> High{};
-};
-
-// An open MDX (up to 47 tags) or NDX (one order) file: tag management, B-tree walking and
-// changes, and the key maintenance for every record change of the owning table.
+// An open index file of any format: tag management, B-tree walking and changes, and the key
+// maintenance for every record change of the owning table. What differs between the formats
+// (file header, tag directory, page counting, numeric key width) its TIndexFormat decides; the
+// implementation is spread over the index_*.cpp files, one concept each.
 class TIndexFile : public TPagedFile, public TTableIndexFile {
  public:
   explicit TIndexFile(TDbfFile* ADbfFile);
@@ -143,6 +111,7 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   TIndexOptions Options() const;
   TXBaseVersion IndexVersion() const { return FIndexVersion; }
   bool IsMdx() const { return FGeometry->Mdx; }
+  const TIndexFormat& Format() const { return *FFormat; }
   const TIndexGeometry& Geometry() const { return *FGeometry; }
   PCollationTable Collation() const { return FCollation; }
   TIndexUpdateMode UpdateMode() const { return FUpdateMode; }
@@ -198,6 +167,10 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void CheckTree(std::vector<std::pair<std::int32_t, std::string>>& Entries, std::vector<std::string>& Problems);
 
  private:
+  // The formats read and lay out the headers and directory this file holds.
+  friend class TMdxFormat;
+  friend class TNdxFormat;
+
   TIndexTagSlot& Current() { return FTags[static_cast<std::size_t>(FSelectedIndex)]; }
   const TIndexTagSlot& Current() const { return FTags[static_cast<std::size_t>(FSelectedIndex)]; }
   bool HasCurrent() const { return FSelectedIndex >= 0 && FSelectedIndex < TagCount(); }
@@ -206,25 +179,13 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   TNodeView View(TIndexPage& Page) const;
   TNodeView View(const std::uint8_t* Buffer) const;
 
-  void SetupGeometry();
-  // Some writers link the tag entries into a binary tree by name (the forward bytes lead to the
-  // smaller and the greater name, the backward byte to the parent, slots counted from 1); a file
-  // that holds one gets it linked anew whenever its tags change, lest its writer miss a tag.
-  void RelinkTagTree();
-  void CreateSkeleton();
-  void LoadTags();
   void LoadTag(TIndexTagSlot& Slot);
   // A tag header as read from the file: its sizes repaired as readers expect and its key type
   // known (an NDX in the dBase III form gets its letter), else damage.
   void CheckTagHeader(TIndexTagSlot& Slot);
-  void CheckCollation();
   std::uint8_t TableLanguageId() const;
-  std::uint8_t* TagEntry(std::int32_t Slot);
-  std::unique_ptr<TIndexTag> TagAccessor(std::int32_t Slot);
-  std::int32_t TagCapacity() const;
   void WriteTagHeader(TIndexTagSlot& Slot);
   void WriteFileHeader();
-  void StampUpdateDate();
   // Blocks go through the page cache: read from the file once, written to the file and the
   // cache together, or in write-behind use held in the cache as dirty until it lets them go.
   // Ahead: a forward walk asks; when the block missed follows the last one read from the file
@@ -364,6 +325,8 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
                  std::string& Greatest);
 
   TDbfFile* FDbfFile;
+  const TIndexFormat* FFormat = nullptr;
+  // The format's sizes, asked on every node.
   const TIndexGeometry* FGeometry = &kMdxGeometry;
   TXBaseVersion FIndexVersion = xBaseIV;
   std::vector<TIndexTagSlot> FTags;

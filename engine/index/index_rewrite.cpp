@@ -154,19 +154,9 @@ void TIndexFile::RewriteFile(bool Compact) {
       TTagHeaderView view(tagHeader.data());
       view.SetRootPage(root);
       view.SetPageCounter(nextPage);
-      if (FGeometry->Mdx) {
-        temp.WriteRecord(headerPage, tagHeader.data());
-        const std::unique_ptr<TIndexTag> tag = TagAccessor(i);
-        tag->SetTag(temp.Header() + (TagEntry(i) - Header()));
-        tag->SetHeaderPageNo(headerPage);
-      } else {
-        std::memcpy(temp.Header(), tagHeader.data(), tagHeader.size());
-      }
+      FFormat->PlaceRewrittenTag(*this, temp, i, headerPage, tagHeader.data());
     }
-    if (FGeometry->Mdx) {
-      WriteLE32(temp.Header() + mdx_header::kNextFreePage, static_cast<std::uint32_t>(nextPage));
-      StampDate(temp.Header() + mdx_header::kUpdateYear);
-    }
+    FFormat->FinishRewrite(temp, nextPage);
     temp.WriteHeader();
     temp.CloseFile();
     if (temp.WriteError()) throw EDbfError(kMsgWriteError);

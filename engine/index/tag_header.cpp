@@ -1,45 +1,7 @@
-#include "engine/index/index_layout.h"
+#include "engine/index/tag_header.h"
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
-
-namespace {
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
-void StampDate(std::uint8_t* At) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  At[0] = static_cast<std::uint8_t>(local.tm_year % 256);
-  At[1] = static_cast<std::uint8_t>(local.tm_mon + 1);
-  At[2] = static_cast<std::uint8_t>(local.tm_mday);
-}
-
-bool IsMdxFileName(const std::string& FileName) {
-  const std::size_t slash = FileName.find_last_of('/');
-  const std::size_t dot = FileName.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  std::string ext = FileName.substr(dot);
-  std::transform(ext.begin(), ext.end(), ext.begin(), AsciiUpper);
-  return ext == ".MDX";
-}
-
-std::string TIndexTag::GetTagName() const {
-  const char* name = reinterpret_cast<const char*>(FTag + 4);
-  std::size_t length = 0;
-  while (length < static_cast<std::size_t>(NameLength()) && name[length] != '\0') ++length;
-  return std::string(name, length);
-}
-
-void TIndexTag::SetTagName(const std::string& NewName) {
-  std::memset(FTag + 4, 0, static_cast<std::size_t>(NameLength()) + 1);
-  const std::size_t length = std::min(NewName.size(), static_cast<std::size_t>(NameLength()));
-  for (std::size_t i = 0; i < length; ++i) FTag[4 + i] = static_cast<std::uint8_t>(AsciiUpper(NewName[i]));
-}
 
 TIndexUniqueType TTagHeaderView::UniqueMode() const {
   if ((Flags() & tag_header::kFlagDistinct) != 0) return iuDistinct;
@@ -114,38 +76,4 @@ bool TTagHeaderView::CheckKeyLayout(const TIndexGeometry& Geometry) {
     StoreSizes(Geometry, std::min(keyLen, kMaxKeyLen));
   // A tree needs room for a separator and a child slot in every branch.
   return KeyLen() > 0 && KeyLen() <= kMaxKeyLen && MaxKeys() >= 3;
-}
-
-void TNodeView::StoreRecAndChild(std::int32_t n, std::int32_t RecNo, std::int32_t Child, bool Branch) const {
-  std::uint8_t* entry = EntryAddress(n);
-  if (FGeometry->Mdx) {
-    WriteLE32(entry, static_cast<std::uint32_t>(Branch ? Child : RecNo));
-  } else {
-    WriteLE32(entry, static_cast<std::uint32_t>(Child));
-    WriteLE32(entry + 4, static_cast<std::uint32_t>(RecNo));
-  }
-}
-
-void TNodeView::ClearEntryHeader(std::int32_t n) const {
-  if (HeaderFits(n)) std::memset(EntryAddress(n), 0, static_cast<std::size_t>(FGeometry->EntryHeaderSize));
-}
-
-std::size_t TNodeView::SlotBytes(std::int32_t n) const {
-  const std::int64_t offset = FGeometry->PageHeaderSize + static_cast<std::int64_t>(n) * FEntrySize;
-  return static_cast<std::size_t>(std::clamp<std::int64_t>(FGeometry->BlockSize - offset, 0, FEntrySize));
-}
-
-void TNodeView::MoveSlots(std::int32_t To, std::int32_t From, std::int32_t Count) const {
-  if (Count <= 0) return;
-  const std::int64_t block = FGeometry->BlockSize;
-  const std::int64_t base = FGeometry->PageHeaderSize;
-  const std::int64_t room = std::min(block - (base + static_cast<std::int64_t>(To) * FEntrySize),
-                                     block - (base + static_cast<std::int64_t>(From) * FEntrySize));
-  const std::int64_t bytes = std::min(static_cast<std::int64_t>(Count) * FEntrySize, room);
-  if (bytes > 0) std::memmove(EntryAddress(To), EntryAddress(From), static_cast<std::size_t>(bytes));
-}
-
-void TNodeView::ClearSlot(std::int32_t n) const {
-  const std::size_t bytes = SlotBytes(n);
-  if (bytes > 0) std::memset(EntryAddress(n), 0, bytes);
 }

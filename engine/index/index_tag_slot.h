@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/index/index_key.h"
+
+// One node of the path from a tag's root to its current leaf entry.
+struct TIndexPage {
+  std::vector<std::uint8_t> Buffer;
+  std::int32_t PageNo = -1;
+  // Leaf: -1 before the first entry, count after the last. Branch: the child followed.
+  std::int32_t EntryNo = -1;
+  bool Modified = false;
+};
+
+// Everything one tag of the file needs: its header, key expression and current path.
+struct TIndexTagSlot {
+  std::vector<std::uint8_t> Header;
+  bool HeaderModified = false;
+  // Only the page counter changed (MDX): written with the header's next write or the flush.
+  bool CounterModified = false;
+  std::int32_t HeaderPageNo = 0;
+  std::string Name;
+  std::unique_ptr<TDbfIndexParser> Parser;
+  // Why the key expression of an existing tag did not compile (Parser is then null): the tag is
+  // read, never changed.
+  std::string ExpressionError;
+  std::vector<TIndexPage> Chain;
+  // A leaf split whose blocks wait for the insert that caused it (FlushChain writes them):
+  // the new node's page while the path holds it unwritten, and whichever half the path does
+  // not hold.
+  bool SplitWaits = false;
+  std::int32_t SplitNewPage = 0;
+  TIndexPage Aside;
+  // Leaves entered since the walk last came down from the root, forward counting up and back
+  // down: a sound tree never takes a walk further than it has leaves.
+  std::int64_t LeavesPassed = 0;
+  bool RangeActive = false;
+  std::array<std::uint8_t, kKeyBufferSize> Low{};
+  std::array<std::uint8_t, kKeyBufferSize> High{};
+};

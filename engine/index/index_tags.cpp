@@ -1,0 +1,177 @@
+// The tags of a TIndexFile: reading their headers, choosing, creating, emptying and removing them.
+#include "engine/index/index_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/index/index_names.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/messages/index_messages.h"
+#include "engine/table/table_file.h"
+
+void TIndexFile::LoadTag(TIndexTagSlot& Slot) {
+  TTagHeaderView header(Slot.Header.data());
+  // A tag whose expression this engine cannot compute (a function it lacks, a field gone) is
+  // still read: it only refuses the changes that need its keys.
+  Slot.Parser.reset();
+  Slot.ExpressionError.clear();
+  auto parser = std::make_unique<TDbfIndexParser>(FDbfFile);
+  try {
+    parser->ParseExpression(header.Expression());
+    Slot.Parser = std::move(parser);
+  } catch (const std::runtime_error& error) {
+    Slot.ExpressionError = error.what();
+  }
+  CheckTagHeader(Slot);
+  CheckPageNo(header.RootPage());
+  ForgetChain(Slot);
+}
+
+void TIndexFile::CheckTagHeader(TIndexTagSlot& Slot) {
+  TTagHeaderView header(Slot.Header.data());
+  if (!header.CheckKeyLayout(*FGeometry)) Damaged("impossible key layout");
+  const char type = FFormat->TagKeyType(header, Slot.Parser != nullptr && Slot.Parser->GetResultType() == etDateTime);
+  if (type != 'C' && type != 'N' && type != 'D' && type != 'F') Damaged("unknown key type");
+  if (type != 'C' && header.KeyLen() != kDateKeyLen && header.KeyLen() != kMdxNumericKeyLen)
+    Damaged("numeric key length");
+}
+
+void TIndexFile::GetIndexNames(std::vector<std::string>& AList) {
+  if (!FFormat->HoldsTags()) return;
+  for (const TIndexTagSlot& slot : FTags) AList.push_back(slot.Name);
+}
+
+std::int32_t TIndexFile::IndexOf(const std::string& AIndexName) const {
+  for (std::size_t i = 0; i < FTags.size(); ++i)
+    if (SameIndexName(FTags[i].Name, AIndexName)) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+std::string TIndexFile::TagName(std::int32_t Slot) const {
+  if (!FFormat->HoldsTags()) return IndexBaseName(FileName());
+  return Slot >= 0 && Slot < TagCount() ? FTags[static_cast<std::size_t>(Slot)].Name : std::string();
+}
+
+std::string TIndexFile::IndexDisplayName() const {
+  if (!FFormat->HoldsTags()) return FileName();
+  return HasCurrent() ? Current().Name : std::string();
+}
+
+void TIndexFile::SetIndexName(const std::string& Value) {
+  const std::int32_t slot = FFormat->HoldsTags() ? IndexOf(Value) : 0;
+  if (slot >= 0) SelectTag(slot);
+}
+
+void TIndexFile::SelectTag(std::int32_t Slot) {
+  if (Slot < 0 || Slot >= TagCount()) {
+    FSelectedIndex = -1;
+    return;
+  }
+  FSelectedIndex = Slot;
+  FCanEdit = !FForceReadOnly && Current().Parser != nullptr;
+}
+
+void TIndexFile::SetUpdateMode(TIndexUpdateMode Value) {
+  FUpdateMode = (!FFormat->HoldsTags() || TagCount() < 2) ? umCurrent : Value;
+}
+
+std::int32_t TIndexFile::KeyLen() const { return HasCurrent() ? HeaderView().KeyLen() : 0; }
+
+char TIndexFile::KeyType() const { return HasCurrent() ? HeaderView().KeyType() : '\0'; }
+
+std::string TIndexFile::Expression() const {
+  if (!HasCurrent()) return std::string();
+  return Current().Parser ? Current().Parser->Expression() : HeaderView().Expression();
+}
+
+TIndexUniqueType TIndexFile::UniqueMode() const { return HasCurrent() ? HeaderView().UniqueMode() : iuNormal; }
+
+bool TIndexFile::IsDescending() const { return HasCurrent() && HeaderView().Descending(); }
+
+TIndexOptions TIndexFile::Options() const {
+  TIndexOptions options{ixExpression};
+  if (IsDescending()) options.Include(ixDescending);
+  if (UniqueMode() == iuDistinct) options.Include(ixPrimary);
+  if (UniqueMode() == iuUnique) options.Include(ixUnique);
+  return options;
+}
+
+void TIndexFile::CreateIndex(const std::string& FieldDesc, const std::string& TagName, TIndexOptions Options) {
+  CheckExclusiveAccess();
+  TDbfIndexParser probe(FDbfFile);
+  probe.ParseExpression(FieldDesc);
+  char keyType = KeyTypeForResult(probe.GetResultType());
+  // Date keys are doubles in every format, as dBase writes them; numbers take the format's width.
+  const std::int32_t keyLen = keyType == 'C'   ? std::max(probe.ResultLen(), 1)
+                              : keyType == 'D' ? kDateKeyLen
+                                               : FFormat->NumericKeyLen();
+  if (keyType == 'N') keyType = FFormat->NumericKeyType();
+  const std::int32_t slotNo = FFormat->AddTag(*this, TagName, Options.Contains(ixExpression), keyType);
+  FSelectedIndex = slotNo;
+  TIndexTagSlot& slot = Current();
+  const TIndexUniqueType unique =
+      Options.Contains(ixPrimary) ? iuDistinct : (Options.Contains(ixUnique) ? iuUnique : iuNormal);
+  TTagHeaderView(slot.Header.data()).Fill(*FGeometry, keyType, keyLen, Options.Contains(ixDescending), unique, FieldDesc);
+  slot.Parser = std::make_unique<TDbfIndexParser>(FDbfFile);
+  slot.Parser->ParseExpression(FieldDesc);
+  ClearIndex();
+  SelectTag(slotNo);
+  SetUpdateMode(umAll);
+}
+
+void TIndexFile::ClearIndex() {
+  if (!HasCurrent()) return;
+  TIndexTagSlot& slot = Current();
+  ForgetChain(slot);
+  TTagHeaderView header(slot.Header.data());
+  header.SetPageCounter(FGeometry->FirstPage());
+  const std::int32_t root = AllocatePage();
+  header.SetRootPage(root);
+  TIndexPage page;
+  page.Buffer.assign(static_cast<std::size_t>(FGeometry->BlockSize), 0);
+  page.PageNo = root;
+  page.Modified = true;
+  WriteNode(page);
+  WriteTagHeader(slot);
+}
+
+void TIndexFile::Clear() {
+  CheckCanRebuild();
+  const std::int32_t previous = FSelectedIndex;
+  FRefilling = true;
+  // The file is cut back and its pages handed out anew.
+  FPageCache.Clear();
+  FHeldBackEnd = 0;
+  FFormat->StartRebuild(*this);
+  for (std::int32_t i = 0; i < TagCount(); ++i) {
+    FSelectedIndex = i;
+    if (Current().Parser) ClearIndex();
+  }
+  FFormat->EndRebuild(*this);
+  SelectTag(previous);
+}
+
+void TIndexFile::DeleteIndex(const std::string& AIndexName) {
+  CheckExclusiveAccess();
+  if (!FFormat->HoldsTags()) return;
+  const std::int32_t slot = IndexOf(AIndexName);
+  if (slot < 0) return;
+  FlushChain(FTags[static_cast<std::size_t>(slot)]);
+  FTags.erase(FTags.begin() + slot);
+  FFormat->RemoveTagEntry(*this, slot);
+  if (FSelectedIndex == slot)
+    FSelectedIndex = -1;
+  else if (FSelectedIndex > slot)
+    --FSelectedIndex;
+  SetUpdateMode(umAll);
+}
+
+void TIndexFile::RenameTag(std::int32_t Slot, const std::string& NewName) {
+  CheckExclusiveAccess();
+  if (!FFormat->HoldsTags() || Slot < 0 || Slot >= TagCount()) return;
+  FTags[static_cast<std::size_t>(Slot)].Name = FFormat->RenameTagEntry(*this, Slot, NewName);
+}
+
+void TIndexFile::PrepareRename(const std::string& NewFileName) {
+  FFormat->StoreBaseName(*this, NewFileName);
+}
