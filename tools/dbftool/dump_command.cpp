@@ -1,77 +1,23 @@
 // dbftool dump: the records of a table as CSV (RFC 4180) in UTF-8.
 
-#include <algorithm>
-#include <charconv>
-#include <cstring>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/expr/table_expr.h"
-#include "engine/index/index_cursor.h"
-#include "engine/index/index_file.h"
 #include "engine/index/table_indexes.h"
-#include "engine/table/memo_file.h"
 #include "engine/table/table_file.h"
-#include "platform/db/date_time.h"
 #include "platform/os/code_pages.h"
-#include "platform/os/memory_stream.h"
 #include "tools/dbftool/command.h"
 #include "tools/dbftool/csv_dumper.h"
-#include "tools/dbftool/key_range.h"
-#include "tools/dbftool/message_text.h"
 #include "tools/dbftool/record_walk.h"
-
-namespace {
-
-// The order and key range of a dump, from --order, --from and --to.
-struct TDumpOrder {
-  std::string Name;
-  std::string From, To;
-};
-
-// Hands the records to Visit in the order of the named index (within the key range), or in
-// physical order without one. False, with a message on Err, when the order cannot be used.
-bool ForEachRecordInOrder(TDbfFile& Table, const TDumpOrder& Order, std::ostream& Err,
-                          const std::function<void(std::int32_t, const std::vector<std::uint8_t>&)>& Visit) {
-  if (Order.Name.empty()) {
-    ForEachRecord(Table, Err, Visit);
-    return true;
-  }
-  const bool ownFile = Order.Name.find('.') != std::string::npos;
-  const std::string name =
-      ownFile ? std::filesystem::absolute(Order.Name).lexically_normal().string() : Order.Name;
-  TIndexFile* file = ownFile ? OpenIndex(Table, name, "", {}, false) : GetIndexFile(Table, name);
-  // A file of tags (MDX) named by its path is no order of its own.
-  if (file != nullptr) file->SetIndexName(name);
-  if (file == nullptr || file->SelectedIndex() < 0) {
-    Err << "dbftool: the table has no index order \"" << Order.Name << "\"\n";
-    return false;
-  }
-  TIndexCursor cursor(file);
-  SetKeyRangeFromText(*file, Order.From, Order.To, Table.UseCodePage());
-  std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
-  cursor.First();
-  while (cursor.Next()) {
-    const std::int32_t recNo = cursor.GetPhysicalRecno();
-    if (Table.ReadRecord(recNo, record.data()) < Table.RecordSize()) {
-      Err << "dbftool: warning: the index names record " << recNo << ", which the table does not hold whole\n";
-      continue;
-    }
-    Visit(recNo, record);
-  }
-  return true;
-}
-
-}  // namespace
 
 int RunDumpCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
   bool withDeleted = false;
-  TDumpOrder order;
+  TRecordOrder order;
   std::string filterText;
   std::vector<std::string> files;
   bool usage = false;
