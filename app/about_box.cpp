@@ -82,6 +82,9 @@ TAboutBox::TAboutBox(TDialogs& dialogs, QWidget* parent)
   layout->addWidget(OKButton, 0, Qt::AlignHCenter);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   OKButton->setDefault(true);
+  // Enter presses the button that has the focus: after tabbing to the web button it opens the site.
+  WebSiteButton->setAutoDefault(true);
+  OKButton->setAutoDefault(true);
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(WebSiteButton, &QPushButton::clicked, this, &TAboutBox::WebSiteButtonClick);
 }

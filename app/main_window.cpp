@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 
@@ -34,7 +36,10 @@
 #include "app/structure_editor.h"
 #include "app/table_header_counts.h"
 #include "app/table_open_messages.h"
+#include "app/table_open_failure.h"
+#include "app/german_counts.h"
 #include "app/table_rebuild.h"
+#include "app/table_state_link.h"
 #include "app/value_list.h"
 #include "engine/dataset/dbf_dataset.h"
 #include "platform/db/data_source.h"
@@ -50,6 +55,7 @@
 #include "app/default_customer_columns.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/user_error_text.h"
 
 namespace {
 
@@ -75,10 +81,6 @@ QString SlotEditName(int slot) {
   return QStringLiteral("%1%2").arg(lowerB ? QStringLiteral("DbEdit") : QStringLiteral("DBEdit")).arg(slot);
 }
 
-QString CannotOpenText(const QString& tableFile, const QString& reason) {
-  return QString::fromUtf8(kTableCannotOpen).arg(tableFile, reason);
-}
-
 QString TrimmedRight(const QString& text) {
   qsizetype end = text.size();
   while (end > 0 && text[end - 1].isSpace()) --end;
@@ -90,7 +92,6 @@ QString TrimmedRight(const QString& text) {
 TMainForm::TMainForm(TDialogs& dialogs, const QString& programDir, const QString& iniFileName, QWidget* parent)
     : QMainWindow(parent), FDialogs(dialogs), FProgramDir(programDir), FIniFileName(iniFileName) {
   setObjectName(QStringLiteral("TMainForm"));
-  setWindowTitle(QStringLiteral("Norvaxe Pelmarin 1.0"));
   QFont font(QStringLiteral("Tahoma"));
   font.setPointSize(8);
   setFont(font);
@@ -166,18 +167,22 @@ TMainForm::TMainForm(TDialogs& dialogs, const QString& programDir, const QString
       this, dialogs, *Dbf1, *Dbf2, [this] { Dbf2->CreateTable(); }, std::string(),
       [this] { AktuallisiereDBEdit(); }, [this] { AktuallisiereDBEditClear(); },
       [this] { return static_cast<TSortOrder>(CheckedSortOrder()); },
-      [this](TSortOrder order) { ChooseSortOrder(order); }});
+      [this](TSortOrder order) { ReapplySortOrder(order); }});
   // The other windows, in their order: about box and print preview, the dialogs of the
   // column changes, then the "Admin Menü".
   PrintCommands = std::make_unique<TPrintCommands>(*CustomerWindow);
   StructureEditor = std::make_unique<TStructureEditor>(*CustomerWindow);
   CsvCommands = std::make_unique<TCsvCommands>(*CustomerWindow);
   AdminForm = new TAdminForm(dialogs, FIniFileName, this);
+  FTableStateLink = std::make_unique<TTableStateLink>([this] { UpdateCommandStates(); });
+  FTableStateLink->SetDataSource(DataSource1.get());
+  UpdateCommandStates();
   FormCreate();
 }
 
 TMainForm::~TMainForm() {
   // Controls unbind before the data source and the datasets go.
+  FTableStateLink.reset();
   delete centralWidget();
   CsvCommands.reset();
   StructureEditor.reset();
@@ -370,10 +375,8 @@ void TMainForm::FormShow() {
   }
   CustomerWindow->progpath = FileSystemName(progpath);
   InitDB();
-  if (SortiertnachFirma1->isChecked()) SortiertnachFirma1Click();
-  if (SortiertnachName1->isChecked()) SortiertnachName1Click();
-  if (SortiertnachPLZ1->isChecked()) SortiertnachPLZ1Click();
-  if (SortiertnachKundennummer1->isChecked()) SortiertnachKundennummer1Click();
+  // At most one of the radio items is checked.
+  if (CheckedSortOrder() != soUnsorted) ReapplySortOrder(CheckedSortOrder());
 }
 
 QString TMainForm::GetProgramDir(bool create) {
@@ -392,32 +395,42 @@ void TMainForm::InitDB() {
   for (const TDefaultColumn& column : DefaultColumns) defs.Add(column.Name, column.Kind, column.Length);
   const QString tableFile = progpath + QString::fromLatin1(kTableFile);
   const std::optional<TTableHeaderCounts> counts = ReadTableHeaderCounts(tableFile);
+  const bool cut = counts && counts->Claimed > counts->Whole;
   QString damagedCopy;
-  if (counts && counts->Claimed > counts->Whole) {
+  if (cut) {
     // Opening sets the count to the whole records: keep the file as it was for a rescue.
     damagedCopy = progpath + QStringLiteral("customers-beschaedigt-%1.dbf")
                                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    QFile::copy(tableFile, damagedCopy);
+    if (!QFile::copy(tableFile, damagedCopy)) damagedCopy.clear();
   }
+  Dbf1->SetReadOnly(false);
+  QString readOnlyNotice;
   try {
     Dbf1->Open();
   } catch (const std::exception& error) {
-    // Only a missing table is made anew; one that exists but cannot be opened (damaged,
-    // held by another program) is left as it is and its error shown.
-    if (QFile::exists(tableFile)) throw EDatabaseError(CannotOpenText(tableFile, ErrorText(error)).toStdString());
-    Dbf1->CreateTable();
-    Dbf1->Open();
+    // Only a missing table is made anew; one that exists but cannot be opened is left as it is.
+    if (!QFile::exists(tableFile)) {
+      Dbf1->CreateTable();
+      Dbf1->Open();
+    } else {
+      readOnlyNotice = OpenReadOnlyAfter(error, tableFile);
+    }
   }
   // A header the table file cannot carry ends the opening without an error of its own.
-  if (!Dbf1->Active()) throw EDatabaseError(CannotOpenText(tableFile, QStringLiteral("Invalid DBF file.")).toStdString());
-  if (counts && counts->Claimed > counts->Whole) {
+  if (!Dbf1->Active()) {
+    throw EDatabaseError(TDbErrorKind::UserText,
+                         QString::fromUtf8(kTableDamaged)
+                             .arg(tableFile, QStringLiteral("Ihr Dateikopf beschreibt keine lesbare Tabelle."))
+                             .toStdString());
+  }
+  if (!readOnlyNotice.isEmpty()) FDialogs.ShowMessage(this, FDialogs.DefaultCaption, readOnlyNotice);
+  if (cut) {
+    const std::int64_t whole = Dbf1->PhysicalRecordCount();
+    const QString copyText = damagedCopy.isEmpty() ? QStringLiteral("(die Kopie konnte nicht angelegt werden)") : damagedCopy;
     FDialogs.ShowMessage(this, FDialogs.DefaultCaption,
-                         QString::fromUtf8(kTableRepaired)
-                             .arg(tableFile)
-                             .arg(counts->Claimed)
-                             .arg(Dbf1->PhysicalRecordCount())
-                             .arg(counts->Claimed - Dbf1->PhysicalRecordCount())
-                             .arg(damagedCopy));
+                         QString::fromUtf8(Dbf1->CanModify() ? kTableRepaired : kTableCutReadOnly)
+                             .arg(tableFile, RecordsText(counts->Claimed), GroupedNumber(whole),
+                                  RecordsMissingText(counts->Claimed - whole), copyText));
   }
   AktuallisiereDBEdit();
   if (const TField* notes = MemoWithoutFile()) {
@@ -425,6 +438,27 @@ void TMainForm::InitDB() {
                          QString::fromUtf8(kMemoFileMissing)
                              .arg(progpath + QString::fromLatin1(kMemoFile), AnsiToQString(notes->FieldName())));
   }
+}
+
+QString TMainForm::OpenReadOnlyAfter(const std::exception& error, const QString& tableFile) {
+  const TTableOpenFailure failure = ClassifyOpenFailure(error);
+  if (failure == tofDamaged) {
+    const QString what = QFileInfo(tableFile).size() == 0 ? QStringLiteral("Die Datei ist leer (0 Bytes).")
+                                                          : UserErrorText(error);
+    throw EDatabaseError(TDbErrorKind::UserText, QString::fromUtf8(kTableDamaged).arg(tableFile, what).toStdString());
+  }
+  // The table is intact but cannot be written: it is shown for reading only.
+  Dbf1->SetReadOnly(true);
+  try {
+    Dbf1->Open();
+  } catch (const std::exception& again) {
+    Dbf1->SetReadOnly(false);
+    const QString text = ClassifyOpenFailure(again) == tofInUse
+                             ? QString::fromUtf8(kTableInUse).arg(tableFile)
+                             : QString::fromUtf8(kTableUnreadable).arg(tableFile, UserErrorText(again));
+    throw EDatabaseError(TDbErrorKind::UserText, text.toStdString());
+  }
+  return QString::fromUtf8(failure == tofInUse ? kTableInUseReadOnly : kTableReadOnly).arg(tableFile);
 }
 
 TField* TMainForm::MemoWithoutFile() const {
@@ -453,6 +487,22 @@ void TMainForm::FormClose() {
     // Closing keeps all data; an error here changes nothing the user could act on.
   }
   FormStorage1->SaveFormPlacement();
+}
+
+void TMainForm::UpdateCommandStates() {
+  const bool open = Dbf1->Active();
+  const bool writable = open && Dbf1->CanModify();
+  for (QAction* item : {ExportierenalsCSV1, Datensatzdrucken1, AlleDatenstzedrucken1,
+                        AnzahlderEintrgeindeneinzelnenSpaltenzhlen1, VorgabewertefrEingabefelderaktualisieren1,
+                        Unsortiert1, SortiertnachKundennummer1, SortiertnachName1, SortiertnachFirma1, SortiertnachPLZ1}) {
+    item->setEnabled(open);
+  }
+  for (QAction* item : {ImportierenausCSVDatei1, Feldhinzufgen1, LetztesFeldlschen1, Feldlngenbearbeiten1,
+                        Felderumsortieren1, Felderumbennen1}) {
+    item->setEnabled(writable);
+  }
+  const QString title = QStringLiteral("Norvaxe Pelmarin 1.0");
+  setWindowTitle(open && !writable ? title + QString::fromUtf8(kReadOnlyTitle) : title);
 }
 
 void TMainForm::Beenden1Click() { close(); }

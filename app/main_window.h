@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -13,10 +14,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
+class QTemporaryDir;
 class TAdminForm;
 class TCsvCommands;
 class TPrintCommands;
 class TStructureEditor;
+class TTableStateLink;
 struct TCustomerWindow;
 class TDataSet;
 class TField;
@@ -112,6 +115,9 @@ class TMainForm : public QMainWindow {
   void AktuallisiereDBEdit();
   void AktuallisiereDBEditClear();
   void Label12Click();
+  // Offers the commands the table's state allows: none that need a table while none is open,
+  // none that change it while it is open for reading only; the title says so then.
+  void UpdateCommandStates();
   // Height of the note editor in pixels.
   int MemoHeight() const;
   void SetMemoHeight(int height);
@@ -161,14 +167,24 @@ class TMainForm : public QMainWindow {
   // The sort order checked in the "Sortieren" menu, and choosing one as its item does.
   int CheckedSortOrder() const;
   void ChooseSortOrder(int order);
+  // The order `name` over `expression` for a table open for reading only: an index file of the
+  // run's own in a temporary folder, since no tag can be added to the table's index.
+  std::string ScratchOrder(const std::string& name, const std::string& expression);
+  // Chooses the stored (or remembered) order again; one whose column is gone is dropped.
+  void ReapplySortOrder(int order);
   // One of the four index orders, chosen as its menu item does.
   void SortBy(int order, QAction& item);
   // Fills the value lists of the slots bound to text columns by one walk over the table.
   void FillValueLists();
   QString ReadCustomerText(const char* fieldName, bool required) const;
+  // Opens the table for reading only after `error` refused it for changes; answers what to tell
+  // the user. A damaged table, or one that cannot be opened at all, raises the message instead.
+  QString OpenReadOnlyAfter(const std::exception& error, const QString& tableFile);
   // The table's memo column when its memo file is missing, else none.
   TField* MemoWithoutFile() const;
 
+  std::unique_ptr<TTableStateLink> FTableStateLink;
+  std::unique_ptr<QTemporaryDir> FSortScratch;
   TDialogs& FDialogs;
   QString FProgramDir;
   QString FIniFileName;

@@ -1,6 +1,8 @@
 // The "Sortieren" menu and the grid's title click: every order is a tag of the table's
 // production index, made the first time it is asked for and kept up to date by the engine.
 #include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <exception>
@@ -9,7 +11,12 @@
 
 #include "app/customer_window.h"
 #include "app/main_window.h"
+#include "app/table_open_messages.h"
 #include "engine/dataset/dbf_dataset.h"
+#include "platform/db/database_error.h"
+#include "platform/ui/ansi_text.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/form_storage.h"
 
 namespace {
 
@@ -47,22 +54,47 @@ void TMainForm::SortBy(int order, QAction& item) {
   const TSortTag tag = SortTag(order);
   std::vector<std::string> names;
   Dbf1->GetIndexNames(names);
-  if (std::find(names.begin(), names.end(), tag.TagName) == names.end()) {
+  if (std::find(names.begin(), names.end(), tag.TagName) != names.end()) {
+    Dbf1->SetIndexName(tag.TagName);
+  } else if (!Dbf1->CanModify()) {
+    Dbf1->SetIndexName(ScratchOrder(tag.TagName, tag.KeyExpression));
+  } else {
     Dbf1->AddIndex(tag.TagName, tag.KeyExpression, TIndexOptions{});
+    Dbf1->SetIndexName(tag.TagName);
   }
-  Dbf1->SetIndexName(tag.TagName);
+}
+
+std::string TMainForm::ScratchOrder(const std::string& name, const std::string& expression) {
+  if (!FSortScratch) FSortScratch = std::make_unique<QTemporaryDir>();
+  if (!FSortScratch->isValid()) throw EDatabaseError(TDbErrorKind::UserText, QString::fromUtf8(kNoScratchOrder).toStdString());
+  const std::string file =
+      QFile::encodeName(FSortScratch->filePath(QString::fromLatin1(name.c_str()) + QStringLiteral(".ndx"))).toStdString();
+  std::vector<std::string> names;
+  Dbf1->GetIndexNames(names);
+  if (std::find(names.begin(), names.end(), file) == names.end()) {
+    // One left from an earlier opening may be stale: other programs may have changed the table.
+    QFile::remove(QFile::decodeName(QByteArray::fromStdString(file)));
+    Dbf1->AddIndex(file, expression, TIndexOptions{});
+  }
+  return file;
 }
 
 void TMainForm::DBGrid1TitleClick(const QString& title) {
   // The grid hands on the field name as it reads it (Latin-1 of the table's bytes).
   const std::string caption = title.toLatin1().toStdString();
+  std::string order = caption;
   // A column no index can be built on (a memo) gives physical order, without a word.
   try {
-    if (Dbf1->IndexDefs().GetIndexByName(caption) == nullptr) Dbf1->AddIndex(caption, caption, TIndexOptions{});
+    if (Dbf1->IndexDefs().GetIndexByName(caption) == nullptr) {
+      if (Dbf1->CanModify())
+        Dbf1->AddIndex(caption, caption, TIndexOptions{});
+      else
+        order = ScratchOrder(caption, caption);
+    }
   } catch (const std::exception&) {
   }
   try {
-    Dbf1->SetIndexName(caption);
+    Dbf1->SetIndexName(order);
   } catch (const std::exception&) {
   }
 }
@@ -82,5 +114,24 @@ void TMainForm::ChooseSortOrder(int order) {
     case soFirma: SortiertnachFirma1Click(); break;
     case soPLZ: SortiertnachPLZ1Click(); break;
     default: Unsortiert1Click(); break;
+  }
+}
+
+void TMainForm::ReapplySortOrder(int order) {
+  try {
+    ChooseSortOrder(order);
+  } catch (const EDatabaseError& error) {
+    // The stored order's column was renamed or deleted: it is dropped once, with a word,
+    // instead of failing at every start.
+    if (error.Kind() != TDbErrorKind::IndexUnknownField) throw;
+    const QAction* item = order == soKundennummer ? SortiertnachKundennummer1
+                          : order == soName       ? SortiertnachName1
+                          : order == soFirma      ? SortiertnachFirma1
+                                                  : SortiertnachPLZ1;
+    const QString caption = item->text();
+    const QString column = error.Args().empty() ? QString() : AnsiToQString(error.Args()[0]).toUpper();
+    Unsortiert1Click();
+    FormStorage1->SaveFormPlacement();
+    FDialogs.ShowMessage(this, FDialogs.DefaultCaption, QString::fromUtf8(kSortOrderDropped).arg(caption, column));
   }
 }

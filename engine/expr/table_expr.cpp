@@ -28,7 +28,7 @@ TExprWord* TDbfParser::DefineUnknownIdentifier(const std::string& AName) {
     // An operator that fits none of its operands is no field: the compiler says what does not fit.
     std::int32_t index;
     if (WordsList().Search(AName, index) && WordsList().At(index)->IsOperator()) return nullptr;
-    throw EDbfError(FormatExprMessage(kMsgIndexUnknownField, AName));
+    throw EDbfError(TDbErrorKind::IndexUnknownField, FormatExprMessage(kMsgIndexUnknownField, AName), {AName});
   }
   std::unique_ptr<TFieldVar> variable;
   TExprWord* word = nullptr;

@@ -159,11 +159,11 @@ void TIndexFile::RewriteFile(bool Compact) {
     FFormat->FinishRewrite(temp, nextPage);
     temp.WriteHeader();
     temp.CloseFile();
-    if (temp.WriteError()) throw EDbfError(kMsgWriteError);
+    if (temp.WriteError()) throw EDbfError(TDbErrorKind::WriteFailed, kMsgWriteError);
   }
   const TPagedFileMode mode = Mode();
   Close();
-  if (!os::DeleteFile(FileName()) || !os::RenameFile(tempName, FileName())) throw EDbfError(kMsgWriteError);
+  if (!os::DeleteFile(FileName()) || !os::RenameFile(tempName, FileName())) throw EDbfError(TDbErrorKind::WriteFailed, kMsgWriteError);
   SetMode(mode);
   DisableForceCreate();
   Open();

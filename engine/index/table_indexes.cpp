@@ -231,6 +231,9 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
   try {
     if (IndexField.empty()) throw EDbfError("Index \"" + IndexName + "\" not found.");
     TExclusiveUse exclusive(Table);
+    // A table open for reading only is never held alone, but an index file of its own made just
+    // now is private all the same: it is filled from the records as they stand.
+    if (addedFile && !file->IsMdx() && Table.Mode() == pfReadOnly) file->TryExclusive();
     const std::string tagName = file->IsMdx() && !HasExtension(IndexName) ? IndexName : file->TagName(0);
     file->CreateIndex(os::AnsiUpper(IndexField), tagName, Options);
     PackIndex(Table, *file, file->IsMdx() ? tagName : std::string());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/db/database_error.h"
 
@@ -8,10 +10,12 @@
 class EDbfError : public EDatabaseError {
  public:
   explicit EDbfError(const std::string& message) : EDatabaseError(message) {}
+  EDbfError(TDbErrorKind kind, const std::string& message, std::vector<std::string> args = {})
+      : EDatabaseError(kind, message, std::move(args)) {}
 };
 
 // A write that failed while records were appended.
 class EDbfWriteError : public EDbfError {
  public:
-  explicit EDbfWriteError(const std::string& message) : EDbfError(message) {}
+  explicit EDbfWriteError(const std::string& message) : EDbfError(TDbErrorKind::WriteFailed, message) {}
 };

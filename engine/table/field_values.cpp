@@ -278,7 +278,8 @@ void CheckNumberFits(const TDbfFieldDef& def, TFieldType type, const void* src) 
     default:
       return;
   }
-  if (width > size) throw EDbfError(NumberTooLargeMessage(def.FieldName(), size, def.Precision()));
+  if (width > size) throw EDbfError(TDbErrorKind::NumberTooLarge, NumberTooLargeMessage(def.FieldName(), size, def.Precision()),
+                                    {def.FieldName(), std::to_string(size), std::to_string(def.Precision())});
 }
 
 void WriteTextField(const TDbfFieldDef& def, TFieldType type, const void* src, char* field,

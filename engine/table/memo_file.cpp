@@ -196,7 +196,7 @@ void TMemoFile::WriteMemo(std::int32_t& BlockNo, std::int32_t /*ReadSize*/, os::
     BlockNo = 0;
     return;
   }
-  if (!FOpened) throw EDbfError(kMsgMemoFileMissing);
+  if (!FOpened) throw EDbfError(TDbErrorKind::MemoFileMissing, kMsgMemoFileMissing);
   if (!UsableBlockSize()) throw EDbfError(InvalidMemoBlockSizeMessage(FBlockSize));
   const bool terminated = FDbfVersion == xBaseIII;
   const std::int64_t prefixSize = FirstBlockHeaderSize();

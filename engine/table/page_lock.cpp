@@ -11,7 +11,7 @@ constexpr std::int32_t kWholeFile = -1;
 }  // namespace
 
 TPageLock::TPageLock(TPagedFile& File, std::int32_t PageNo, bool Wait) : FFile(&File), FPageNo(PageNo) {
-  if (!File.LockPage(PageNo, Wait)) throw EDbfError(kMsgRecordLocked);
+  if (!File.LockPage(PageNo, Wait)) throw EDbfError(TDbErrorKind::RecordLocked, kMsgRecordLocked);
 }
 
 std::optional<TPageLock> TPageLock::TryPage(TPagedFile& File, std::int32_t PageNo) {
@@ -20,11 +20,11 @@ std::optional<TPageLock> TPageLock::TryPage(TPagedFile& File, std::int32_t PageN
     case os::lrLockViolation: return std::nullopt;
     case os::lrFailed: break;
   }
-  throw EDbfError(kMsgRecordLocked);
+  throw EDbfError(TDbErrorKind::RecordLocked, kMsgRecordLocked);
 }
 
 TPageLock TPageLock::WholeFile(TPagedFile& File, bool Wait) {
-  if (!File.LockAllPages(Wait)) throw EDbfError(kMsgRecordLocked);
+  if (!File.LockAllPages(Wait)) throw EDbfError(TDbErrorKind::RecordLocked, kMsgRecordLocked);
   return TPageLock(File, kWholeFile);
 }
 

@@ -73,7 +73,7 @@ void TPagedFile::OpenFile() {
       }
       if (!FileCreated()) {
         FMode = FUserMode;
-        throw EDatabaseError(FileNotFoundMessage(FFileName));
+        throw EDatabaseError(TDbErrorKind::FileNotFound, FileNotFoundMessage(FFileName), {FFileName});
       }
     }
     const os::TFileAccess access = FMode == pfReadOnly ? os::faReadOnly
@@ -143,7 +143,7 @@ void TPagedFile::EndExclusive() {
 }
 
 void TPagedFile::CheckExclusiveAccess() const {
-  if (IsSharedAccess()) throw EDbfError(kMsgExclusiveAccessRequired);
+  if (IsSharedAccess()) throw EDbfError(TDbErrorKind::ExclusiveRequired, kMsgExclusiveAccessRequired);
 }
 
 void TPagedFile::DisableForceCreate() {

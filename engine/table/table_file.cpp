@@ -69,7 +69,7 @@ TDbfFile::~TDbfFile() {
 }
 
 void TDbfFile::RaiseInvalidFile(const std::string& Reason) const {
-  throw EDbfError(InvalidDbfFileMessage(FileName(), Reason));
+  throw EDbfError(TDbErrorKind::InvalidTable, InvalidDbfFileMessage(FileName(), Reason), {FileName(), Reason});
 }
 
 void TDbfFile::SetDbfVersion(TXBaseVersion Value) {
@@ -646,7 +646,7 @@ TPageLock TDbfFile::LockNewRecord() {
       ++newRecNo;
     }
   }
-  throw EDbfError(kMsgRecordLocked);
+  throw EDbfError(TDbErrorKind::RecordLocked, kMsgRecordLocked);
 }
 
 std::int32_t TDbfFile::Insert(std::uint8_t* Buffer) {

@@ -1,5 +1,42 @@
 #include "platform/db/database_error_raise.h"
 
+#include <cstring>
+#include <utility>
+
+#include "platform/db/db_messages.h"
+
+namespace {
+
+// The kind of a message of the dataset base, known by its text.
+TDbErrorKind KindOf(const char* format) {
+  using namespace db_messages;
+  static const std::pair<const char*, TDbErrorKind> kKinds[] = {
+      {SDataSetOpen, TDbErrorKind::Unspecified},
+      {SDataSetClosed, TDbErrorKind::DataSetClosed},
+      {SNotEditing, TDbErrorKind::NotEditing},
+      {SDataSetReadOnly, TDbErrorKind::DataSetReadOnly},
+      {SDataSetEmpty, TDbErrorKind::DataSetEmpty},
+      {SRecordNotFound, TDbErrorKind::RecordNotFound},
+      {SFieldNotFound, TDbErrorKind::FieldNotFound},
+      {SFieldReadOnly, TDbErrorKind::FieldReadOnly},
+      {SFieldRequired, TDbErrorKind::FieldRequired},
+      {SDuplicateFieldName, TDbErrorKind::DuplicateFieldName},
+      {SFieldTypeMismatch, TDbErrorKind::FieldTypeMismatch},
+      {SNotABoolean, TDbErrorKind::NotABoolean},
+      {SNotAnInteger, TDbErrorKind::NotAnInteger},
+      {SNotAFloat, TDbErrorKind::NotAFloat},
+      {SNotADate, TDbErrorKind::NotADate},
+      {SNotADateTime, TDbErrorKind::NotADateTime},
+      {SFieldOutOfRange, TDbErrorKind::FieldOutOfRange},
+  };
+  for (const auto& [text, kind] : kKinds) {
+    if (std::strcmp(text, format) == 0) return kind;
+  }
+  return TDbErrorKind::Unspecified;
+}
+
+}  // namespace
+
 std::string FormatMessageText(const char* format, const std::vector<std::string>& args) {
   std::string text;
   std::size_t next = 0;
@@ -22,8 +59,8 @@ std::string FormatMessageText(const char* format, const std::vector<std::string>
   return text;
 }
 
-void DatabaseError(const std::string& message) { throw EDatabaseError(message); }
+void DatabaseError(const std::string& message) { throw EDatabaseError(KindOf(message.c_str()), message); }
 
 void DatabaseErrorFmt(const char* format, const std::vector<std::string>& args) {
-  throw EDatabaseError(FormatMessageText(format, args));
+  throw EDatabaseError(KindOf(format), FormatMessageText(format, args), args);
 }

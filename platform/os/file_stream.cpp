@@ -49,8 +49,8 @@ std::size_t SystemPageSize() {
   return size;
 }
 
-[[noreturn]] void Fail(TOsError kind, int error, const std::string& message) {
-  throw EOSError(kind, error, message);
+[[noreturn]] void Fail(TOsError kind, int error, const std::string& fileName, const std::string& message) {
+  throw EOSError(kind, error, message, fileName);
 }
 
 }  // namespace
@@ -64,21 +64,21 @@ TFileStream::TFileStream(const std::string& fileName, TFileAccess access, TFileC
   } while (FHandle < 0 && errno == EINTR);
   if (FHandle < 0) {
     const int error = errno;
-    Fail(OsErrorFromErrno(error), error, Describe(fileName, error));
+    Fail(OsErrorFromErrno(error), error, fileName, Describe(fileName, error));
   }
   try {
     struct stat info {};
     if (::fstat(FHandle, &info) != 0) {
       const int error = errno;
-      Fail(OsErrorFromErrno(error), error, Describe(fileName, error));
+      Fail(OsErrorFromErrno(error), error, fileName, Describe(fileName, error));
     }
-    if (S_ISDIR(info.st_mode)) Fail(oeAccessDenied, EISDIR, Describe(fileName, EISDIR));
+    if (S_ISDIR(info.st_mode)) Fail(oeAccessDenied, EISDIR, fileName, Describe(fileName, EISDIR));
     AcquireShareMode();
     // Emptying waits until the share check passed: a refused open must not destroy the
     // file another holder is working on.
     if (creation == fcCreate && access != faReadOnly && ::ftruncate(FHandle, 0) != 0) {
       const int error = errno;
-      Fail(OsErrorFromErrno(error), error, Describe(fileName, error));
+      Fail(OsErrorFromErrno(error), error, fileName, Describe(fileName, error));
     }
   } catch (...) {
     ::close(FHandle);
@@ -100,7 +100,7 @@ void TFileStream::AcquireShareMode() {
     if (::fcntl(FHandle, F_OFD_SETLK, &lock) != 0) {
       const int error = errno;
       Fail(error == EAGAIN || error == EACCES ? oeSharingViolation : OsErrorFromErrno(error), error,
-           Describe(FFileName, error));
+           FFileName, Describe(FFileName, error));
     }
   };
   // True when another open file description holds a lock on the byte.
@@ -108,7 +108,7 @@ void TFileStream::AcquireShareMode() {
     struct flock probe = MakeLock(F_WRLCK, byte, 1);
     if (::fcntl(FHandle, F_OFD_GETLK, &probe) != 0) {
       const int error = errno;
-      Fail(OsErrorFromErrno(error), error, Describe(FFileName, error));
+      Fail(OsErrorFromErrno(error), error, FFileName, Describe(FFileName, error));
     }
     return probe.l_type != F_UNLCK;
   };
@@ -133,7 +133,7 @@ void TFileStream::AcquireShareMode() {
     if (writes) release(kWriterByte);
     if (deniesWrite) release(kDenyWriteByte);
     if (!mayWait || std::chrono::steady_clock::now() >= waitUntil) {
-      Fail(oeSharingViolation, EAGAIN,
+      Fail(oeSharingViolation, EAGAIN, FFileName,
            "\"" + FFileName + "\": the file is in use by another program (sharing violation)");
     }
     std::this_thread::sleep_for(pause);

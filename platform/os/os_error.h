@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace os {
 
@@ -22,15 +23,18 @@ TOsError OsErrorFromErrno(int errnoValue);
 // A failed operating-system call: category, errno (0 when none) and a readable message.
 class EOSError : public std::runtime_error {
  public:
-  EOSError(TOsError kind, int systemCode, const std::string& message)
-      : std::runtime_error(message), FKind(kind), FSystemCode(systemCode) {}
+  EOSError(TOsError kind, int systemCode, const std::string& message, std::string fileName = {})
+      : std::runtime_error(message), FKind(kind), FSystemCode(systemCode), FFileName(std::move(fileName)) {}
 
   TOsError Kind() const { return FKind; }
   int SystemCode() const { return FSystemCode; }
+  // The file the call was about; empty when it named none.
+  const std::string& FileName() const { return FFileName; }
 
  private:
   TOsError FKind;
   int FSystemCode;
+  std::string FFileName;
 };
 
 }  // namespace os

@@ -79,7 +79,7 @@ QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int 
 Qt::ItemFlags TDBGridModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags flags = QAbstractTableModel::flags(index);
   const TField* field = ColumnField(index.column());
-  if (field != nullptr && !field->IsBlob() && !field->ReadOnly() && !FLink.ReadOnly() && FLink.DataSource() != nullptr &&
+  if (field != nullptr && !field->IsBlob() && field->CanModify() && !FLink.ReadOnly() && FLink.DataSource() != nullptr &&
       FLink.DataSource()->AutoEdit()) {
     flags |= Qt::ItemIsEditable;
   }

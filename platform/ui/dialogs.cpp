@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/ui/ansi_text.h"
+#include "platform/ui/user_error_text.h"
 
 void TDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text) {
   MessageBox(parent, QMessageBox::Critical, caption, text, QMessageBox::Ok, QMessageBox::Ok);
@@ -16,7 +17,7 @@ void TDialogs::ShowMessage(QWidget* parent, const QString& caption, const QStrin
 }
 
 void TDialogs::ShowException(QWidget* parent, const std::exception& error) {
-  ShowError(parent, DefaultCaption, ErrorText(error));
+  ShowError(parent, DefaultCaption, UserErrorText(error));
 }
 
 bool TDialogs::Guarded(QWidget* parent, const std::function<void()>& action) {

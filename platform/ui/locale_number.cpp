@@ -54,7 +54,7 @@ void SetLocaleNumberText(TField& field, const QString& text, const QLocale& loca
     }
   }
   const QString example = IsIntegral(field.DataType()) ? plain.toString(1234) : plain.toString(1234.56, 'f', 2);
-  throw EDatabaseError(QStringLiteral("\u201E%1\u201C ist keine Zahl. Bitte geben Sie im Feld %2 eine Zahl wie %3 ein.")
+  throw EDatabaseError(TDbErrorKind::UserText, QStringLiteral("\u201E%1\u201C ist keine Zahl. Bitte geben Sie im Feld %2 eine Zahl wie %3 ein.")
                            .arg(trimmed, AnsiToQString(field.DisplayLabel()), example)
                            .toStdString());
 }

@@ -174,8 +174,10 @@ TEST(MainWindow, ATableThatCannotBeOpenedIsShownAsAnErrorAndLeftAsItIs) {
   ASSERT_EQ(fixture.Dialogs.Messages.size(), 1u);
   EXPECT_EQ(fixture.Dialogs.Messages[0].Icon, QMessageBox::Critical);
   EXPECT_TRUE(fixture.Dialogs.Messages[0].Text.startsWith(
-      QStringLiteral("Die Kundentabelle \"%1\" kann nicht geöffnet werden.").arg(table)))
+      QStringLiteral("Die Kundentabelle \"%1\" ist beschädigt und kann nicht geöffnet werden.").arg(table)))
       << fixture.Dialogs.AllTexts().toStdString();
+  // The engine's own words stay the engine's.
+  EXPECT_FALSE(fixture.Dialogs.Messages[0].Text.contains(QStringLiteral("Invalid")));
   EXPECT_EQ(ReadFile(table), before);
   EXPECT_FALSE(QFile::exists(fixture.UserFolder() + QStringLiteral("customers.dbt")));
   // The window stays usable without a table, and offers no boxes that would take typing.
@@ -186,7 +188,14 @@ TEST(MainWindow, ATableThatCannotBeOpenedIsShownAsAnErrorAndLeftAsItIs) {
   EXPECT_TRUE(window.DBMemo1->isReadOnly());
   window.FilterEd->setText(QStringLiteral("x"));
   window.Filterbtn->click();
-  window.VorgabewertefrEingabefelderaktualisieren1->trigger();
+  // Commands that need a table are not offered without one; the settings still are.
+  for (QAction* item : {window.Feldhinzufgen1, window.Felderumbennen1, window.ImportierenausCSVDatei1,
+                        window.ExportierenalsCSV1, window.Datensatzdrucken1, window.SortiertnachName1,
+                        window.VorgabewertefrEingabefelderaktualisieren1})
+    EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+  EXPECT_TRUE(window.AdminMen1->isEnabled());
+  EXPECT_TRUE(window.Beenden1->isEnabled());
+  EXPECT_EQ(fixture.Dialogs.Messages.size(), 1u) << fixture.Dialogs.AllTexts().toStdString();
 }
 
 TEST(MainWindow, AnEmptyTableFileIsReportedInGermanNamingTheFile) {
@@ -201,7 +210,7 @@ TEST(MainWindow, AnEmptyTableFileIsReportedInGermanNamingTheFile) {
   EXPECT_FALSE(window.Dbf1->Active());
   ASSERT_EQ(fixture.Dialogs.Messages.size(), 1u);
   EXPECT_TRUE(fixture.Dialogs.Messages[0].Text.contains(table)) << fixture.Dialogs.AllTexts().toStdString();
-  EXPECT_TRUE(fixture.Dialogs.Messages[0].Text.contains(QStringLiteral("beschädigt, leer")));
+  EXPECT_TRUE(fixture.Dialogs.Messages[0].Text.contains(QStringLiteral("Die Datei ist leer (0 Bytes).")));
   EXPECT_EQ(QFileInfo(table).size(), 0);
 }
 
@@ -226,13 +235,14 @@ TEST(MainWindow, ATableCutInItsRecordsIsOpenedWithTheWholeOnesAndTheLossIsTold) 
   ASSERT_EQ(fixture.Dialogs.Messages.size(), 1u);
   const QString text = fixture.Dialogs.Messages[0].Text;
   EXPECT_TRUE(text.contains(table)) << text.toStdString();
-  EXPECT_TRUE(text.contains(QStringLiteral("Laut Dateikopf enthält sie 5 Datensätze, vollständig vorhanden sind nur 2.")))
+  EXPECT_TRUE(text.contains(QStringLiteral("Laut Dateikopf enthält sie 5 Datensätze; vollständig vorhanden: 2.")))
       << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("3 Datensätze fehlen"))) << text.toStdString();
   // The file as it was is kept beside the table.
   const QStringList copies =
       QDir(fixture.UserFolder()).entryList({QStringLiteral("customers-beschaedigt-*.dbf")}, QDir::Files);
   ASSERT_EQ(copies.size(), 1);
+  EXPECT_TRUE(text.contains(fixture.UserFolder() + copies[0])) << text.toStdString();
   QFile copy(fixture.UserFolder() + copies[0]);
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
   EXPECT_EQ(copy.readAll(), bytes);
@@ -286,7 +296,7 @@ TEST(MainWindow, TypingIntoAnInputBoxAndPostingStoresTheRecord) {
   EXPECT_EQ(table.FieldByName("FIRMA").AsString(), "Alt GmbH");
 }
 
-TEST(MainWindow, ARecordLockedElsewhereShowsTheEnginesMessageAndKeepsTheRecord) {
+TEST(MainWindow, ARecordLockedElsewhereIsToldInGermanAndKeepsTheRecord) {
   TMainWindowFixture fixture;
   TMainWindowFixture::CreateTable(fixture.UserFolder(), CustomerColumns, {{"Firma A", "", "", "", "Bonn"}});
   TMainForm& window = fixture.Start();
@@ -304,7 +314,10 @@ TEST(MainWindow, ARecordLockedElsewhereShowsTheEnginesMessageAndKeepsTheRecord) 
   EXPECT_EQ(town.currentText(), QStringLiteral("Bonn"));
   ASSERT_FALSE(fixture.Dialogs.Messages.empty());
   EXPECT_EQ(fixture.Dialogs.Messages[0].Icon, QMessageBox::Critical);
-  EXPECT_EQ(fixture.Dialogs.Messages[0].Text, QStringLiteral("Record locked."));
+  EXPECT_TRUE(fixture.Dialogs.Messages[0].Text.startsWith(
+      QStringLiteral("Der Datensatz wird gerade von einem anderen Programm bearbeitet und ist gesperrt; die "
+                     "Änderung wurde nicht übernommen.")))
+      << fixture.Dialogs.AllTexts().toStdString();
 
   other.Cancel();
   TypeText(town.lineEdit(), QStringLiteral("X"));

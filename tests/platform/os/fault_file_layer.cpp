@@ -1,6 +1,9 @@
 #include "tests/platform/os/fault_file_layer.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include "platform/os/os_error.h"
 
 namespace {
 
@@ -88,6 +91,9 @@ void TFaultFileLayer::Reset() {
 
 std::unique_ptr<os::TStream> TFaultFileLayer::OpenFile(const std::string& fileName, os::TFileAccess access,
                                                        os::TFileCreation creation) {
+  if (!ReadOnlyFolder.empty() && access != os::faReadOnly && fileName.rfind(ReadOnlyFolder, 0) == 0) {
+    throw os::EOSError(os::oeAccessDenied, EACCES, "\"" + fileName + "\": Permission denied", fileName);
+  }
   return std::make_unique<TFaultStream>(*this, os::DiskFileLayer().OpenFile(fileName, access, creation));
 }
 

@@ -30,6 +30,10 @@ class TFaultFileLayer final : public os::TFileLayer {
   bool FailDeletes = false;
   // The file system has no hard links: every link fails (not counted as a rename).
   bool NoLinks = false;
+  // Every open for writing of a file whose name starts with this folder fails as for a file
+  // this user may not write (read-only file or folder); empty: none. The tests run as any
+  // user, root included, whom file modes would not stop.
+  std::string ReadOnlyFolder;
   // Called before every write, rename, replace, link and delete with its running number
   // (1 = the first): a child process can end itself at a chosen step.
   std::function<void(std::int64_t Step)> OnStep;

@@ -154,7 +154,7 @@ TEST(DBNavigator, DeleteAsksFirstAndErrorsGoToTheErrorBox) {
   navigator.Button(TDBNavigator::nbPost)->click();
   ASSERT_EQ(customers.Dialogs.Messages.size(), 3u);
   EXPECT_EQ(customers.Dialogs.Messages[2].Icon, QMessageBox::Critical);
-  EXPECT_EQ(customers.Dialogs.Messages[2].Text, QStringLiteral("Post refused"));
+  EXPECT_EQ(customers.Dialogs.Messages[2].Text, QStringLiteral("Die Datenbank meldet einen Fehler:\n\nPost refused"));
   EXPECT_EQ(customers.DataSet.State(), dsEdit);
 }
 
