@@ -41,6 +41,15 @@ inline std::string InvalidDbfFileMessage(const std::string& FileName, const std:
 
 inline std::string EmptyTableFileReason() { return "the file is empty"; }
 
+inline std::string ShortTableFileReason(std::int64_t FileSize) {
+  return "the file holds " + std::to_string(FileSize) + " bytes, fewer than a table header (32)";
+}
+
+// A table whose header gives the header or record size 0 holds nothing a command could use.
+inline std::string NoUsableHeaderMessage(const std::string& FileName) {
+  return "\"" + FileName + "\": the table has no usable header (header or record size 0)";
+}
+
 inline std::string UnknownVersionReason(std::uint8_t Version) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(Version));

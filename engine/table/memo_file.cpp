@@ -178,9 +178,19 @@ std::int64_t TMemoFile::BlocksInFile() {
   return CeilDiv(std::max<std::int64_t>(Stream()->Size(), 0), FBlockSize);
 }
 
+std::string TMemoFile::NextFreeProblem() {
+  const std::int64_t blocks = BlocksInFile();
+  const std::int64_t next = static_cast<std::uint32_t>(GetNextFreeBlock());
+  if (!UsableBlockSize() || next <= blocks) return std::string();
+  return MemoFileCutReason(next, blocks);
+}
+
 std::int32_t TMemoFile::AllocateChain(std::int32_t BlocksNeeded) {
   // Another program may have appended since the header was read: read it again under the lock.
   LoadHeader();
+  const std::string problem = NextFreeProblem();
+  if (!problem.empty())
+    throw EDbfError(TDbErrorKind::InvalidTable, DamagedMemoFileMessage(FileName(), problem), {FileName(), problem});
   // New chains start at the end of the file. In a sound file that is where the header's next
   // free block points; a damaged mark must neither send the memo over blocks the file already
   // holds (or into the header) nor far beyond its end.
@@ -196,8 +206,8 @@ void TMemoFile::WriteMemo(std::int32_t& BlockNo, std::int32_t /*ReadSize*/, os::
     BlockNo = 0;
     return;
   }
-  if (!FOpened) throw EDbfError(TDbErrorKind::MemoFileMissing, kMsgMemoFileMissing);
-  if (!UsableBlockSize()) throw EDbfError(InvalidMemoBlockSizeMessage(FBlockSize));
+  if (!FOpened) throw EDbfError(TDbErrorKind::MemoFileMissing, MemoFileMissingMessage(FileName()));
+  if (!UsableBlockSize()) throw EDbfError(InvalidMemoBlockSizeMessage(FBlockSize, FileName()));
   const bool terminated = FDbfVersion == xBaseIII;
   const std::int64_t prefixSize = FirstBlockHeaderSize();
   const std::int64_t suffixSize = terminated ? kTerminatorSize : 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/table/paged_file.h"
@@ -41,6 +42,9 @@ class TMemoFile : public TPagedFile {
   std::int64_t ChainBlocks(std::int32_t BlockNo);
   // Blocks the file holds, the last one perhaps in part.
   std::int64_t BlocksInFile();
+  // Why the header's next free block cannot be where new memos go (beyond the blocks the file
+  // holds: memos were cut off); empty when it can.
+  std::string NextFreeProblem();
 
   TXBaseVersion DbfVersion() const { return FDbfVersion; }
   void SetDbfVersion(TXBaseVersion Value) { FDbfVersion = Value; }

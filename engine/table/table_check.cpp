@@ -47,6 +47,7 @@ void CheckMemos(TDbfFile& Table, std::vector<std::string>& Damage) {
     return;
   }
   const std::int64_t blocks = memo->BlocksInFile();
+  if (const std::string problem = memo->NextFreeProblem(); !problem.empty()) Damage.push_back(problem);
   const std::int64_t firstData = (512 + memo->BlockSize() - 1) / memo->BlockSize();
   std::vector<TChain> chains;
   std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
@@ -109,8 +110,12 @@ void CheckTableFiles(const std::string& FileName, std::vector<std::string>& Dama
   std::int64_t fileSize = 0;
   std::unique_ptr<os::TStream> stream = os::OpenFileStream(FileName, os::faReadOnly, os::fcOpenExisting);
   const std::vector<std::uint8_t> bytes = ReadHeaderBytes(*stream, fileSize);
+  if (bytes.empty()) {
+    Damage.push_back(EmptyTableFileReason());
+    return;
+  }
   if (bytes.size() < kShortMainHeader) {
-    Damage.push_back("the file is shorter than a table header");
+    Damage.push_back(ShortTableFileReason(static_cast<std::int64_t>(bytes.size())));
     return;
   }
   const TXBaseVersion version = VersionFromByte(bytes[kVersion], bytes[kLanguage]);

@@ -106,6 +106,10 @@ void TDbfFile::Open() {
     // The first 32 bytes tell the level and the sizes of everything else.
     SetRecordSize(0);
     SetHeaderSize(32);
+    // A file cut inside its first 32 bytes reads zeros for the sizes it lost: that is damage,
+    // not a header that gives the sizes 0.
+    if (CachedSize() > 0 && CachedSize() < static_cast<std::int64_t>(kShortMainHeader))
+      RaiseInvalidFile(ShortTableFileReason(CachedSize()));
     TXBaseVersion version = VersionFromByte(Header()[kVersionOffset], Header()[kLanguageOffset]);
     if (version == xUnknown)
       RaiseInvalidFile(CachedSize() == 0 ? EmptyTableFileReason() : UnknownVersionReason(Header()[kVersionOffset]));

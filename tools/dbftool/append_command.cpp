@@ -7,6 +7,7 @@
 
 #include "engine/dataset/dbf_bulk_append.h"
 #include "engine/dataset/dbf_dataset.h"
+#include "engine/messages/table_messages.h"
 #include "platform/db/database_error.h"
 #include "platform/os/code_pages.h"
 #include "platform/os/user_locale.h"
@@ -91,6 +92,10 @@ int RunAppendCommand(const std::vector<std::string>& Arguments, std::ostream& Ou
   dataSet.SetTableName(std::filesystem::absolute(files[0]).lexically_normal().string());
   dataSet.SetExclusive(exclusive);
   dataSet.Open();
+  if (dataSet.DbfFile() == nullptr) {
+    Err << "dbftool: " << NoUsableHeaderMessage(files[0]) << '\n';
+    return 1;
+  }
   OpenNdxFiles(*dataSet.DbfFile(), ndx);
   const auto tableCodePage = static_cast<std::uint32_t>(std::max(dataSet.CodePage(), 0));
   // The header names the fields to fill, in any order and case, each once.

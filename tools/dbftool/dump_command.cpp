@@ -11,6 +11,7 @@
 #include "engine/index/table_indexes.h"
 #include "engine/table/table_file.h"
 #include "platform/os/code_pages.h"
+#include "engine/messages/table_messages.h"
 #include "tools/dbftool/command.h"
 #include "tools/dbftool/csv_dumper.h"
 #include "tools/dbftool/record_walk.h"
@@ -44,7 +45,7 @@ int RunDumpCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
   if (!order.Name.empty()) table.SetProductionIndexOpener(IndexEngineOpener());
   table.Open();
   if (table.ForceClose()) {
-    Err << "dbftool: " << files[0] << ": the table has no usable header (header or record size 0)\n";
+    Err << "dbftool: " << NoUsableHeaderMessage(files[0]) << '\n';
     return 1;
   }
   // The filter reads fields as the dataset's filter does: text translated to the ANSI code page,

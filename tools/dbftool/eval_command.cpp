@@ -13,6 +13,7 @@
 #include "platform/db/date_time.h"
 #include "platform/os/code_pages.h"
 #include "platform/os/user_locale.h"
+#include "engine/messages/table_messages.h"
 #include "tools/dbftool/command.h"
 #include "tools/dbftool/expression_help.h"
 #include "tools/dbftool/message_text.h"
@@ -114,7 +115,7 @@ int RunEvalCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
   table.SetMode(pfReadOnly);
   table.Open();
   if (table.ForceClose()) {
-    Err << "dbftool: " << positional[0] << ": the table has no usable header (header or record size 0)\n";
+    Err << "dbftool: " << NoUsableHeaderMessage(positional[0]) << '\n';
     return 1;
   }
   // Raw text is in the table's code page, translated text in the ANSI code page; the

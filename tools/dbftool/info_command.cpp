@@ -4,6 +4,7 @@
 
 #include "engine/table/table_file.h"
 #include "engine/table/table_header_layout.h"
+#include "engine/messages/table_messages.h"
 #include "tools/dbftool/command.h"
 #include "tools/dbftool/field_definition_text.h"
 
@@ -44,7 +45,7 @@ int RunInfoCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
   table.SetMode(pfReadOnly);
   table.Open();
   if (table.ForceClose()) {
-    Err << "dbftool: " << Args[0] << ": the table has no usable header (header or record size 0)\n";
+    Err << "dbftool: " << NoUsableHeaderMessage(Args[0]) << '\n';
     return 1;
   }
   if (!table.LanguageNote().empty()) Err << "dbftool: note: " << table.LanguageNote() << '\n';

@@ -9,6 +9,7 @@
 
 #include "engine/dataset/dbf_dataset.h"
 #include "platform/os/code_pages.h"
+#include "engine/messages/table_messages.h"
 #include "tools/dbftool/command.h"
 #include "tools/dbftool/csv_dumper.h"
 
@@ -66,7 +67,7 @@ int RunLocateCommand(const std::vector<std::string>& Args, std::ostream& Out, st
   ds.SetReadOnly(true);
   ds.Open();
   if (ds.DbfFile() == nullptr) {
-    Err << "dbftool: " << positional[0] << ": the table has no usable header (header or record size 0)\n";
+    Err << "dbftool: " << NoUsableHeaderMessage(positional[0]) << '\n';
     return 1;
   }
   if (!ds.Locate(keyFields, keyValues, options)) {

@@ -4,6 +4,7 @@
 
 #include "engine/index/table_indexes.h"
 #include "engine/messages/dbf_error.h"
+#include "engine/messages/table_messages.h"
 #include "engine/table/table_file.h"
 
 std::vector<std::string> TakeNdxOptions(std::vector<std::string>& Args) {
@@ -33,7 +34,7 @@ std::unique_ptr<TDbfFile> OpenTableWithIndexes(const std::string& FileName, TPag
   table->SetMode(Mode);
   table->SetProductionIndexOpener(IndexEngineOpener());
   table->Open();
-  if (table->ForceClose()) throw EDbfError("the table has no usable header");
+  if (table->ForceClose()) throw EDbfError(NoUsableHeaderMessage(FileName));
   OpenNdxFiles(*table, NdxFiles);
   return table;
 }
