@@ -164,9 +164,39 @@ void TIndexFile::CheckFreePageNo(std::int32_t PageNo) const {
   if (offset > end) Damaged("next free page");
 }
 
-std::int32_t TIndexFile::AllocatePage(TNewBlock Block) {
-  const std::int32_t page = FFormat->NextFreePage(*this);
+std::int32_t TIndexFile::EndPage() const {
+  const std::int64_t size = std::max<std::int64_t>(KnownEnd(), NeedLocks() ? Stream()->Size() : 0);
+  const std::int64_t blocks =
+      (std::max<std::int64_t>(size - FGeometry->HeaderSize, 0) + FGeometry->BlockSize - 1) / FGeometry->BlockSize;
+  return static_cast<std::int32_t>(FGeometry->FirstPage() + blocks * FGeometry->PagesPerBlock());
+}
+
+std::int32_t TIndexFile::FirstFreePage() const {
+  std::int32_t page = FFormat->NextFreePage(*this);
   CheckFreePageNo(page);
+  // A mark before the file's end (damage, or a block written before a crash took the header
+  // with it) could hand out a block a node uses: new blocks go behind the end. A rebuild lays
+  // the file out anew from the front and cuts it afterwards.
+  if (!FRefilling) page = std::max(page, EndPage());
+  return page;
+}
+
+std::string TIndexFile::FreePageProblem() const {
+  const std::int32_t page = FFormat->NextFreePage(*this);
+  const std::int32_t end = EndPage();
+  if (page < FGeometry->FirstPage())
+    return "the next free page " + std::to_string(page) + " lies in the file's header";
+  if (page > end)
+    return "the next free page " + std::to_string(page) + " lies beyond the file's end (" + std::to_string(end) +
+           " pages)";
+  if (page < end)
+    return "the next free page " + std::to_string(page) + " lies inside the file (" + std::to_string(end) +
+           " pages): other programs would write new nodes over blocks in use";
+  return std::string();
+}
+
+std::int32_t TIndexFile::AllocatePage(TNewBlock Block) {
+  const std::int32_t page = FirstFreePage();
   // The file header that hands the page out is written after the block and before anything
   // leads to it (StoreFreePage): a failure or a crash in between leaves a header that hands out
   // a page no node uses, never one beyond the file's end or one in use.

@@ -91,8 +91,7 @@ void TIndexFile::EndBulkFill() {
   FPageCache.WriteDirty();
   TIndexTagSlot& slot = Current();
   TTagHeaderView header = HeaderView();
-  std::int32_t nextPage = FFormat->NextFreePage(*this);
-  CheckFreePageNo(nextPage);
+  std::int32_t nextPage = FirstFreePage();
   const std::int32_t firstPage = nextPage;
   // The first leaf takes the empty root's page.
   const std::int32_t emptyRoot = header.RootPage();

@@ -80,6 +80,11 @@ void CheckTag(TDbfFile& Table, TIndexFile& IndexFile, std::vector<std::string>& 
 std::vector<std::string> CheckIndexFile(TDbfFile& Table, TIndexFile& IndexFile) {
   std::vector<std::string> problems;
   const std::int32_t previous = IndexFile.SelectedIndex();
+  if (IndexFile.TagCount() > 0) {
+    IndexFile.SelectTag(0);
+    if (const std::string problem = IndexFile.FreePageProblem(); !problem.empty()) problems.push_back(problem);
+  }
+  if (const std::string problem = IndexFile.TagTableProblem(); !problem.empty()) problems.push_back(problem);
   for (std::int32_t i = 0; i < IndexFile.TagCount(); ++i) {
     IndexFile.SelectTag(i);
     if (IndexFile.KeyLen() > 0) CheckTag(Table, IndexFile, problems);

@@ -54,6 +54,12 @@ void TIndexFile::Open() {
   FSelectedIndex = -1;
   const bool created = FileCreated() || RecordCount() == 0;
   try {
+    // A file cut inside its header is damage: taken for a new file it would be written anew
+    // and lose every order it held.
+    const std::int64_t size = FileCreated() ? 0 : Stream()->Size();
+    if (!FileCreated() && size < FGeometry->HeaderSize)
+      Damaged("the file holds " + std::to_string(size) + " bytes, fewer than its header (" +
+              std::to_string(FGeometry->HeaderSize) + ")");
     FFormat->Open(*this, created);
   } catch (...) {
     FTags.clear();

@@ -165,6 +165,11 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // bytes) and a text for every fault into Problems (counts, separators, pages used twice or
   // outside the file).
   void CheckTree(std::vector<std::pair<std::int32_t, std::string>>& Entries, std::vector<std::string>& Problems);
+  // Why the header's next free page does not lie at the file's end (in the header, beyond the
+  // end, or inside the blocks in use); empty when it does.
+  std::string FreePageProblem() const;
+  // Why the tag directory does not hold together; empty when it does.
+  std::string TagTableProblem() { return FFormat->TagTableProblem(*this); }
 
  private:
   // The formats read and lay out the headers and directory this file holds.
@@ -215,6 +220,11 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void WriteHeldChanges(bool WithPageCounters = true);
   void CheckPageNo(std::int32_t PageNo) const;
   void CheckFreePageNo(std::int32_t PageNo) const;
+  // The page behind the file's last whole or partial block.
+  std::int32_t EndPage() const;
+  // Where the next new block goes: the header's next free page, never before the file's end
+  // outside a rebuild.
+  std::int32_t FirstFreePage() const;
   void CheckPageNo(std::int32_t PageNo, std::int64_t FileSize) const;
   [[noreturn]] void Damaged(const std::string& What) const;
 

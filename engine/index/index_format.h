@@ -70,6 +70,12 @@ class TIndexFormat {
   virtual int ChangeCounterOffset() const = 0;
   // Before a change is written: a header read in another writer's form may be written in ours.
   virtual void BeforeChangeWritten(TIndexFile& File) const { (void)File; }
+  // Why the tag directory does not hold together (a tag left behind the counted ones: a count
+  // cut down by damage); empty when it does, and for formats with one order per file.
+  virtual std::string TagTableProblem(TIndexFile& File) const {
+    (void)File;
+    return {};
+  }
 
   // ---- Keys ----
   // Bytes of a numeric (not date) key, and the key type letter such a tag stores.

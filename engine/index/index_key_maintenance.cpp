@@ -44,6 +44,7 @@ void TIndexFile::RefuseUnmaintainable(bool DistinctOnly) const {
     if (DistinctOnly && header.UniqueMode() != iuDistinct) continue;
     if (FForceReadOnly) throw EDbfError(FillPlaceholder(kMsgIndexReadOnly, "%s", FileName()));
     std::string text = FillPlaceholder(kMsgTagNotComputable, "%s", TagName(static_cast<std::int32_t>(i)));
+    text = FillPlaceholder(text, "%s", FileName());
     text = FillPlaceholder(text, "%s", header.Expression());
     throw EDbfError(FillPlaceholder(text, "%s", slot.ExpressionError));
   }

@@ -113,6 +113,18 @@ void TMdxFormat::LoadTags(TIndexFile& File) {
   }
 }
 
+std::string TMdxFormat::TagTableProblem(TIndexFile& File) const {
+  const std::int32_t count = File.TagCount();
+  for (std::int32_t i = count; i < TagCapacity(File); ++i) {
+    const std::unique_ptr<TIndexTag> tag = TagAccessor(File, i);
+    // Removing a tag clears its entry; one that still names a header block was cut off.
+    if (tag->GetHeaderPageNo() != 0 && !tag->GetTagName().empty())
+      return "the tag table holds the tag \"" + tag->GetTagName() + "\" behind the " + std::to_string(count) +
+             " tags it counts";
+  }
+  return std::string();
+}
+
 void TMdxFormat::ReloadTagHeaders(TIndexFile& File) const {
   for (TIndexTagSlot& slot : File.FTags) {
     File.ReadBlock(slot.HeaderPageNo, slot.Header.data());

@@ -15,6 +15,7 @@ class TMdxFormat final : public TIndexFormat {
   void Open(TIndexFile& File, bool Created) const override;
   void ReloadTagHeaders(TIndexFile& File) const override;
   void WriteTagHeader(TIndexFile& File, TIndexTagSlot& Slot) const override;
+  std::string TagTableProblem(TIndexFile& File) const override;
   std::int32_t TagCapacity(const TIndexFile& File) const override;
   char TagKeyType(TTagHeaderView& Header, bool DateResult) const override;
   std::int32_t AddTag(TIndexFile& File, const std::string& Name, bool Expression, char KeyType) const override;

@@ -12,7 +12,7 @@ inline constexpr const char* kMsgIndexNotFound = "Index \"%s\" not found.";
 // A tag of an existing file whose key expression this engine cannot compute: the tag is read,
 // and every change that needs its key is refused rather than leaving it stale.
 inline constexpr const char* kMsgTagNotComputable =
-    "Index \"%s\" cannot be kept current: its expression \"%s\" cannot be computed (%s).";
+    "Index \"%s\" in \"%s\" cannot be kept current: its expression \"%s\" cannot be computed (%s).";
 inline constexpr const char* kMsgNoMdxForFoxPro =
     "FoxPro tables keep their indexes in CDX files: no MDX tag \"%s\" can be created for them.";
 // An index file read under a collation other than the one its trees are ordered by.

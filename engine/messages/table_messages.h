@@ -45,6 +45,16 @@ inline std::string ShortTableFileReason(std::int64_t FileSize) {
   return "the file holds " + std::to_string(FileSize) + " bytes, fewer than a table header (32)";
 }
 
+inline std::string MissingProductionIndexReason(const std::string& IndexFile) {
+  return "the header says the table has a production index, but \"" + IndexFile +
+         "\" is missing: its orders are not kept current (dbftool repair rebuilds it)";
+}
+
+inline std::string UnlinkedProductionIndexReason(const std::string& IndexFile) {
+  return "the production index \"" + IndexFile +
+         "\" lies beside the table, but the header does not link it: it goes stale with every change";
+}
+
 // A table whose header gives the header or record size 0 holds nothing a command could use.
 inline std::string NoUsableHeaderMessage(const std::string& FileName) {
   return "\"" + FileName + "\": the table has no usable header (header or record size 0)";

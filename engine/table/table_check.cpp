@@ -8,10 +8,13 @@
 
 #include "engine/messages/table_messages.h"
 #include "engine/table/byte_order.h"
+#include "engine/table/companion_file_name.h"
 #include "engine/table/memo_file.h"
 #include "engine/table/table_file.h"
 #include "engine/table/table_header_layout.h"
 #include "platform/os/file_layer.h"
+#include "platform/os/memory_stream.h"
+#include "platform/os/file_system.h"
 
 namespace {
 
@@ -50,6 +53,7 @@ void CheckMemos(TDbfFile& Table, std::vector<std::string>& Damage) {
   if (const std::string problem = memo->NextFreeProblem(); !problem.empty()) Damage.push_back(problem);
   const std::int64_t firstData = (512 + memo->BlockSize() - 1) / memo->BlockSize();
   std::vector<TChain> chains;
+  os::TMemoryStream scratch;
   std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
   for (std::int32_t recNo = 1; recNo <= Table.RecordCount(); ++recNo) {
     if (Table.ReadRecord(recNo, record.data()) != Table.RecordSize()) break;
@@ -66,9 +70,9 @@ void CheckMemos(TDbfFile& Table, std::vector<std::string>& Damage) {
         continue;
       }
       const std::int64_t length = memo->ChainBlocks(block);
-      if (block + length > blocks) {
+      if (block + length > blocks || !memo->ReadMemo(block, scratch)) {
         Damage.push_back(Where(recNo, field->FieldName()) + ": the memo at block " + std::to_string(block) +
-                         " runs past the end of the memo file");
+                         " cannot be read whole: it runs past the end of the memo file or has no end mark");
       }
       chains.push_back({block, block + std::max<std::int64_t>(length, 1), recNo, field->FieldName()});
     }
@@ -102,6 +106,18 @@ void CheckVarchars(TDbfFile& Table, std::vector<std::string>& Damage) {
                          std::to_string(stored) + ", the field holds at most " + std::to_string(size - 1));
     }
   }
+}
+
+// The header's production index flag and the file beside the table agree: a flag without the
+// file leaves the orders other programs expect unmaintained, a file without the flag is never
+// opened and goes stale with every change.
+void CheckProductionIndexLink(const std::string& FileName, TXBaseVersion Version, bool Flagged,
+                              std::vector<std::string>& Damage) {
+  if (Version == xFoxPro) return;  // FoxPro keeps its indexes in CDX files
+  const std::string mdx = CompanionFileName(FileName, ".mdx");
+  const bool exists = os::FileExists(mdx);
+  if (Flagged && !exists) Damage.push_back(MissingProductionIndexReason(mdx));
+  if (!Flagged && exists) Damage.push_back(UnlinkedProductionIndexReason(mdx));
 }
 
 }  // namespace
@@ -159,6 +175,7 @@ void CheckTableFiles(const std::string& FileName, std::vector<std::string>& Dama
                        " bytes behind them are not part of the table");
     }
   }
+  CheckProductionIndexLink(FileName, version, bytes[kMdxFlag] != 0, Damage);
   if (fieldBytes > recordSize) return;  // the table cannot be opened to look at its memos
 
   stream.reset();

@@ -103,7 +103,7 @@ int RunAppendCommand(const std::vector<std::string>& Arguments, std::ostream& Ou
   for (const std::string& name : records.front().Values) {
     TField* field = dataSet.FindField(ToAnsi(name));
     if (field == nullptr) {
-      Err << "dbftool append: the table has no field " << BytesInMessage(name) << '\n';
+      Err << "dbftool append: the table \"" << files[0] << "\" has no field " << BytesInMessage(name) << '\n';
       return 1;
     }
     for (const TTargetField& earlier : targets) {

@@ -5,6 +5,7 @@
 #include "engine/index/index_check.h"
 #include "engine/index/index_file.h"
 #include "engine/index/table_indexes.h"
+#include "engine/messages/dbf_error.h"
 #include "engine/table/table_check.h"
 #include "engine/table/table_file.h"
 #include "tools/dbftool/command.h"
@@ -34,7 +35,14 @@ int RunCheckCommand(const std::vector<std::string>& Arguments, std::ostream& Out
     for (const std::string& line : damage) Out << args[0] << ": " << line << '\n';
     return 1;
   }
-  std::unique_ptr<TDbfFile> table = OpenTableWithIndexes(args[0], pfReadOnly, ndx);
+  std::unique_ptr<TDbfFile> table;
+  try {
+    table = OpenTableWithIndexes(args[0], pfReadOnly, ndx);
+  } catch (const EDbfError& error) {
+    // An index file whose header or tag table does not hold together cannot be opened at all.
+    Out << args[0] << ": " << error.what() << '\n';
+    return 1;
+  }
   std::size_t problems = 0;
   std::size_t orders = 0;
   for (TIndexFile* file : OpenIndexFiles(*table)) {

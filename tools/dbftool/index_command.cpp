@@ -92,7 +92,7 @@ int Keys(TDbfFile& Table, const std::string& Name, const std::string& From, cons
   TIndexFile* file = GetIndexFile(Table, Name);
   if (file != nullptr) file->SetIndexName(Name);
   if (file == nullptr || file->SelectedIndex() < 0) {
-    Err << "dbftool index keys: no index \"" << Name << "\"\n";
+    Err << "dbftool index keys: the table \"" << Table.FileName() << "\" has no index \"" << Name << "\"\n";
     return 1;
   }
   const std::int32_t codePage = Table.UseCodePage();
@@ -133,7 +133,7 @@ int RunIndexCommand(const std::vector<std::string>& Arguments, std::ostream& Out
   }
   if (action == "delete" && args.size() == 3) {
     if (!DeleteIndex(*table, args[2])) {
-      Err << "dbftool index delete: no index \"" << args[2] << "\"\n";
+      Err << "dbftool index delete: the table \"" << args[1] << "\" has no index \"" << args[2] << "\"\n";
       return 1;
     }
     table->Close();

@@ -168,6 +168,8 @@ TEST(DbfDataSetMaintenance, AFailedWriteOfHeldBackIndexBlocksReachesTheCaller) {
     }
     std::vector<std::string> findings = CheckFindings(folder);
     for (const std::string& finding : findings) {
+      // Blocks written before the failure that no header counts are the file's, not a tag's.
+      if (finding.rfind("the next free page", 0) == 0) continue;
       const std::string tag = finding.substr(0, finding.find(':'));
       EXPECT_TRUE(tag == "NAME" || tag == "NUM" || tag == "UPNAME" || tag == "NUMNAME") << finding;
     }

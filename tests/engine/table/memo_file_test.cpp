@@ -247,9 +247,9 @@ TEST(MemoFileDamage, UnusableBlockSizeReadsEmptyAndRefusesToWrite) {
   }
 }
 
-TEST(MemoFileDamage, NextFreeBlockOutsideTheFileIsCorrected) {
-  // Zero; into the header; onto the memo the file holds; far beyond the end of the file.
-  for (std::uint32_t nextFree : {0u, 1u, 8u, 0x7FFFFFF0u}) {
+TEST(MemoFileDamage, NextFreeBlockInsideTheFileIsCorrected) {
+  // Zero; into the header; onto the memo the file holds.
+  for (std::uint32_t nextFree : {0u, 1u, 8u}) {
     TMemoInMemory<TDbaseMemoFile> file(xBaseIV, 64);
     // 64-byte blocks: 0-7 are the header, the memo fills 8 and 9; then the header is damaged.
     EXPECT_EQ(file.Write(std::string(100, 'm')), 8);
@@ -261,6 +261,29 @@ TEST(MemoFileDamage, NextFreeBlockOutsideTheFileIsCorrected) {
     EXPECT_EQ(damaged.Read(8), std::string(100, 'm'));
     EXPECT_EQ(damaged.FileBytes().size(), 11u * 64);
     EXPECT_EQ(damaged.FileBytes()[0], 11);
+  }
+}
+
+// A next free block beyond the file's end says the file lost the memos at its end (cut short):
+// records point into the blocks a new memo would take, so nothing is written and the file stays
+// as it is.
+TEST(MemoFileDamage, NextFreeBlockBeyondTheFileRefusesEveryWrite) {
+  for (std::uint32_t nextFree : {11u, 12u, 0x7FFFFFF0u, 0xFFFFFFFFu}) {
+    TMemoInMemory<TDbaseMemoFile> file(xBaseIV, 64);
+    EXPECT_EQ(file.Write(std::string(100, 'm')), 8);
+    Bytes bytes = file.FileBytes();
+    WriteLE32(bytes.data(), nextFree);
+    TMemoInMemory<TDbaseMemoFile> damaged(xBaseIV, 0, &bytes);
+    try {
+      damaged.Write("new");
+      ADD_FAILURE() << nextFree << ": written";
+    } catch (const EDbfError& error) {
+      EXPECT_NE(std::string(error.what()).find("as the next free one, but the file holds only 10 blocks"),
+                std::string::npos)
+          << error.what();
+    }
+    EXPECT_EQ(damaged.FileBytes(), bytes) << nextFree;
+    EXPECT_EQ(damaged.Read(8), std::string(100, 'm'));
   }
 }
 

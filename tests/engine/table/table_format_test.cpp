@@ -310,7 +310,7 @@ TEST(TableFormat, DamagedHeadersAreRefusedCleanly) {
       {"absurd record count", [](auto& b) { b[4] = b[5] = b[6] = b[7] = 0xFF; }, "opened"},
       {"record size larger than the fields", [](auto& b) { b[10] = 200; }, "opened"},
       {"truncated descriptors", [](auto& b) { b.resize(50); }, "the header size 97 does not fit the file (50 bytes)"},
-      {"file ends inside the sizes", [](auto& b) { b.resize(10); }, "force close"},
+      {"file ends inside the sizes", [](auto& b) { b.resize(10); }, "the file holds 10 bytes, fewer than a table header (32)"},
       {"empty file", [](auto& b) { b.clear(); }, "the file is empty"},
       {"version byte 0", [](auto& b) { b[0] = 0; }, "the version byte 0x00 names no table format"},
   };

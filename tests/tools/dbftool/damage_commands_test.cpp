@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/dataset/dbf_dataset.h"
+#include "engine/messages/table_messages.h"
 #include "engine/table/table_file.h"
 #include "tests/platform/os/temp_folder.h"
 #include "tools/dbftool/command.h"
@@ -51,11 +52,12 @@ TRun EditRecord(const std::string& Table, const std::string& Ndx) {
     TDbfDataSet dataSet;
     dataSet.SetTableName(Table);
     dataSet.Open();
-    if (dataSet.DbfFile() == nullptr) throw std::runtime_error("the table did not open");
+    if (dataSet.DbfFile() == nullptr) throw std::runtime_error(NoUsableHeaderMessage(Table));
     OpenNdxFiles(*dataSet.DbfFile(), {Ndx});
     dataSet.First();
     dataSet.Next();
-    if (dataSet.Eof()) return run;
+    // A damaged field name is no refusal: the edit has nothing to change.
+    if (dataSet.Eof() || dataSet.FindField("NAME") == nullptr || dataSet.FindField("M") == nullptr) return run;
     dataSet.Edit();
     dataSet.FieldByName("NAME").SetAsString("Edited");
     dataSet.FieldByName("M").SetAsString("edited memo");
@@ -73,7 +75,7 @@ constexpr const char* kFileNames[] = {"t.dbf", "t.dbt", "t.mdx", "n.ndx"};
 
 // What a damage touches. Field bytes (record contents, memo texts) change values no check can
 // see; every other damage that changes what a reader sees is for check to find.
-enum TKind { kiStructure, kiFieldBytes };
+enum TKind { kiStructure, kiFieldBytes, kiLength /* a memo's length: field bytes when it shrinks */ };
 
 struct TDamage {
   std::string What;
@@ -137,10 +139,12 @@ std::vector<TDamage> Damages(const TFixture& F) {
     for (int v = 0; v < 3; ++v) {
       if (!full && v != static_cast<int>(turn++ % 3)) continue;
       if (values[v] == old) continue;
+      TKind kind = Kind;
+      if (Kind == kiLength) kind = values[v] < old || At % 512 == 4 ? kiFieldBytes : kiStructure;
       std::string bytes = intact;
       bytes[At] = static_cast<char>(values[v]);
       damages.push_back({std::string(kFileNames[Part]) + " byte " + std::to_string(At) + " = " + std::to_string(values[v]),
-                         Part, bytes, false, Kind});
+                         Part, bytes, false, kind});
     }
   };
   auto cut = [&](TPart Part, std::size_t Length) {
@@ -156,8 +160,12 @@ std::vector<TDamage> Damages(const TFixture& F) {
     for (std::size_t length = 600; length < F.Files[p].size(); length += step * 5) cut(part, length);
   }
   const std::size_t stride = full ? 1 : 2;
-  // The table's header, and in two records the memo numbers and a name.
-  for (std::size_t at = 0; at < static_cast<std::size_t>(F.HeaderSize); at += stride) overwrite(paTable, at, kiStructure);
+  // The table's header (a field's name is content: another name is as valid), and in two
+  // records the memo numbers and a name.
+  for (std::size_t at = 0; at < static_cast<std::size_t>(F.HeaderSize); at += stride) {
+    const bool name = at >= 32 && at + 1 < static_cast<std::size_t>(F.HeaderSize) && (at - 32) % 32 < 11;
+    overwrite(paTable, at, name ? kiFieldBytes : kiStructure);
+  }
   for (int r : {1, 20}) {
     const std::size_t record = static_cast<std::size_t>(F.HeaderSize + r * F.RecordSize);
     overwrite(paTable, record, kiFieldBytes);
@@ -167,10 +175,15 @@ std::vector<TDamage> Damages(const TFixture& F) {
   // The memo file's header and the block header of every memo.
   for (std::size_t at = 0; at < 24; ++at) overwrite(paMemo, at, kiStructure);
   for (std::size_t m = 0; m < F.MemoBlocks.size(); m += full ? 1 : 4)
-    for (std::size_t at = 0; at < 8; ++at) overwrite(paMemo, static_cast<std::size_t>(F.MemoBlocks[m]) * 512 + at, kiStructure);
+    // A length's low byte moves the memo's end within its last block, and a smaller length
+    // gives a shorter memo: no check can tell either from a memo written so.
+    for (std::size_t at = 0; at < 8; ++at)
+      overwrite(paMemo, static_cast<std::size_t>(F.MemoBlocks[m]) * 512 + at, at >= 4 ? kiLength : kiStructure);
   // The MDX file header, its tag table, the tag headers and the first bytes of the nodes.
   for (std::size_t at = 0; at < 64; at += stride) overwrite(paMdx, at, kiStructure);
-  for (std::size_t at = 512; at < 512 + 3 * 32; at += stride) overwrite(paMdx, at, kiStructure);
+  // A tag's name is content, as a field's is.
+  for (std::size_t at = 512; at < 512 + 3 * 32; at += stride)
+    overwrite(paMdx, at, (at - 512) % 32 >= 4 && (at - 512) % 32 < 15 ? kiFieldBytes : kiStructure);
   for (std::size_t block = 2048; block < F.Files[paMdx].size(); block += 1024) {
     for (std::size_t at = 0; at < 32; at += stride) overwrite(paMdx, block + at, kiStructure);
     for (std::size_t at = 32; at < 1024; at += full ? 1 : 61) overwrite(paMdx, block + at, kiStructure);
@@ -214,7 +227,8 @@ void ExpectKept(const std::vector<std::string>& Before, const TRun& After, const
 void ExpectNamedRefusal(const TRun& Result, const std::string& Command) {
   EXPECT_TRUE(Result.Status == 0 || Result.Status == 1) << Command << " ended with " << Result.Status;
   if (Result.Status == 0) return;
-  bool named = false;
+  // A value a field cannot take is told by the field's name.
+  bool named = Result.Err.find("field \"") != std::string::npos;
   for (const char* name : kFileNames) named = named || Result.Err.find(name) != std::string::npos;
   EXPECT_TRUE(named) << Command << " refused without naming the file: " << Result.Err;
 }
@@ -247,9 +261,11 @@ TEST(DbftoolDamageCommands, EveryDamagedCopyIsReadRefusedOrFlaggedAndNothingRead
 
   const std::vector<TDamage> damages = Damages(fixture);
   ASSERT_GE(damages.size(), 300u);
+  int failed = 0;
   for (std::size_t d = 0; d < damages.size(); ++d) {
     const TDamage& damage = damages[d];
     SCOPED_TRACE(damage.What);
+    const int partsBefore = testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
     const std::string at = Dir(fixture.Folder, d);
     std::filesystem::create_directory(at);
     for (int p = 0; p < 4; ++p) {
@@ -284,12 +300,41 @@ TEST(DbftoolDamageCommands, EveryDamagedCopyIsReadRefusedOrFlaggedAndNothingRead
     const TRun edit = EditRecord(table, ndx);
     ExpectNamedRefusal(edit, "edit");
     if (edit.Status == 0 && before.Status == 0) ExpectKept(readable, RunCommand(RunDumpCommand, {table}), "the edit", 2);
-    if (HasFailure()) {
+    if (testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != partsBefore) {
       ADD_FAILURE() << "info: " << info.Err << "\ndump: " << before.Err << "\ncheck: " << check.Out << check.Err
                     << "\nkeys: " << keys.Err << "\nappend: " << append.Out << append.Err << "\nedit: " << edit.Err;
-      if (!FullSweep()) return;  // one copy's story at a time
+      if (++failed == (FullSweep() ? 400 : 8)) return;  // the story of a few copies is enough to go on
     }
     std::filesystem::remove_all(at);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string FromHex(const std::string& Hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < Hex.size(); i += 2) bytes += static_cast<char>(std::stoi(Hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+// Headers the header fuzzer found: an integer field stored in 0 bytes of a 1-byte record, a
+// version byte that names no level the field letters fit. Appending to them stays inside the
+// record and the file either takes the record or refuses, naming itself.
+TEST(DbftoolDamageCommands, AppendsToHeadersWhoseFieldsOutgrowTheirStoredSizesStayInsideTheRecord) {
+  TTempFolder folder;
+  const std::string table = folder.File("min.dbf");
+  WriteWholeFile(table, FromHex("6b6569736668a55d6800010000000004ffff2f01000000141414ff0000400032683974740074744747434343434300"
+                                "000000686868686868040900c040993437203974740a74090400004a49505343430000006842000000000000000000"
+                                "0071dc71716841530045"));
+  WriteWholeFile(folder.File("h.csv"), "H9TT\nx\n");
+  const TRun append = RunCommand(RunAppendCommand, {table, folder.File("h.csv")});
+  ExpectNamedRefusal(append, "append");
+  const TRun dump = RunCommand(RunDumpCommand, {table});
+  ExpectNamedRefusal(dump, "dump");
+  if (append.Status == 0) {
+    EXPECT_EQ(ParseCsvRecords(dump.Out).size(), 2u) << dump.Out;
   }
 }
 
