@@ -2,14 +2,35 @@
 
 #include <ostream>
 
+namespace {
+
+// A comma, quote or line break makes a CSV value quoted (one pass; find_first_of would search
+// the four characters for every byte).
+bool NeedsQuotes(std::string_view value) {
+  for (const char c : value)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  return false;
+}
+
+}  // namespace
+
 std::string CsvField(const std::string& value) {
-  if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
-  std::string quoted = "\"";
-  for (char c : value) {
-    if (c == '"') quoted += '"';
-    quoted += c;
+  std::string field;
+  AppendCsvField(value, field);
+  return field;
+}
+
+void AppendCsvField(std::string_view value, std::string& Out) {
+  if (!NeedsQuotes(value)) {
+    Out += value;
+    return;
   }
-  return quoted + '"';
+  Out += '"';
+  for (const char c : value) {
+    if (c == '"') Out += '"';
+    Out += c;
+  }
+  Out += '"';
 }
 
 std::string TCsvDumper::HeaderLine(const std::string& Lead) const {
@@ -24,16 +45,34 @@ std::string TCsvDumper::HeaderLine(const std::string& Lead) const {
 }
 
 std::string TCsvDumper::RecordLine(std::int32_t RecNo, const std::uint8_t* Record, const std::optional<std::string>& Lead) {
+  std::string line;
+  AppendRecordLine(RecNo, Record, Lead ? std::optional<std::string_view>(*Lead) : std::nullopt, line);
+  return line;
+}
+
+void TCsvDumper::AppendRecordLine(std::int32_t RecNo, const std::uint8_t* Record,
+                                  const std::optional<std::string_view>& Lead, std::string& Out) {
   // A damaged value is reported and shown empty; the line goes on.
-  std::string line = Lead.value_or("");
+  if (Lead) Out += *Lead;
   bool first = !Lead.has_value();
   for (int column : FValues.Columns()) {
-    if (!first) line += ',';
+    if (!first) Out += ',';
     first = false;
+    const std::size_t start = Out.size();
+    if (FValues.AppendPlainText(column, Record, Out)) {
+      // Quoting is rare: the text is looked at where it was put and quoted only when it must be.
+      const std::string_view text(Out.data() + start, Out.size() - start);
+      if (NeedsQuotes(text)) {
+        const std::string plain(text);
+        Out.resize(start);
+        AppendCsvField(plain, Out);
+      }
+      continue;
+    }
     std::string damage;
-    line += CsvField(Value(column, Record, damage));
+    AppendCsvField(Value(column, Record, damage), Out);
     if (!damage.empty())
       FErr << "dbftool: warning: record " << RecNo << ", field " << FValues.FieldName(column) << ": " << damage << '\n';
   }
-  return line + kCsvLineEnd;
+  Out += kCsvLineEnd;
 }

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/dbftool/field_values.h"
@@ -16,6 +17,8 @@ inline constexpr const char* kCsvLineEnd = "\r\n";
 
 // A value quoted as CSV needs it.
 std::string CsvField(const std::string& value);
+// Appends the value to Out, quoted as CSV needs it.
+void AppendCsvField(std::string_view value, std::string& Out);
 
 // Writes the table's values as CSV text; text is converted from the table's code page, blobs
 // are shown as hexadecimal digits.
@@ -27,6 +30,9 @@ class TCsvDumper {
   std::string HeaderLine(const std::string& Lead) const;
   // One record as a CSV line, after Lead when given; damaged values are reported on Err.
   std::string RecordLine(std::int32_t RecNo, const std::uint8_t* Record, const std::optional<std::string>& Lead);
+  // RecordLine appended to Out.
+  void AppendRecordLine(std::int32_t RecNo, const std::uint8_t* Record, const std::optional<std::string_view>& Lead,
+                        std::string& Out);
 
   // The value of one field in record image Record as a CSV cell shows it (before quoting);
   // empty when the field has none. Damage as TFieldValueReader::Read says.

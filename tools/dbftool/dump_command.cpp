@@ -73,7 +73,10 @@ int RunDumpCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
     }
   }
   TCsvDumper dumper(table, Err);
-  Out << dumper.HeaderLine(withDeleted ? "_deleted" : "");
+  // Lines are gathered and written in large pieces.
+  constexpr std::size_t kOutputPiece = 1 << 20;
+  std::string lines = dumper.HeaderLine(withDeleted ? "_deleted" : "");
+  lines.reserve(kOutputPiece + (1 << 16));
   const bool walked = ForEachRecordInOrder(table, order, Err, [&](std::int32_t RecNo, const std::vector<std::uint8_t>& Record) {
     const bool deleted = Record[0] == '*';
     if (deleted && !withDeleted) return;
@@ -82,7 +85,13 @@ int RunDumpCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
       const char* accepted = filter->ExtractFromBuffer(Record.data());
       if (accepted == nullptr || *accepted == 0) return;
     }
-    Out << dumper.RecordLine(RecNo, Record.data(), withDeleted ? std::optional<std::string>(deleted ? "*" : "") : std::nullopt);
+    dumper.AppendRecordLine(RecNo, Record.data(),
+                            withDeleted ? std::optional<std::string_view>(deleted ? "*" : "") : std::nullopt, lines);
+    if (lines.size() >= kOutputPiece) {
+      Out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+      lines.clear();
+    }
   });
+  Out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
   return walked ? 0 : 1;
 }

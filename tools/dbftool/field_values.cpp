@@ -11,6 +11,7 @@
 #include "platform/db/date_time.h"
 #include "platform/os/code_pages.h"
 #include "platform/os/memory_stream.h"
+#include "platform/os/utf8_byte_table.h"
 #include "tools/dbftool/message_text.h"
 
 namespace {
@@ -149,6 +150,7 @@ TFieldValueReader::TFieldValueReader(TDbfFile& Table, std::ostream& Err) : FTabl
     Err << "dbftool: code page " << FCodePage << " is not installed; text is shown as in the ANSI code page\n";
     FCodePage = 0;
   }
+  FUtf8Table = os::TUtf8ByteTable::For(FCodePage);
   // The null flags are bookkeeping of the table, not a column of values.
   const TDbfFieldDefs& fields = FTable.FieldDefs();
   for (int i = 0; i < fields.Count(); ++i)
@@ -264,6 +266,26 @@ TFieldValue TFieldValueReader::Read(int Column, const std::uint8_t* Record, std:
   value.Kind = TFieldValue::fvText;
   value.Text = Utf8(StringValue(Column, Record));
   return value;
+}
+
+bool TFieldValueReader::AppendPlainText(int Column, const std::uint8_t* Record, std::string& Out) const {
+  const TDbfFieldDef& def = *FTable.FieldDefs()[Column];
+  const char letter = def.NativeFieldType();
+  const bool text = letter == 'C' && FUtf8Table != nullptr;
+  if ((!text && letter != 'N' && letter != 'F') || def.IsVarLength()) return false;
+  // A zero byte is padding or damage: Read tells them apart.
+  if (std::memchr(Record + def.Offset(), 0, static_cast<std::size_t>(def.Size())) != nullptr) return false;
+  const std::optional<std::string_view> bytes = FTable.StringFieldBytes(def, Record);
+  if (!bytes) return false;
+  if (!text) {
+    // Blanks, stars and damage are Read's.
+    const std::string_view number = Trimmed(*bytes);
+    if (!IsNumberText(number)) return false;
+    Out += number;
+    return true;
+  }
+  FUtf8Table->Append(bytes->substr(0, bytes->find_last_not_of(' ') + 1), Out);
+  return true;
 }
 
 std::string TFieldValueReader::StringValue(int Column, const std::uint8_t* Record) {

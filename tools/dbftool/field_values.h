@@ -10,6 +10,9 @@
 #include <vector>
 
 class TDbfFile;
+namespace os {
+class TUtf8ByteTable;
+}
 
 // One field's value. Text is what a CSV cell shows (UTF-8; the stored decimal text of a number
 // field; "T"/"F" for a logical; ISO dates), or the raw bytes of a blob.
@@ -52,6 +55,11 @@ class TFieldValueReader {
   // of the field (the value is null then), or that a memo could not be read whole (the value is
   // what could be read).
   TFieldValue Read(int Column, const std::uint8_t* Record, std::string& Damage);
+  // Read's text of a character field, or of a number field, appended to Out where the field
+  // holds plain text (no zero byte; a number as written; a single-byte code page); false, with
+  // nothing appended, for every other field and value, which Read tells. The many plain values
+  // of a dump go this way without a conversion call or a string each.
+  bool AppendPlainText(int Column, const std::uint8_t* Record, std::string& Out) const;
 
  private:
   // The field's text without trailing blanks (nor the zero bytes some programs pad with).
@@ -60,5 +68,7 @@ class TFieldValueReader {
 
   TDbfFile& FTable;
   std::uint32_t FCodePage = 0;
+  // The UTF-8 of the code page's bytes; null for a code page of more than one byte a character.
+  const os::TUtf8ByteTable* FUtf8Table = nullptr;
   std::vector<int> FColumns;
 };

@@ -22,7 +22,8 @@ void ForEachRecord(TDbfFile& Table, std::ostream& Err, const TRecordVisitor& Vis
   const std::int32_t count = Table.RecordCount();
   std::int32_t whole = 0;
   for (std::int32_t recNo = 1; recNo <= count; ++recNo) {
-    if (Table.ReadRecord(recNo, record.data()) < Table.RecordSize()) break;
+    // A walk takes what the file held moments ago, read in blocks rather than record by record.
+    if (Table.ReadRecentRecord(recNo, record.data()) < Table.RecordSize()) break;
     whole = recNo;
     Visit(recNo, record);
   }

@@ -111,6 +111,23 @@ t.close()
             "\xC3\x96konom,-1.00,F,1970-01-01,\"kurz, mit Komma\",-7,1999-12-31 23:59:58,-0.7500,-1.5\r\n");
 }
 
+// Character and number fields as other programs leave them: separators and line breaks in a
+// character field, stars, blanks and blanks around numbers, zero padding and zero damage, a
+// letter of code page 437. Each value reads as it did one by one.
+TEST_F(DbfToolDump, CharacterAndNumberFieldsAsStored) {
+  const std::vector<std::string> records = {
+      std::string("a,b     ") + "  12.50",  std::string("x\"y     ") + "*******",
+      std::string("l\r\nz    ") + "       ", std::string("ab\0\0\0\0\0\0", 8) + " -3.00 ",
+      std::string("\x81" "ber    ") + "   7   ", std::string("a\0b     ", 8) + "1x     ",
+      std::string("  lead  ") + "       "};
+  WriteFileBytes(Folder.File("raw.dbf"), TableBytes(0x03, 0x01, {{"NAME", 'C', 8}, {"AMOUNT", 'N', 7, 2}}, records));
+  const TProcessResult dump = Dump(ShellQuoted(Folder.File("raw.dbf")));
+  EXPECT_EQ(dump.Status, 0);
+  EXPECT_EQ(dump.Out,
+            "NAME,AMOUNT\r\n\"a,b\",12.50\r\n\"x\"\"y\",\r\n\"l\r\nz\",\r\nab,-3.00\r\n\xC3\xBC" "ber,7\r\n,\r\n"
+            "  lead,\r\n");
+}
+
 // A customer-style level-4 table with a memo column, written by the engine, read by python3-dbfread.
 TEST_F(DbfToolDump, Level4TableWrittenByTheEngineReadsInAnotherProgram) {
   const std::string name = Folder.File("engine.dbf");

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/os/user_locale.h"
+#include "platform/os/utf8_byte_table.h"
 #include "tests/platform/os/locale_environment.h"
 
 namespace {
@@ -124,6 +125,25 @@ TEST(CodePages, SingleByteTablesAgreeWithTheConverters) {
   EXPECT_EQ(os::SingleByteTable(1252, 868), nullptr);
   ASSERT_NE(os::SingleByteTable(1252, 895), nullptr);
   EXPECT_EQ((*os::SingleByteTable(1250, 895))[0xC8], '\x80');
+}
+
+// The UTF-8 byte table of a single-byte page decodes as ToUtf8 does: every byte, runs of ASCII
+// before and after other bytes, control characters the IBM tables move, undefined bytes.
+TEST(CodePages, Utf8ByteTablesDecodeAsTheConverters) {
+  std::string everyByte;
+  for (int byte = 255; byte >= 0; --byte) everyByte += static_cast<char>(byte);
+  const std::string texts[] = {everyByte, "plain ascii", "Stra\xE1" "e \x81" "ber", "\x1A\x1C\x7F end", "abc\xFE", ""};
+  for (const std::uint32_t codePage : {437u, 850u, 866u, 874u, 1250u, 1251u, 1252u, 620u, 895u}) {
+    const os::TUtf8ByteTable* table = os::TUtf8ByteTable::For(codePage);
+    ASSERT_NE(table, nullptr) << codePage;
+    EXPECT_EQ(table, os::TUtf8ByteTable::For(codePage));  // built once
+    for (const std::string& text : texts) {
+      std::string out = "kept,";
+      table->Append(text, out);
+      EXPECT_EQ(out, "kept," + os::ToUtf8(codePage, text).value_or("<failed>")) << codePage << " " << text;
+    }
+  }
+  for (const std::uint32_t codePage : {932u, 950u, 868u, 12345u}) EXPECT_EQ(os::TUtf8ByteTable::For(codePage), nullptr);
 }
 
 TEST(CodePages, CodePageZeroAndOemAnsiFollowTheUserLocale) {
