@@ -29,9 +29,12 @@ void TDbfBulkAppend::End() noexcept {
   FDataSet = nullptr;
   FBuffering = false;
   try {
-    // A count beyond what reached the file is set right by the next opening, which counts by
-    // the file's size.
-    if (TDbfFile* file = dataSet.DbfFile()) file->SetBufferAhead(false);
+    // After a failed write the header counts only the records the file holds: records gathered
+    // behind a lost piece were never written.
+    if (TDbfFile* file = dataSet.DbfFile()) {
+      file->SetBufferAhead(false);
+      if (file->WriteError()) file->StoreRecordCount();
+    }
     if (FTookExclusive) dataSet.EndExclusive();
   } catch (...) {
     // Finish reports; a destructor cannot.

@@ -267,6 +267,7 @@ void TPagedFile::SetBufferAhead(bool NewValue) {
 
 void TPagedFile::UpdateBufferSize() {
   FlushBuffer();
+  FBufferLost = false;
   FBufferPage = -1;
   FBufferOffset = -1;
   FBufferSize = 0;
@@ -303,7 +304,17 @@ void TPagedFile::ResetHeldBlocks() {
 
 void TPagedFile::FlushBuffer() {
   if (FBufferModified && FBufferOffset >= 0 && FBufferSize > 0) {
-    WriteAt(FBuffer.data(), FBufferSize, FBufferOffset);
+    // Once a piece of records is lost, none behind it goes to the file: those records would be
+    // counted, with the lost ones between them read as empty records. The file ends where it
+    // ended; the error stays until the owner takes it.
+    if (FBufferLost || !WriteAt(FBuffer.data(), FBufferSize, FBufferOffset)) {
+      if (!FBufferLost && FStream) {
+        FCachedSize = std::max<std::int64_t>(FStream->Size(), 0);
+        FNeedRecalc = true;
+      }
+      FBufferLost = true;
+      FWriteError = true;
+    }
   }
   FBufferModified = false;
 }
@@ -369,7 +380,7 @@ void TPagedFile::PutByte(std::uint8_t Value) {
 }
 
 void TPagedFile::NoteEndPosition(std::int64_t Position) {
-  if (FCachedSize >= Position || FRecordSize <= 0) return;
+  if (FCachedSize >= Position || FRecordSize <= 0 || FBufferLost) return;
   const std::int64_t missing = Position - FCachedSize;
   const std::int64_t steps = (missing + FRecordSize - 1) / FRecordSize;
   FCachedSize += steps * FRecordSize;

@@ -191,6 +191,9 @@ class TPagedFile {
   std::int32_t FBufferReadSize = 0;
   std::int32_t FBufferMaxSize = 0;
   bool FBufferModified = false;
+  // A piece of the write-behind buffer failed to reach the file: nothing more is written from it
+  // until the buffer is switched.
+  bool FBufferLost = false;
   bool FWriteError = false;
   bool FHoldsRecordBlocks = false;
   // Pieces of the record area read for ReadRecord and ReadRecentRecord; every write forgets the

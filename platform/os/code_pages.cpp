@@ -173,6 +173,27 @@ std::optional<std::string> FromUtf8(std::uint32_t codePage, std::string_view utf
   return out;
 }
 
+bool PrintableAsciiAsIs(std::uint32_t codePage) {
+  const TCodePageConverter* converter = ConverterFor(codePage);
+  if (converter == nullptr) return false;
+  static std::mutex mutex;
+  static std::map<std::uint32_t, bool> known;
+  std::lock_guard<std::mutex> lock(mutex);
+  const auto found = known.find(converter->CodePage());
+  if (found != known.end()) return found->second;
+  std::string printable;
+  for (char c = 0x20; c < 0x7F; ++c) printable += c;
+  const bool asIs = ToUtf8(codePage, printable) == printable && FromUtf8(codePage, printable) == printable;
+  known.emplace(converter->CodePage(), asIs);
+  return asIs;
+}
+
+bool IsPrintableAscii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c - 0x20) >= 0x5F) return false;
+  return true;
+}
+
 std::optional<char32_t> FirstUnmappableCharacter(std::uint32_t codePage, std::string_view utf8) {
   const auto* converter = ConverterFor(codePage);
   if (converter == nullptr) return std::nullopt;

@@ -41,6 +41,12 @@ std::optional<std::string> ToUtf8(std::uint32_t codePage, std::string_view text)
 // Encodes UTF-8 text into a code page ('?' for what it lacks); nothing when not installed.
 std::optional<std::string> FromUtf8(std::uint32_t codePage, std::string_view utf8);
 
+// True when the printable ASCII characters (0x20-0x7E) are the same bytes in the code page and in
+// UTF-8, both ways, so that such text needs no conversion; false when not installed.
+bool PrintableAsciiAsIs(std::uint32_t codePage);
+// True when every byte of the text is a printable ASCII character.
+bool IsPrintableAscii(std::string_view text);
+
 // Stands for a byte sequence that is not UTF-8.
 inline constexpr char32_t kInvalidUtf8 = 0xFFFD;
 // The first character of UTF-8 text that the code page cannot hold exactly (kInvalidUtf8 for

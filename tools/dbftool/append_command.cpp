@@ -1,12 +1,12 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/dataset/dbf_bulk_append.h"
 #include "engine/dataset/dbf_dataset.h"
+#include "engine/messages/dbf_error.h"
 #include "engine/messages/table_messages.h"
 #include "platform/db/database_error.h"
 #include "platform/os/code_pages.h"
@@ -80,10 +80,19 @@ int RunAppendCommand(const std::vector<std::string>& Arguments, std::ostream& Ou
     Err << "dbftool append: cannot read \"" << files[1] << "\"\n";
     return 1;
   }
-  std::ostringstream content;
-  content << in.rdbuf();
-  const std::vector<TCsvRecord> records = ParseCsvRecords(content.str());
-  if (records.empty()) {
+  // A file whose quoting is broken adds nothing: it is read through once before (where it can
+  // be read again), holding only a piece of it at a time, as the append does.
+  if (in.tellg() >= 0) {
+    TCsvReader check(in);
+    TCsvRecord record;
+    while (check.Next(record)) {
+    }
+    in.clear();
+    in.seekg(0);
+  }
+  TCsvReader reader(in);
+  TCsvRecord header;
+  if (!reader.Next(header)) {
     Err << "dbftool append: \"" << files[1] << "\" has no header line\n";
     return 1;
   }
@@ -100,7 +109,7 @@ int RunAppendCommand(const std::vector<std::string>& Arguments, std::ostream& Ou
   const auto tableCodePage = static_cast<std::uint32_t>(std::max(dataSet.CodePage(), 0));
   // The header names the fields to fill, in any order and case, each once.
   std::vector<TTargetField> targets;
-  for (const std::string& name : records.front().Values) {
+  for (const std::string& name : header.Values) {
     TField* field = dataSet.FindField(ToAnsi(name));
     if (field == nullptr) {
       Err << "dbftool append: the table \"" << files[0] << "\" has no field " << BytesInMessage(name) << '\n';
@@ -116,24 +125,34 @@ int RunAppendCommand(const std::vector<std::string>& Arguments, std::ostream& Ou
   }
 
   std::int32_t added = 0, failed = 0, cut = 0;
-  // A table opened exclusively takes the records through the write-behind buffer. A shared open
-  // never switches to exclusive use: another program opening the table meanwhile would be refused.
-  TDbfBulkAppend bulk(dataSet, baExclusiveOpenOnly);
-  for (std::size_t r = 1; r < records.size(); ++r) {
-    const TCsvRecord& record = records[r];
+  // While no other program has the table open, it is taken for the append alone and the records
+  // go through the write-behind buffer; otherwise they are written one by one as other programs
+  // expect. --exclusive opens it so from the start (and fails when it is in use).
+  TDbfBulkAppend bulk(dataSet, baTakeExclusiveWhenFree);
+  // Printable ASCII is stored as it stands where both code pages hold it so: no value of it can
+  // be refused, converted or made longer.
+  const bool asciiAsIs = os::PrintableAsciiAsIs(os::AnsiCodePage()) && os::PrintableAsciiAsIs(tableCodePage);
+  std::vector<bool> plain;
+  std::string converted;
+  TCsvRecord record;
+  while (reader.Next(record)) {
     std::vector<std::string> cuts;
     try {
       if (record.Values.size() != targets.size())
         throw EDatabaseError("expected " + std::to_string(targets.size()) + " values, found " +
                              std::to_string(record.Values.size()));
-      for (std::size_t i = 0; i < targets.size(); ++i)
-        CheckValue(targets[i], record.Values[i], tableCodePage, replaceUnstorable);
+      plain.resize(targets.size());
+      for (std::size_t i = 0; i < targets.size(); ++i) {
+        plain[i] = asciiAsIs && os::IsPrintableAscii(record.Values[i]);
+        if (!plain[i]) CheckValue(targets[i], record.Values[i], tableCodePage, replaceUnstorable);
+      }
       dataSet.Append();
       for (std::size_t i = 0; i < targets.size(); ++i) {
         TField* field = targets[i].Field;
-        const std::string ansi = ToAnsi(record.Values[i]);
+        if (!plain[i]) converted = ToAnsi(record.Values[i]);
+        const std::string& ansi = plain[i] ? record.Values[i] : converted;
         if (field->DataType() == ftString) {
-          const std::size_t length = StoredLength(ansi, tableCodePage);
+          const std::size_t length = plain[i] ? ansi.size() : StoredLength(ansi, tableCodePage);
           if (length > static_cast<std::size_t>(field->Size()))
             cuts.push_back("field " + targets[i].Name + ": a value of " + std::to_string(length) +
                            " bytes in the table's code page cut to the field's " + std::to_string(field->Size()));
@@ -146,6 +165,9 @@ int RunAppendCommand(const std::vector<std::string>& Arguments, std::ostream& Ou
       if (dataSet.State() == dsInsert) dataSet.Cancel();
       Err << "line " << record.Line << ": " << error.what() << '\n';
       ++failed;
+      // Records gathered behind may have been lost with it: the append ends, and the end says
+      // what the table holds.
+      if (bulk.Buffering() && dynamic_cast<const EDbfWriteError*>(&error) != nullptr) break;
       continue;
     }
     for (const std::string& message : cuts) Err << "line " << record.Line << ": " << message << '\n';

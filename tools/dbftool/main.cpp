@@ -36,7 +36,9 @@ constexpr TDbfToolCommand kCommands[] = {
     {"append", "FILE CSVFILE [--replace-unstorable] [--exclusive] [--ndx NDXFILE]...",
      "append one record per line of a UTF-8 CSV file whose header names the fields (each once); a line\n"
      "      with text the table cannot hold is refused unless --replace-unstorable stores a replacement;\n"
-     "      every open index is kept current; --exclusive keeps other programs out and writes in large pieces",
+     "      every open index is kept current; while no other program has the table open it is kept for\n"
+     "      the append alone and written in large pieces, else record by record; --exclusive: fail when\n"
+     "      another program has it open",
      RunAppendCommand},
     {"index",
      "list|create|keys|delete|rebuild|repage|compact TABLE ... [--ndx NDXFILE]...",

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "tools/dbftool/csv_records.h"
 
@@ -38,6 +40,39 @@ TEST(CsvRecordsTest, MalformedQuotesNameTheLine) {
       ADD_FAILURE() << c.text;
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(c.message, e.what());
+    }
+  }
+}
+
+// Read from a stream in pieces of any size, every text gives the records and the errors that
+// reading it whole gives: quotes, doubled quotes, CR LF and the byte order mark cut between two
+// pieces, records longer than a piece.
+TEST(CsvRecordsTest, PiecesOfAStreamReadAsTheWholeText) {
+  const std::string texts[] = {
+      "\xEF\xBB\xBFname,note\r\nplain,\"two\r\nlines, with \"\"quotes\"\"\"\r\n\n,\"\"\nlast,no line end",
+      "a,b\r\n\r\n\"\"\"\",\"\"\r\nx,\"" + std::string(40, 'y') + "\"\r\n",
+      "\xEF\xBB", "", "\n\n\n", "\"\"", "a\r", "a\nb,\"open\nstill open", "a\n\"x\"y,z", "a\nb\"c"};
+  const auto parse = [](auto&& read) {
+    std::string result;
+    try {
+      TCsvRecord record;
+      while (read(record)) {
+        result += std::to_string(record.Line) + ":";
+        for (const std::string& value : record.Values) result += "[" + value + "]";
+        result += "\n";
+      }
+    } catch (const std::runtime_error& e) {
+      result += std::string("error ") + e.what();
+    }
+    return result;
+  };
+  for (const std::string& text : texts) {
+    TCsvReader whole{std::string_view(text)};
+    const std::string expected = parse([&](TCsvRecord& r) { return whole.Next(r); });
+    for (const std::size_t piece : {1u, 2u, 3u, 5u, 8u, 4096u}) {
+      std::istringstream in(text);
+      TCsvReader reader(in, piece);
+      EXPECT_EQ(expected, parse([&](TCsvRecord& r) { return reader.Next(r); })) << piece << " " << text;
     }
   }
 }

@@ -111,6 +111,9 @@ TEST(DbftoolIndex, SharedAppendsFromFourProcessesKeepEveryTagComplete) {
   for (int process = 0; process < 4; ++process)
     command += ShellQuoted(BuiltTool("dbftool")) + " append " + table + " " + ShellQuoted(WriteSixtyRows(t, process)) +
                " > /dev/null & ";
+  // Held open here as well, the table is never one append's alone: all four write record by
+  // record under the sharing locks, at the same time.
+  os::TFileStream other(t.Table, os::faReadWriteShared, os::fcOpenExisting);
   ASSERT_EQ(RunProcess(command + "wait").Status, 0);
   const TProcessResult check = t.Run("check " + table);
   EXPECT_EQ(check.Out, "ok: 244 records, 4 index orders\n");
