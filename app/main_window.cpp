@@ -18,12 +18,14 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/admin_form.h"
@@ -33,6 +35,7 @@
 #include "app/mail_message.h"
 #include "app/print_commands.h"
 #include "app/search_text.h"
+#include "app/status_line.h"
 #include "app/structure_editor.h"
 #include "app/table_header_counts.h"
 #include "app/table_open_messages.h"
@@ -41,7 +44,9 @@
 #include "app/table_rebuild.h"
 #include "app/table_state_link.h"
 #include "app/value_list.h"
+#include "app/value_list_model.h"
 #include "engine/dataset/dbf_dataset.h"
+#include "engine/table/table_file.h"
 #include "platform/db/data_source.h"
 #include "platform/db/database_error.h"
 #include "platform/db/field.h"
@@ -145,7 +150,9 @@ TMainForm::TMainForm(TDialogs& dialogs, const QString& programDir, const QString
   layout->addWidget(Splitter1, 1);
   setCentralWidget(central);
   CreateMenu();
-  resize(804, 492 + menuBar()->sizeHint().height());
+  StatusLine = new TStatusLine(*statusBar(), *Dbf1, DataSource1.get(), [this] { return SearchShown; },
+                               [this] { return OrderInForceText(); });
+  resize(804, 492 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 
   FormStorage1 = std::make_unique<TFormStorage>(*this, FIniFileName);
   for (QAction* item : {Unsortiert1, SortiertnachFirma1, SortiertnachKundennummer1, SortiertnachName1, SortiertnachPLZ1,
@@ -184,6 +191,7 @@ TMainForm::~TMainForm() {
   // Controls unbind before the data source and the datasets go.
   FTableStateLink.reset();
   delete centralWidget();
+  delete StatusLine;
   CsvCommands.reset();
   StructureEditor.reset();
   PrintCommands.reset();
@@ -562,7 +570,7 @@ void TMainForm::AktuallisiereDBEdit() {
 }
 
 void TMainForm::FillValueLists() {
-  for (TDBComboBox* edit : SlotEdits) edit->SetItems({});
+  for (TDBComboBox* edit : SlotEdits) edit->SetItemModel(new TValueListModel(TValueList()));
   // A closed table (it could not be opened) has no values to offer.
   if (!Dbf1->Active()) return;
   const bool collect = !KeineVorgabewertefrdieFelder1->isChecked();
@@ -576,13 +584,24 @@ void TMainForm::FillValueLists() {
     if (edit->DataField().empty()) continue;
     if (TField* field = Dbf1->FindField(edit->DataField())) lists.push_back({edit, field, {}});
   }
-  // The walk leaves the table on its last record; the controls are told once, at the end.
+  // The walk leaves the table on its last record; the controls are told once, at the end. The
+  // records it meets give the status line its count.
+  std::vector<std::int32_t> recNos;
+  std::vector<std::string> texts(lists.size());
+  std::vector<std::uint64_t> hashes(lists.size());
   Dbf1->DisableControls();
   try {
     Dbf1->First();
     while (!Dbf1->Eof()) {
+      recNos.push_back(Dbf1->PhysicalRecNo());
       if (collect) {
-        for (TSlotList& list : lists) list.Values.Add(list.Field->AsString());
+        // The look-ups of one record's values go to memory together.
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+          lists[i].Field->AsStringTo(texts[i]);
+          hashes[i] = TValueList::Hash(texts[i]);
+          lists[i].Values.Prefetch(hashes[i]);
+        }
+        for (std::size_t i = 0; i < lists.size(); ++i) lists[i].Values.Add(texts[i], hashes[i]);
       }
       Dbf1->Next();
     }
@@ -591,12 +610,8 @@ void TMainForm::FillValueLists() {
     throw;
   }
   Dbf1->EnableControls();
-  for (TSlotList& list : lists) {
-    QStringList items;
-    items.reserve(static_cast<qsizetype>(list.Values.Count()));
-    for (std::size_t i = 0; i < list.Values.Count(); ++i) items.push_back(AnsiToQString(list.Values.Value(i)));
-    list.Edit->SetItems(items);
-  }
+  StatusLine->Walked(recNos);
+  for (TSlotList& list : lists) list.Edit->SetItemModel(new TValueListModel(std::move(list.Values)));
 }
 
 void TMainForm::VorgabewertefrEingabefelderaktualisieren1Click() { AktuallisiereDBEdit(); }
@@ -642,20 +657,25 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TMainForm::FilterbtnClick() {
   Dbf1->SetFiltered(false);
-  filtertext = UpperCaseAsciiLetters(QStringToAnsi(FilterEd->text()));
+  const std::uint8_t language = Dbf1->DbfFile() != nullptr ? Dbf1->DbfFile()->LanguageId() : 0;
+  SearchFolding = std::make_unique<TSearchFolding>(SearchLocaleOfLanguageDriver(language));
+  filtertext = SearchFolding->Fold(QStringToAnsi(FilterEd->text()));
+  SearchShown = filtertext.empty() ? QString() : FilterEd->text();
   if (!filtertext.empty()) Dbf1->SetFiltered(true);
 }
 
 void TMainForm::AllezeigenBtnClick() {
   filtertext.clear();
+  SearchShown.clear();
   Dbf1->SetFiltered(false);
   FilterEd->clear();
 }
 
 void TMainForm::Dbf1FilterRecord(TDataSet& DataSet, bool& Accept) {
-  Accept = false;
+  Accept = SearchFolding == nullptr;
+  if (Accept) return;
   for (std::int32_t i = 0; i < DataSet.FieldCount(); ++i) {
-    if (ContainsSearchText(DataSet.Fields(i).AsString(), filtertext)) {
+    if (SearchFolding->Contains(DataSet.Fields(i).AsString(), filtertext)) {
       Accept = true;
       return;
     }

@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "app/title_sort.h"
+#include "platform/db/index_options.h"
+
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -18,6 +21,8 @@ class QTemporaryDir;
 class TAdminForm;
 class TCsvCommands;
 class TPrintCommands;
+class TSearchFolding;
+class TStatusLine;
 class TStructureEditor;
 class TTableStateLink;
 struct TCustomerWindow;
@@ -51,8 +56,12 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<TDbfDataSet> Dbf2;
   std::unique_ptr<TDataSource> DataSource1;
   std::unique_ptr<TFormStorage> FormStorage1;
-  // The search text in upper case (letters a to z only); empty when no search is in force.
+  // The search text folded to upper case by the table's language; empty when no search is in
+  // force. SearchFolding folds the records' text the same way while the search is in force.
   std::string filtertext;
+  std::unique_ptr<TSearchFolding> SearchFolding;
+  // The search in force as the user typed it, for the status line.
+  QString SearchShown;
 
   // Top bar.
   TDBNavigator* DBNavigator1;
@@ -68,6 +77,8 @@ class TMainForm : public QMainWindow {
   QLabel* Label12;
   QSplitter* Splitter1;
   TDBRichEdit* DBMemo1;
+  // Position, search and order in force, below the window.
+  TStatusLine* StatusLine;
 
   // Main menu.
   QAction* ExportierenalsCSV1;
@@ -152,6 +163,8 @@ class TMainForm : public QMainWindow {
   void SortiertnachFirma1Click();
   void SortiertnachPLZ1Click();
   void DBGrid1TitleClick(const QString& title);
+  // The order in force as the status line names it ("Sortiert nach Name").
+  QString OrderInForceText() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -169,11 +182,16 @@ class TMainForm : public QMainWindow {
   void ChooseSortOrder(int order);
   // The order `name` over `expression` for a table open for reading only: an index file of the
   // run's own in a temporary folder, since no tag can be added to the table's index.
-  std::string ScratchOrder(const std::string& name, const std::string& expression);
+  std::string ScratchOrder(const std::string& name, const std::string& expression, TIndexOptions options = {});
   // Chooses the stored (or remembered) order again; one whose column is gone is dropped.
   void ReapplySortOrder(int order);
   // One of the four index orders, chosen as its menu item does.
   void SortBy(int order, QAction& item);
+  // Shows the order in force as the arrow in its column's title.
+  void ShowOrderInForce();
+  // The column and direction of the order in force; no column in physical order or when the
+  // key is not one bare column.
+  TSortColumn OrderInForce() const;
   // Fills the value lists of the slots bound to text columns by one walk over the table.
   void FillValueLists();
   QString ReadCustomerText(const char* fieldName, bool required) const;

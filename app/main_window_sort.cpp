@@ -1,8 +1,12 @@
 // The "Sortieren" menu and the grid's title click: every order is a tag of the table's
 // production index, made the first time it is asked for and kept up to date by the engine.
 #include <QAction>
+#include <QActionGroup>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <strings.h>
 
 #include <algorithm>
 #include <exception>
@@ -12,9 +16,12 @@
 #include "app/customer_window.h"
 #include "app/main_window.h"
 #include "app/table_open_messages.h"
+#include "app/title_sort.h"
 #include "engine/dataset/dbf_dataset.h"
+#include "engine/index/index_file.h"
 #include "platform/db/database_error.h"
 #include "platform/ui/ansi_text.h"
+#include "platform/ui/db_grid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
 
@@ -40,6 +47,7 @@ TSortTag SortTag(int order) {
 void TMainForm::Unsortiert1Click() {
   Unsortiert1->setChecked(true);
   Dbf1->SetIndexName("");
+  ShowOrderInForce();
 }
 
 void TMainForm::SortiertnachKundennummer1Click() { SortBy(soKundennummer, *SortiertnachKundennummer1); }
@@ -62,9 +70,10 @@ void TMainForm::SortBy(int order, QAction& item) {
     Dbf1->AddIndex(tag.TagName, tag.KeyExpression, TIndexOptions{});
     Dbf1->SetIndexName(tag.TagName);
   }
+  ShowOrderInForce();
 }
 
-std::string TMainForm::ScratchOrder(const std::string& name, const std::string& expression) {
+std::string TMainForm::ScratchOrder(const std::string& name, const std::string& expression, TIndexOptions options) {
   if (!FSortScratch) FSortScratch = std::make_unique<QTemporaryDir>();
   if (!FSortScratch->isValid()) throw EDatabaseError(TDbErrorKind::UserText, QString::fromUtf8(kNoScratchOrder).toStdString());
   const std::string file =
@@ -74,7 +83,7 @@ std::string TMainForm::ScratchOrder(const std::string& name, const std::string& 
   if (std::find(names.begin(), names.end(), file) == names.end()) {
     // One left from an earlier opening may be stale: other programs may have changed the table.
     QFile::remove(QFile::decodeName(QByteArray::fromStdString(file)));
-    Dbf1->AddIndex(file, expression, TIndexOptions{});
+    Dbf1->AddIndex(file, expression, options);
   }
   return file;
 }
@@ -82,21 +91,53 @@ std::string TMainForm::ScratchOrder(const std::string& name, const std::string& 
 void TMainForm::DBGrid1TitleClick(const QString& title) {
   // The grid hands on the field name as it reads it (Latin-1 of the table's bytes).
   const std::string caption = title.toLatin1().toStdString();
-  std::string order = caption;
+  // A second click on the column whose order is in force turns the order round.
+  const TSortColumn inForce = OrderInForce();
+  const bool descending =
+      !inForce.Column.empty() && strcasecmp(inForce.Column.c_str(), caption.c_str()) == 0 && !inForce.Descending;
+  const std::string tag = descending ? DescendingTagName(caption, Dbf1->IndexDefs()) : caption;
+  const TIndexOptions options = descending ? TIndexOptions{ixDescending} : TIndexOptions{};
+  std::string order = tag;
   // A column no index can be built on (a memo) gives physical order, without a word.
   try {
-    if (Dbf1->IndexDefs().GetIndexByName(caption) == nullptr) {
+    if (!tag.empty() && Dbf1->IndexDefs().GetIndexByName(tag) == nullptr) {
       if (Dbf1->CanModify())
-        Dbf1->AddIndex(caption, caption, TIndexOptions{});
+        Dbf1->AddIndex(tag, caption, options);
       else
-        order = ScratchOrder(caption, caption);
+        order = ScratchOrder(tag, caption, options);
     }
   } catch (const std::exception&) {
   }
   try {
-    Dbf1->SetIndexName(order);
+    if (!order.empty()) Dbf1->SetIndexName(order);
   } catch (const std::exception&) {
   }
+  ShowOrderInForce();
+}
+
+TSortColumn TMainForm::OrderInForce() const {
+  // A tag of the production index or an index file of the run's own (a read-only table).
+  if (Dbf1->IndexName().empty() || Dbf1->IndexFile() == nullptr) return {};
+  return SortColumnOfKey(Dbf1->IndexFieldNames(), Dbf1->IndexFile()->IsDescending(), *Dbf1);
+}
+
+void TMainForm::ShowOrderInForce() {
+  const TSortColumn inForce = OrderInForce();
+  DBGrid1->SetSortIndicator(inForce.Column, inForce.Descending);
+}
+
+QString TMainForm::OrderInForceText() const {
+  const std::string& name = Dbf1->IndexName();
+  if (name.empty()) return Unsortiert1->text();
+  // A menu order in force is named as its menu item; a title click's order by its column.
+  const int order = CheckedSortOrder();
+  const QString tagOfFile = QFileInfo(QFile::decodeName(QByteArray::fromStdString(name))).completeBaseName();
+  if (order != soUnsorted && (name == SortTag(order).TagName || tagOfFile == QLatin1String(SortTag(order).TagName)))
+    return SortGroup->checkedAction()->text();
+  const TSortColumn inForce = OrderInForce();
+  if (inForce.Column.empty()) return QStringLiteral("Sortiert nach %1").arg(AnsiToQString(name));
+  return QStringLiteral("Sortiert nach %1%2")
+      .arg(AnsiToQString(inForce.Column), inForce.Descending ? QStringLiteral(", absteigend") : QString());
 }
 
 int TMainForm::CheckedSortOrder() const {

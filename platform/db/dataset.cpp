@@ -692,7 +692,9 @@ void TDataSet::Refresh() {
 
 void TDataSet::CheckBrowseMode() {
   CheckActive();
-  DataEvent(deCheckBrowseMode, 0);
+  // A walk with the controls disabled moves in browse state, where no control holds input:
+  // telling every control at each step costs more than reading the record.
+  if (FState != dsBrowse || FDisableCount == 0) DataEvent(deCheckBrowseMode, 0);
   if (FState == dsEdit || FState == dsInsert) {
     UpdateRecord();
     if (FModified)

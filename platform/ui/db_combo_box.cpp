@@ -40,8 +40,17 @@ TDBComboBox::~TDBComboBox() {
   FDataLink.OnFocusControl = nullptr;
 }
 
-void TDBComboBox::SetItems(const QStringList& items) {
-  static_cast<QStringListModel*>(model())->setStringList(items);
+void TDBComboBox::SetItems(const QStringList& items) { SetItemModel(new QStringListModel(items)); }
+
+void TDBComboBox::SetItemModel(QAbstractItemModel* items) {
+  // Qt deletes a replaced model the box owns itself; taking it back first keeps that in one place.
+  QAbstractItemModel* previous = model();
+  const bool owned = previous != nullptr && previous != items && previous->parent() == this;
+  if (owned) previous->setParent(nullptr);
+  items->setParent(this);
+  // The completer follows the box's model.
+  setModel(items);
+  if (owned) delete previous;
   // Changing the model must not change what the box shows for the record.
   DataChange();
 }

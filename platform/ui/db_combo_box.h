@@ -7,6 +7,7 @@
 
 #include "platform/db/field_data_link.h"
 
+class QAbstractItemModel;
 class TDataSource;
 class TDialogs;
 
@@ -29,6 +30,8 @@ class TDBComboBox : public QComboBox {
 
   // Replaces the drop-down list at once (one model reset, however long the list).
   void SetItems(const QStringList& items);
+  // Replaces the drop-down list by `items`, which the box takes over (its parent becomes the box).
+  void SetItemModel(QAbstractItemModel* items);
   // Writes pending input into the field.
   void UpdateRecord();
 

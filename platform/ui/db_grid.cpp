@@ -7,6 +7,8 @@
 #include <QTableView>
 #include <QWheelEvent>
 
+#include <strings.h>
+
 #include <algorithm>
 
 #include "platform/db/data_source.h"
@@ -90,6 +92,27 @@ void TDBGrid::LinkActiveChanged() {
   FMeasuredRows = 0;
   SizeColumns();
   SyncPosition();
+  ApplySortIndicator();
+}
+
+void TDBGrid::SetSortIndicator(const std::string& fieldName, bool descending) {
+  FSortField = fieldName;
+  FSortDescending = descending;
+  ApplySortIndicator();
+}
+
+void TDBGrid::ApplySortIndicator() {
+  int section = -1;
+  for (int column = 0; column < FModel->columnCount() && !FSortField.empty(); ++column) {
+    const TField* field = FModel->ColumnField(column);
+    if (field != nullptr && strcasecmp(field->FieldName().c_str(), FSortField.c_str()) == 0) {
+      section = column;
+      break;
+    }
+  }
+  QHeaderView* header = FView->horizontalHeader();
+  header->setSortIndicatorShown(section >= 0);
+  header->setSortIndicator(section, FSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void TDBGrid::LinkDataSetChanged() {

@@ -35,6 +35,9 @@ class TDBGrid : public QWidget {
   // The column widths the user set, by field name ("FIRMA=120,ORT=90"), to keep between runs.
   QString UserColumnWidths() const;
   void SetUserColumnWidths(const QString& text);
+  // Shows the order in force as an arrow in the title of the column `fieldName` (letters
+  // compared without regard to case); an empty name shows none. Kept across new column layouts.
+  void SetSortIndicator(const std::string& fieldName, bool descending);
 
  signals:
   // A click on a column title, with the column's title (the field name).
@@ -85,4 +88,7 @@ class TDBGrid : public QWidget {
   // Rows whose values the column widths were measured on; more rows measure again.
   int FMeasuredRows = 0;
   std::map<std::string, int> FUserWidths;
+  std::string FSortField;
+  bool FSortDescending = false;
+  void ApplySortIndicator();
 };

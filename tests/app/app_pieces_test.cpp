@@ -19,6 +19,7 @@
 #include "app/table_header_counts.h"
 #include "app/search_text.h"
 #include "app/value_list.h"
+#include "platform/os/user_locale.h"
 
 namespace {
 
@@ -35,20 +36,30 @@ TEST(ColumnCaption, LowerCasesAToZAndCapitalisesTheFirstLetter) {
   EXPECT_EQ(ColumnCaption(QStringLiteral("ÄRGER")), QStringLiteral("Ärger:"));
 }
 
-TEST(SearchText, FoldsOnlyTheLettersAToZ) {
-  // In the ANSI code page 1252: \xFC is ü, \xDC is Ü.
-  const std::string search = UpperCaseAsciiLetters("m\xFCller");
-  EXPECT_EQ(search, "M\xFCLLER");
-  const struct {
-    const char* Value;
-    bool Found;
-  } cases[] = {
-      {"M\xFCller", true},        {"M\xFCLLER", true},  {"Hans M\xFCller GmbH", true},
-      {"M\xDCLLER", false},       {"Mueller", false},   {"", false},
-      {"M\xFCll", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ContainsSearchText(c.Value, search), c.Found) << c.Value;
-  EXPECT_TRUE(ContainsSearchText("irgendwas", ""));
+TEST(SearchText, FoldsCaseByTheTablesLanguage) {
+  // In the ANSI code page 1252: \xFC is ü, \xDC is Ü, \xDF is ß, \xE9 is é, \xFF is ÿ, \x9F is Ÿ.
+  ASSERT_EQ(os::AnsiCodePage(), 1252u);
+  for (const std::uint32_t lcid : {0x0407u, 0x0409u}) {
+    const TSearchFolding folding(lcid);
+    const std::string search = folding.Fold("m\xFCller");
+    EXPECT_EQ(search, "M\xDCLLER");
+    const struct {
+      const char* Value;
+      bool Found;
+    } cases[] = {
+        {"M\xFCller", true}, {"M\xFCLLER", true}, {"M\xDCLLER", true}, {"Hans M\xDCller GmbH", true},
+        {"Mueller", false},  {"", false},          {"M\xFCll", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(folding.Contains(c.Value, search), c.Found) << lcid << " " << c.Value;
+    EXPECT_TRUE(folding.Contains("irgendwas", ""));
+    // No one-letter capital: \xDF stays, and "STRASSE" is not "stra\xDFe".
+    EXPECT_EQ(folding.Fold("stra\xDF" "e"), "STRA\xDF" "E");
+    EXPECT_FALSE(folding.Contains("STRASSE", folding.Fold("stra\xDF" "e")));
+    EXPECT_EQ(folding.Fold("caf\xE9 \xFF"), "CAF\xC9 \x9F");
+  }
+  // The table's language driver chooses the rules; a byte without a locale takes the user's.
+  EXPECT_EQ(SearchLocaleOfLanguageDriver(16), 0x0407u);
+  EXPECT_EQ(SearchLocaleOfLanguageDriver(0), os::UserDefaultLcid());
 }
 
 std::vector<std::string> Values(const TValueList& list) {
@@ -80,6 +91,12 @@ TEST(ValueList, StaysExactWhileTheTableGrows) {
   expected.push_back(std::string("mit\0null", 8));
   list.Add("mit");
   expected.push_back("mit");
+  EXPECT_EQ(Values(list), expected);
+  // Frozen for a drop-down list, it still knows what it holds when more is added.
+  list.Freeze();
+  EXPECT_EQ(Values(list), expected);
+  for (const char* value : {"v0", "mit", "neu", "v4999", "neu"}) list.Add(value);
+  expected.push_back("neu");
   EXPECT_EQ(Values(list), expected);
 }
 

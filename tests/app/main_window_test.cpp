@@ -349,7 +349,7 @@ TEST(MainWindow, ValueListsHoldEachTextOnceAndTheLastRecordEndsCurrent) {
   EXPECT_EQ(window.SlotEdits[4]->count(), 3);
 }
 
-TEST(MainWindow, SearchFoldsOnlyAToZAndLooksIntoEveryColumn) {
+TEST(MainWindow, SearchFoldsUmlautsAndLooksIntoEveryColumn) {
   TMainWindowFixture fixture;
   TMainWindowFixture::CreateTable(fixture.UserFolder(), CustomerColumns,
                                   {{"M\xFCller GmbH"},
@@ -363,8 +363,8 @@ TEST(MainWindow, SearchFoldsOnlyAToZAndLooksIntoEveryColumn) {
 
   window.FilterEd->setText(QStringLiteral("müller"));
   window.Filterbtn->click();
-  EXPECT_EQ(window.filtertext, "M\xFCLLER");
-  EXPECT_EQ(VisibleRecords(customers), 3);  // company, surname and the note; not MÜLLER
+  EXPECT_EQ(window.filtertext, "M\xDCLLER");
+  EXPECT_EQ(VisibleRecords(customers), 4);  // company, both surnames and the note
 
   window.FilterEd->setText(QStringLiteral("y"));
   QTest::keyClick(window.FilterEd, Qt::Key_Return);

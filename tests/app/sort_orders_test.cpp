@@ -12,6 +12,9 @@
 
 #include "app/default_customer_columns.h"
 #include "app/neues_feld_form.h"
+#include "app/title_sort.h"
+#include "engine/dataset/dbf_dataset.h"
+#include "engine/dataset/dbf_index_defs.h"
 #include "app/structure_change_messages.h"
 #include "platform/db/field.h"
 #include "platform/ui/db_grid.h"
@@ -173,20 +176,71 @@ TEST_F(SortOrders, EditingTheSurnameMovesTheRowAndKeepsTheCustomerSelected) {
 
 TEST_F(SortOrders, TitleClicksSortByTheColumnUntilAMemoTitleGivesPhysicalOrder) {
   TMainForm& window = *Fixture.Window;
+  const QHeaderView& header = *window.DBGrid1->View()->horizontalHeader();
+  const int townColumn = static_cast<int>(Table().FieldByName("Ort").Index());
   const std::vector<std::string> physical = Column(Table(), "Kundennr");
+  EXPECT_FALSE(header.isSortIndicatorShown());
   ClickTitle(*window.DBGrid1, "ORT");
   EXPECT_EQ(Table().IndexName(), "ORT");
   std::vector<std::string> towns = Column(Table(), "Ort");
   EXPECT_TRUE(std::is_sorted(towns.begin(), towns.end()));
   EXPECT_NE(Column(Table(), "Kundennr"), physical);
+  EXPECT_TRUE(header.isSortIndicatorShown());
+  EXPECT_EQ(header.sortIndicatorSection(), townColumn);
+  EXPECT_EQ(header.sortIndicatorOrder(), Qt::AscendingOrder);
+
+  // The second click turns the order round, through a descending tag of its own.
   ClickTitle(*window.DBGrid1, "ORT");
-  EXPECT_EQ(TagNames(Table()), std::vector<std::string>{"ORT"});
+  EXPECT_EQ(Table().IndexName(), "ORT_");
+  towns = Column(Table(), "Ort");
+  EXPECT_TRUE(std::is_sorted(towns.rbegin(), towns.rend()));
+  EXPECT_EQ(header.sortIndicatorSection(), townColumn);
+  EXPECT_EQ(header.sortIndicatorOrder(), Qt::DescendingOrder);
+  EXPECT_EQ(window.OrderInForceText(), QStringLiteral("Sortiert nach ORT, absteigend"));
+  // The third turns it back, reusing both tags.
+  ClickTitle(*window.DBGrid1, "ORT");
+  EXPECT_EQ(Table().IndexName(), "ORT");
+  EXPECT_EQ(header.sortIndicatorOrder(), Qt::AscendingOrder);
+  EXPECT_EQ(TagNames(Table()), (std::vector<std::string>{"ORT", "ORT_"}));
   EXPECT_TRUE(window.Unsortiert1->isChecked()) << "a title click leaves the menu as it is";
+
+  // A menu order shows on its column too; a click there turns it round.
+  window.SortiertnachName1->trigger();
+  EXPECT_EQ(header.sortIndicatorSection(), static_cast<int>(Table().FieldByName("Name").Index()));
+  EXPECT_EQ(window.OrderInForceText(), QStringLiteral("Sortiert nach Name"));
+  ClickTitle(*window.DBGrid1, "NAME");
+  EXPECT_EQ(Table().IndexName(), "NAME_");
+  // The names' order is the table language's (umlauts beside their letter), turned round.
+  std::vector<std::string> names = Column(Table(), "Name");
+  std::reverse(names.begin(), names.end());
+  EXPECT_EQ(names, ExpectedSurnameOrder());
+  window.Unsortiert1->trigger();
 
   ClickTitle(*window.DBGrid1, "MEHR");
   EXPECT_EQ(Table().IndexName(), "");
   EXPECT_EQ(Column(Table(), "Kundennr"), physical);
+  EXPECT_FALSE(header.isSortIndicatorShown());
+  EXPECT_EQ(window.OrderInForceText(), QStringLiteral("Unsortiert"));
   EXPECT_TRUE(Fixture.Dialogs.Messages.empty()) << Fixture.Dialogs.AllTexts().toStdString();
+}
+
+TEST(TitleSort, DescendingTagNamesFitAndNeverTakeAnotherOrdersTag) {
+  TDbfDataSet table;
+  TDbfIndexDefs& indexes = table.IndexDefs();
+  EXPECT_EQ(DescendingTagName("ORT", indexes), "ORT_");
+  EXPECT_EQ(DescendingTagName("ort", indexes), "ORT_");
+  EXPECT_EQ(DescendingTagName("STRASSENR1", indexes), "STRASSENR_");
+  auto add = [&indexes](const char* name, const char* expression, bool descending) {
+    TDbfIndexDef& def = indexes.Add();
+    def.SetName(name);
+    def.SetExpression(expression);
+    def.SetOptions(descending ? TIndexOptions{ixDescending} : TIndexOptions{});
+  };
+  add("ORT_", "ORT", true);
+  EXPECT_EQ(DescendingTagName("ORT", indexes), "ORT_") << "its own descending tag is reused";
+  add("STRASSENR_", "STRASSENR_", false);
+  add("STRASSEN_1", "STRASSENR1", false);
+  EXPECT_EQ(DescendingTagName("STRASSENR1", indexes), "STRASSEN_2") << "tags that sort by something else are passed by";
 }
 
 TEST_F(SortOrders, AStructureChangeRebuildsTheOrderInForce) {
