@@ -118,7 +118,7 @@ void TMainForm::DBGrid1TitleClick(const QString& title) {
 TSortColumn TMainForm::OrderInForce() const {
   // A tag of the production index or an index file of the run's own (a read-only table).
   if (Dbf1->IndexName().empty() || Dbf1->IndexFile() == nullptr) return {};
-  return SortColumnOfKey(Dbf1->IndexFieldNames(), Dbf1->IndexFile()->IsDescending(), *Dbf1);
+  return SortColumnOfKey(Dbf1->IndexFile()->Expression(), Dbf1->IndexFile()->IsDescending(), *Dbf1);
 }
 
 void TMainForm::ShowOrderInForce() {

@@ -84,8 +84,13 @@ TEST(TableAccess, AReadOnlyTableOpensForReadingAndStaysAsItWas) {
   // Sorting works without a tag in the table's folder.
   window.SortiertnachName1->trigger();
   EXPECT_EQ(ShownValues(window, "NAME"), (std::vector<std::string>{"Alpha", "Mu", "Zeta"}));
+  EXPECT_EQ(window.OrderInForceText(), QStringLiteral("Sortiert nach Name"));
   window.DBGrid1TitleClick(QStringLiteral("ORT"));
   EXPECT_EQ(ShownValues(window, "ORT"), (std::vector<std::string>{"Bonn", "Kiel", "Ulm"}));
+  // The second click turns it round, through an index file of the run's own as well.
+  window.DBGrid1TitleClick(QStringLiteral("ORT"));
+  EXPECT_EQ(ShownValues(window, "ORT"), (std::vector<std::string>{"Ulm", "Kiel", "Bonn"}));
+  EXPECT_EQ(window.OrderInForceText(), QStringLiteral("Sortiert nach ORT, absteigend"));
   window.FilterEd->setText(QStringLiteral("mu"));
   window.Filterbtn->click();
   EXPECT_EQ(ShownValues(window, "NAME"), (std::vector<std::string>{"Mu"}));
