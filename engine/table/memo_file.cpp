@@ -125,9 +125,15 @@ bool TMemoFile::ReadMemo(std::int32_t BlockNo, os::TStream& DestStream) {
   DestStream.Seek(0, os::soBeginning);
   if (BlockNo == 0) return true;
   if (BlockNo < 0 || !UsableBlockSize()) return false;
-  if (ReadFirstBlock(BlockNo) <= 0) return false;
+  const std::int32_t first = ReadFirstBlock(BlockNo);
+  if (first <= 0) return false;
   const std::int64_t length = GetMemoLength();
   if (length == kDamagedMemoLength) return false;
+  // A memo within the block just read is taken from it rather than read a second time.
+  if (length >= 0 && length <= first - kLengthBlockHeaderSize)
+    return length == 0 ||
+           DestStream.Write(FBuffer.data() + kLengthBlockHeaderSize, static_cast<std::size_t>(length)) ==
+               static_cast<std::size_t>(length);
   if (length >= 0)
     return ReadBytes(static_cast<std::int64_t>(BlockNo) * FBlockSize + kLengthBlockHeaderSize, length, DestStream);
   return ReadTerminated(BlockNo, DestStream);

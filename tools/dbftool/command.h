@@ -25,4 +25,5 @@ int RunAppendCommand(const std::vector<std::string>& Args, std::ostream& Out, st
 int RunPackCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunZapCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunRestructureCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+int RunExportCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunCopyCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);

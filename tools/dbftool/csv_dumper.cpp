@@ -69,10 +69,8 @@ void TCsvDumper::AppendRecordLine(std::int32_t RecNo, const std::uint8_t* Record
       }
       continue;
     }
-    std::string damage;
-    AppendCsvField(Value(column, Record, damage), Out);
-    if (!damage.empty())
-      FErr << "dbftool: warning: record " << RecNo << ", field " << FValues.FieldName(column) << ": " << damage << '\n';
+    FValues.Read(RecNo, column, Record, FValue);
+    AppendCsvField(FValue.Kind == TFieldValue::fvBlob ? HexText(FValue.Text) : FValue.Text, Out);
   }
   Out += kCsvLineEnd;
 }

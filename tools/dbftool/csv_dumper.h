@@ -24,7 +24,7 @@ void AppendCsvField(std::string_view value, std::string& Out);
 // are shown as hexadecimal digits.
 class TCsvDumper {
  public:
-  TCsvDumper(TDbfFile& Table, std::ostream& Err) : FValues(Table, Err), FErr(Err) {}
+  TCsvDumper(TDbfFile& Table, std::ostream& Err) : FValues(Table, Err) {}
 
   // The field names as a CSV line, after Lead (a first column of the caller's) when not empty.
   std::string HeaderLine(const std::string& Lead) const;
@@ -34,14 +34,8 @@ class TCsvDumper {
   void AppendRecordLine(std::int32_t RecNo, const std::uint8_t* Record, const std::optional<std::string_view>& Lead,
                         std::string& Out);
 
-  // The value of one field in record image Record as a CSV cell shows it (before quoting);
-  // empty when the field has none. Damage as TFieldValueReader::Read says.
-  std::string Value(int Column, const std::uint8_t* Record, std::string& Damage) {
-    TFieldValue value = FValues.Read(Column, Record, Damage);
-    return value.Kind == TFieldValue::fvBlob ? HexText(value.Text) : std::move(value.Text);
-  }
-
  private:
   TFieldValueReader FValues;
-  std::ostream& FErr;
+  // The value of the field at hand, its room kept from one field to the next.
+  TFieldValue FValue;
 };

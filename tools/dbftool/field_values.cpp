@@ -115,9 +115,13 @@ std::string TextDamage(char Letter, std::string_view Stored) {
     case 'N': case 'F':
       return hasNul || !IsNumberText(text) ? "not a number" : "";
     case 'D': {
+      const auto number = [text](std::size_t At, std::size_t Length) {
+        int value = 0;
+        for (std::size_t i = At; i < At + Length; ++i) value = value * 10 + (text[i] - '0');
+        return value;
+      };
       const bool date = !hasNul && text.size() == 8 && IsDigitText(text) &&
-                        TryEncodeDate(std::stoi(std::string(text.substr(0, 4))), std::stoi(std::string(text.substr(4, 2))),
-                                      std::stoi(std::string(text.substr(6, 2)))).has_value();
+                        TryEncodeDate(number(0, 4), number(4, 2), number(6, 2)).has_value();
       return date ? "" : "not a date";
     }
     case 'L':
@@ -143,7 +147,7 @@ std::string HexText(std::string_view Bytes) {
   return hex;
 }
 
-TFieldValueReader::TFieldValueReader(TDbfFile& Table, std::ostream& Err) : FTable(Table) {
+TFieldValueReader::TFieldValueReader(TDbfFile& Table, std::ostream& Err) : FTable(Table), FErr(Err) {
   FCodePage = static_cast<std::uint32_t>(Table.UseCodePage());
   if (!Table.LanguageNote().empty()) Err << "dbftool: note: " << Table.LanguageNote() << '\n';
   if (!os::CodePageInstalled(FCodePage)) {
@@ -159,98 +163,138 @@ TFieldValueReader::TFieldValueReader(TDbfFile& Table, std::ostream& Err) : FTabl
 
 std::string TFieldValueReader::FieldName(int Column) const { return Utf8(FTable.FieldDefs().GetItem(Column)->FieldName()); }
 
-std::string TFieldValueReader::Utf8(const std::string& text) const {
-  std::optional<std::string> converted = os::ToUtf8(FCodePage, text);
-  return converted ? *converted : std::string();
+std::string TFieldValueReader::Utf8(std::string_view text) const {
+  std::string utf8;
+  AppendUtf8(text, utf8);
+  return utf8;
 }
 
-TFieldValue TFieldValueReader::Read(int Column, const std::uint8_t* Record, std::string& Damage) {
+void TFieldValueReader::AppendUtf8(std::string_view text, std::string& Out) const {
+  if (FUtf8Table != nullptr) {
+    FUtf8Table->Append(text, Out);
+    return;
+  }
+  if (const std::optional<std::string> converted = os::ToUtf8(FCodePage, text)) Out.append(*converted);
+}
+
+TFieldValue TFieldValueReader::Read(std::int32_t RecNo, int Column, const std::uint8_t* Record) {
   TFieldValue value;
+  Read(RecNo, Column, Record, value);
+  return value;
+}
+
+void TFieldValueReader::Read(std::int32_t RecNo, int Column, const std::uint8_t* Record, TFieldValue& Value) {
+  Value.Kind = TFieldValue::fvNull;
+  Value.Text.clear();
+  std::string damage;
+  ReadValue(Column, Record, Value, damage);
+  if (!damage.empty())
+    FErr << "dbftool: warning: record " << RecNo << ", field " << FieldName(Column) << ": " << damage << '\n';
+}
+
+void TFieldValueReader::ReadValue(int Column, const std::uint8_t* Record, TFieldValue& Value, std::string& Damage) {
   const TDbfFieldDef& def = *FTable.FieldDefs()[Column];
   const char letter = def.NativeFieldType();
   const std::uint8_t* bytes = Record + def.Offset();
-  const bool present = FTable.GetFieldData(Column, def.FieldType(), Record, nullptr, false);
+  const bool storedAsText = FTable.StoredAsText(def);
+  // Character fields and dates are read where they lie, which also says whether they hold a
+  // value; the other kinds ask the table.
+  const bool inPlace = storedAsText && ((letter == 'C' && !def.IsVarLength()) || letter == 'D');
+  const std::optional<std::string_view> textBytes = inPlace ? FTable.StringFieldBytes(def, Record) : std::nullopt;
+  const bool present = inPlace ? textBytes && !textBytes->empty()
+                               : FTable.GetFieldData(Column, def.FieldType(), Record, nullptr, false);
   const std::string_view stored(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(def.Size()));
   // A day that does not exist reads as no value, but is damage all the same; blanks and zeros
   // are how dates are left empty.
   const bool impossibleDate =
       !present && letter == 'D' && Trimmed(stored).find_first_not_of('0') != std::string_view::npos;
-  if (!present && !impossibleDate) return value;
-  if (FTable.StoredAsText(def)) {
+  if (!present && !impossibleDate) return;
+  // A date that holds a value is a day that exists: eight digits are all it must still be.
+  const bool plainDate = letter == 'D' && present && Trimmed(stored).size() == 8 && IsDigitText(Trimmed(stored));
+  if (storedAsText && !plainDate) {
     const std::string damage = TextDamage(letter, stored);
     if (!damage.empty()) {
-      Damage = damage + ": " + BytesInMessage(Utf8(std::string(stored)));
-      return value;
+      Damage = damage + ": " + BytesInMessage(Utf8(stored));
+      return;
     }
   }
-  if (!present) return value;
+  if (!present) return;
   switch (letter) {
+    case 'C':
+      if (!textBytes) break;
+      {
+        // A zero byte ends the text (the padding some programs write).
+        const std::string_view text = textBytes->substr(0, textBytes->find('\0'));
+        Value.Kind = TFieldValue::fvText;
+        AppendUtf8(text.substr(0, text.find_last_not_of(' ') + 1), Value.Text);
+      }
+      return;
     case 'N': case 'F':
-      value.Text = std::string(Trimmed(StringValue(Column, Record)));
-      SetNumber(value, def.Precision());
-      return value;
+      // The stored text was found to be a number above: it is taken as it stands.
+      Value.Text.assign(Trimmed(FTable.StringFieldBytes(def, Record).value_or(std::string_view())));
+      SetNumber(Value, def.Precision());
+      return;
     case 'L': {
       std::int16_t flag = 0;
-      if (!FTable.GetFieldData(Column, ftBoolean, Record, &flag, false)) return value;
-      value.Kind = TFieldValue::fvInteger;
-      value.Integer = flag != 0 ? 1 : 0;
-      value.Text = flag != 0 ? "T" : "F";
-      return value;
+      if (!FTable.GetFieldData(Column, ftBoolean, Record, &flag, false)) return;
+      Value.Kind = TFieldValue::fvInteger;
+      Value.Integer = flag != 0 ? 1 : 0;
+      Value.Text.assign(flag != 0 ? "T" : "F");
+      return;
     }
     case 'D': {
-      TDateTime date = 0;
-      FTable.GetFieldData(Column, ftDate, Record, &date, false);
-      value.Kind = TFieldValue::fvText;
-      value.Text = DateToText(date);
-      return value;
+      // Stored as YYYYMMDD, a day that exists.
+      const std::string_view digits = Trimmed(stored);
+      Value.Kind = TFieldValue::fvText;
+      Value.Text.append(digits.substr(0, 4)).append(1, '-').append(digits.substr(4, 2)).append(1, '-').append(digits.substr(6, 2));
+      return;
     }
     case '@': case 'T': {
       TDateTime moment = 0;
       FTable.GetFieldData(Column, ftDateTime, Record, &moment, false);
-      value.Kind = TFieldValue::fvText;
-      value.Text = DateTimeToText(moment);
-      return value;
+      Value.Kind = TFieldValue::fvText;
+      Value.Text = DateTimeToText(moment);
+      return;
     }
     case 'I': case '+': {
       std::int32_t integer = 0;
       FTable.GetFieldData(Column, ftInteger, Record, &integer, false);
-      value.Kind = TFieldValue::fvInteger;
-      value.Integer = integer;
-      value.Text = std::to_string(integer);
-      return value;
+      Value.Kind = TFieldValue::fvInteger;
+      Value.Integer = integer;
+      Value.Text = std::to_string(integer);
+      return;
     }
     case 'O': {
-      FTable.GetFieldData(Column, ftFloat, Record, &value.Real, false);
-      value.Kind = TFieldValue::fvReal;
-      value.Text = DoubleText(value.Real);
-      return value;
+      FTable.GetFieldData(Column, ftFloat, Record, &Value.Real, false);
+      Value.Kind = TFieldValue::fvReal;
+      Value.Text = DoubleText(Value.Real);
+      return;
     }
     case 'Y': {
       std::int64_t amount = 0;
       FTable.GetFieldData(Column, ftBCD, Record, &amount, false);
-      value.Kind = TFieldValue::fvReal;
-      value.Real = static_cast<double>(amount) / 10000.0;
-      value.Text = CurrencyText(amount);
-      return value;
+      Value.Kind = TFieldValue::fvReal;
+      Value.Real = static_cast<double>(amount) / 10000.0;
+      Value.Text = CurrencyText(amount);
+      return;
     }
     case '0':
-      value.Kind = TFieldValue::fvBlob;
-      value.Text = std::string(stored);
-      return value;
+      Value.Kind = TFieldValue::fvBlob;
+      Value.Text.assign(stored);
+      return;
     case 'Q': {
-      std::string bytesRead(static_cast<std::size_t>(def.Size()) + 1, '\0');
-      FTable.GetFieldData(Column, ftVarBytes, Record, bytesRead.data(), false);
-      bytesRead.resize(static_cast<std::size_t>(FTable.VarLength(def, Record)));
-      value.Kind = TFieldValue::fvBlob;
-      value.Text = std::move(bytesRead);
-      return value;
+      Value.Text.assign(static_cast<std::size_t>(def.Size()) + 1, '\0');
+      FTable.GetFieldData(Column, ftVarBytes, Record, Value.Text.data(), false);
+      Value.Text.resize(static_cast<std::size_t>(std::clamp(FTable.VarLength(def, Record), 0, def.Size())));
+      Value.Kind = TFieldValue::fvBlob;
+      return;
     }
     case 'B':
       if (FTable.DbfVersion() == xFoxPro) {
-        FTable.GetFieldData(Column, ftFloat, Record, &value.Real, false);
-        value.Kind = TFieldValue::fvReal;
-        value.Text = DoubleText(value.Real);
-        return value;
+        FTable.GetFieldData(Column, ftFloat, Record, &Value.Real, false);
+        Value.Kind = TFieldValue::fvReal;
+        Value.Text = DoubleText(Value.Real);
+        return;
       }
       break;
     default:
@@ -259,13 +303,13 @@ TFieldValue TFieldValueReader::Read(int Column, const std::uint8_t* Record, std:
   if (def.IsBlob()) {
     std::string memo = MemoBytes(Column, Record, Damage);
     const bool binary = IsBinaryMemo(def);
-    value.Kind = binary ? TFieldValue::fvBlob : TFieldValue::fvText;
-    value.Text = binary ? std::move(memo) : Utf8(memo);
-    return value;
+    Value.Kind = binary ? TFieldValue::fvBlob : TFieldValue::fvText;
+    if (binary) Value.Text = std::move(memo);
+    else AppendUtf8(memo, Value.Text);
+    return;
   }
-  value.Kind = TFieldValue::fvText;
-  value.Text = Utf8(StringValue(Column, Record));
-  return value;
+  Value.Kind = TFieldValue::fvText;
+  AppendUtf8(StoredString(Column, Record), Value.Text);
 }
 
 bool TFieldValueReader::AppendPlainText(int Column, const std::uint8_t* Record, std::string& Out) const {
@@ -288,7 +332,7 @@ bool TFieldValueReader::AppendPlainText(int Column, const std::uint8_t* Record, 
   return true;
 }
 
-std::string TFieldValueReader::StringValue(int Column, const std::uint8_t* Record) {
+std::string TFieldValueReader::StoredString(int Column, const std::uint8_t* Record) {
   std::string text(static_cast<std::size_t>(FTable.FieldDefs()[Column]->Size()) + 1, '\0');
   FTable.GetFieldData(Column, ftString, Record, text.data(), false);
   text.resize(std::strlen(text.c_str()));

@@ -49,12 +49,15 @@ class TFieldValueReader {
   const std::vector<int>& Columns() const { return FColumns; }
   // The field's name in UTF-8.
   std::string FieldName(int Column) const;
-  std::string Utf8(const std::string& text) const;
+  std::string Utf8(std::string_view text) const;
+  void AppendUtf8(std::string_view text, std::string& Out) const;
 
-  // The value of one field in record image Record. Damage says why the stored bytes are no value
-  // of the field (the value is null then), or that a memo could not be read whole (the value is
-  // what could be read).
-  TFieldValue Read(int Column, const std::uint8_t* Record, std::string& Damage);
+  // The value of one field in record image Record (of record RecNo). Stored bytes that are no
+  // value of the field are reported on Err and read as null; a memo that cannot be read whole is
+  // reported and read as far as it goes.
+  TFieldValue Read(std::int32_t RecNo, int Column, const std::uint8_t* Record);
+  // The same into Value, whose text keeps its room from one record to the next.
+  void Read(std::int32_t RecNo, int Column, const std::uint8_t* Record, TFieldValue& Value);
   // Read's text of a character field, or of a number field, appended to Out where the field
   // holds plain text (no zero byte; a number as written; a single-byte code page); false, with
   // nothing appended, for every other field and value, which Read tells. The many plain values
@@ -62,11 +65,15 @@ class TFieldValueReader {
   bool AppendPlainText(int Column, const std::uint8_t* Record, std::string& Out) const;
 
  private:
-  // The field's text without trailing blanks (nor the zero bytes some programs pad with).
-  std::string StringValue(int Column, const std::uint8_t* Record);
+  // Read's value; Damage says what is wrong with the stored bytes.
+  void ReadValue(int Column, const std::uint8_t* Record, TFieldValue& Value, std::string& Damage);
+  // The field's text as a string reads it, without trailing blanks (nor the zero bytes some
+  // programs pad with); a varchar keeps its blanks.
+  std::string StoredString(int Column, const std::uint8_t* Record);
   std::string MemoBytes(int Column, const std::uint8_t* Record, std::string& Damage);
 
   TDbfFile& FTable;
+  std::ostream& FErr;
   std::uint32_t FCodePage = 0;
   // The UTF-8 of the code page's bytes; null for a code page of more than one byte a character.
   const os::TUtf8ByteTable* FUtf8Table = nullptr;

@@ -60,6 +60,13 @@ constexpr TDbfToolCommand kCommands[] = {
      RunRestructureCommand},
     {"copy", "SOURCE DESTINATION [--level 3|4|7|25] [--datetime-as-text]",
      "create DESTINATION with SOURCE's fields and records (date-times as text when asked)", RunCopyCommand},
+    {"export", "TABLE OUT.sqlite|OUT.jsonl [--table NAME] [--order NAME [--from KEY] [--to KEY]] [--deleted]",
+     "write the records into a new table of a SQLite database (one transaction; --table: its name, the\n"
+     "      table's file name without extension by default) or into a JSON Lines file, one object per record;\n"
+     "      text as UTF-8, numbers as integers or reals by their decimals, dates as ISO text, logicals as 0/1\n"
+     "      (true/false in JSON), binary memos as blobs (hexadecimal digits in JSON), no value as NULL;\n"
+     "      --order and --from/--to as with dump; --deleted: deleted records too, with a column _deleted",
+     RunExportCommand},
 };
 
 // "--codepage N" names the code page of tables whose header names none, for every command.
