@@ -63,6 +63,8 @@ void TDbfDataSet::LockCurrentRecord() {
 void TDbfDataSet::InternalEdit() { LockCurrentRecord(); }
 
 void TDbfDataSet::PostRecord() {
+  // Before the memo blocks are written: a refused record must leave the memo file as it was.
+  FDbfFile->CheckCanChange();
   DropReadAhead();
   CommitBlobStreams();
   std::uint8_t* record = reinterpret_cast<std::uint8_t*>(RecordOf(TDataSet::ActiveBuffer()));

@@ -9,6 +9,7 @@
 #include "engine/messages/table_messages.h"
 #include "engine/table/companion_file_name.h"
 #include "engine/table/table_file.h"
+#include "engine/table/unmaintained_index_file.h"
 #include "platform/os/case_mapping.h"
 #include "platform/os/file_system.h"
 
@@ -124,12 +125,27 @@ TIndexFile* ReplaceTag(TDbfFile& Table, TIndexFile& Mdx, const std::string& Inde
   return &Mdx;
 }
 
+// An index file of a format the engine does not maintain joins the table as a file that refuses
+// every change; answers whether the name is one (the file is then open, or missing).
+bool OpenUnmaintained(TDbfFile& Table, const std::string& IndexName, bool Create) {
+  const std::string fileName = IndexName.find('/') == std::string::npos ? FolderOf(Table) + IndexName : IndexName;
+  std::unique_ptr<TUnmaintainedIndexFile> file = MakeUnmaintainedIndexFile(fileName);
+  if (file == nullptr) return false;
+  if (Create) throw EDbfError(file->ChangeRefusal());
+  if (Table.GetIndexByName(IndexName) != nullptr || !os::FileExists(fileName)) return true;
+  TTableIndexFile* added = file.get();
+  Table.AddIndexFile(std::move(file), false);
+  Table.AddIndexName(IndexName, added);
+  return true;
+}
+
 bool NamesMdxTag(const std::string& IndexName) { return !HasExtension(IndexName) || IsMdxFileName(IndexName); }
 
 }  // namespace
 
 TProductionIndexOpener IndexEngineOpener() {
   return [](TDbfFile& Table, const std::string& FileName) -> std::unique_ptr<TTableIndexFile> {
+    if (!IsMdxFileName(FileName)) return MakeUnmaintainedIndexFile(FileName);
     return MakeIndexFile(Table, FileName, false);
   };
 }
@@ -190,6 +206,9 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
                       TIndexOptions Options, bool CreateIndex) {
   TIndexFile* mdx = Table.MdxFile() != nullptr ? Table.MdxFile()->AsIndexFile() : nullptr;
   TIndexFile* file = GetIndexFile(Table, IndexName);
+  if (CreateIndex) Table.CheckCanChange();
+  if (file == nullptr && HasExtension(IndexName) && OpenUnmaintained(Table, IndexName, CreateIndex || !IndexField.empty()))
+    return nullptr;
   // A FoxPro table never opens an MDX (its byte 28 flags a CDX): a tag made there would be lost.
   if (Table.DbfVersion() == xFoxPro && NamesMdxTag(IndexName) && (CreateIndex || (file == nullptr && !IndexField.empty())))
     throw EDbfError(FillPlaceholder(kMsgNoMdxForFoxPro, "%s", IndexName));
@@ -230,6 +249,7 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
   if (!needsCreate) return file;
   try {
     if (IndexField.empty()) throw EDbfError("Index \"" + IndexName + "\" not found.");
+    Table.CheckCanChange();
     TExclusiveUse exclusive(Table);
     // A table open for reading only is never held alone, but an index file of its own made just
     // now is private all the same: it is filled from the records as they stand.

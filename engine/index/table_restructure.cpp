@@ -205,6 +205,7 @@ std::string Rename(TDbfFile& NewTable, const std::string& DestFileName, const TI
 
 TRestructureResult RestructureTable(TDbfFile& Table, TDbfFieldDefs* DbfFieldDefs, bool Pack,
                                     const TRestructureProgress& Progress) {
+  Table.CheckCanChange();
   Table.CheckExclusiveAccess();
   TRestructureResult result;
   if (Table.RecordSize() == 0 || (DbfFieldDefs == nullptr && !Pack)) return result;

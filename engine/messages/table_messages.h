@@ -16,6 +16,10 @@ inline constexpr const char* kMsgRecordLocked = "Record locked.";
 inline constexpr const char* kMsgWriteIndexError =
     "Error while writing occurred; indexes probably corrupted. (Disk full?)";
 inline constexpr const char* kMsgWriteError = "Error while writing occurred. (Disk full?)";
+// An index file beside the table that this engine cannot keep current: the index file's name
+// and why. Every change of the table is refused while it is open.
+inline constexpr const char* kMsgIndexNotMaintained =
+    "Index file \"%s\" cannot be kept current (%s): the table can be read but not changed.";
 
 // Format with Placeholder ("%s", "%d", "%x") put in by Value.
 inline std::string FillPlaceholder(const std::string& Format, const char* Placeholder, const std::string& Value) {

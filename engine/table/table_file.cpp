@@ -21,6 +21,7 @@
 #include "engine/table/table_header_layout.h"
 #include "engine/table/table_language.h"
 #include "engine/table/table_swap.h"
+#include "engine/table/unmaintained_index_file.h"
 #include "platform/os/case_mapping.h"
 #include "platform/os/file_system.h"
 #include "platform/os/local_time.h"
@@ -140,6 +141,7 @@ void TDbfFile::Open() {
     for (int i = 0; i < FFieldDefs->Count(); ++i) hasMemo = hasMemo || FFieldDefs->GetItem(i)->IsBlob();
     if (hasMemo) OpenMemoFile();
     const bool dropIndexLink = version != xFoxPro && Header()[kMdxFlagOffset] != 0 && OpenProductionIndex();
+    if (version == xFoxPro && (Header()[kMdxFlagOffset] & kFoxStructuralIndex) != 0) OpenStructuralIndex();
     // A count beyond the records the file holds comes down to them, and the memo bit follows
     // the fields, as dBase has them on every opening (records behind the count stay uncounted:
     // the count is what other programs read). Another program may be changing the header right now: in a shared mode the
@@ -653,7 +655,24 @@ TPageLock TDbfFile::LockNewRecord() {
   throw EDbfError(TDbErrorKind::RecordLocked, kMsgRecordLocked);
 }
 
+void TDbfFile::CheckCanChange() const {
+  for (const auto& index : FIndexFiles) {
+    std::string refusal = index->ChangeRefusal();
+    if (!refusal.empty()) throw EDbfError(refusal);
+  }
+}
+
+std::vector<std::string> TDbfFile::ChangeRefusals() const {
+  std::vector<std::string> refusals;
+  for (const auto& index : FIndexFiles) {
+    std::string refusal = index->ChangeRefusal();
+    if (!refusal.empty()) refusals.push_back(std::move(refusal));
+  }
+  return refusals;
+}
+
 std::int32_t TDbfFile::Insert(std::uint8_t* Buffer) {
+  CheckCanChange();
   // While appending, the slot behind the counted records belongs to whoever appends there: an
   // end byte written into it would land in another program's record. The new record ends the
   // file instead; the next header write outside an append puts the end byte back.
@@ -713,6 +732,8 @@ std::int32_t TDbfFile::Insert(std::uint8_t* Buffer) {
 }
 
 void TDbfFile::LockRecord(std::int32_t RecNo, std::uint8_t* Buffer) {
+  // An edit that could never be stored is refused before the lock stamp is written.
+  CheckCanChange();
   TPageLock lock(*this, RecNo, false);
   ReadRecord(RecNo, Buffer);
   if (!FPrevBuffer.empty()) std::memcpy(FPrevBuffer.data(), Buffer, FPrevBuffer.size());
@@ -736,6 +757,7 @@ void TDbfFile::RestoreRecord(std::int32_t RecNo) {
 }
 
 void TDbfFile::UnlockRecord(std::int32_t RecNo, std::uint8_t* Buffer) {
+  CheckCanChange();
   const TIndexChange change{ickUpdate, RecNo, FPrevBuffer.data(), Buffer};
   // On a refusal the record stays locked and unwritten: the edit goes on.
   CarryToIndexFiles(FIndexFiles, change);
@@ -749,10 +771,12 @@ void TDbfFile::UnlockRecord(std::int32_t RecNo, std::uint8_t* Buffer) {
 }
 
 void TDbfFile::RecordDeleted(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  CheckCanChange();
   CarryToIndexFiles(FIndexFiles, {ickDelete, RecNo, nullptr, Buffer});
 }
 
 void TDbfFile::RecordRecalled(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  CheckCanChange();
   CarryToIndexFiles(FIndexFiles, {ickRecall, RecNo, nullptr, Buffer});
 }
 
@@ -765,6 +789,7 @@ void TDbfFile::UndoRecordRecalled(std::int32_t RecNo, const std::uint8_t* Buffer
 }
 
 void TDbfFile::Zap() {
+  CheckCanChange();
   for (const auto& index : FIndexFiles) index->CheckCanRebuild();
   const std::optional<TPageLock> headerLock = LockHeaderForChange();
   SetRecordCount(0);
@@ -808,6 +833,7 @@ std::int32_t TDbfFile::CountedRecordLimit() {
 std::string TDbfFile::MemoFileName() const { return SiblingFileName(FDbfVersion == xFoxPro ? ".fpt" : ".dbt"); }
 
 void TDbfFile::RegenerateIndexes() {
+  CheckCanChange();
   for (const auto& index : FIndexFiles) index->CheckCanRebuild();
   for (const auto& index : FIndexFiles) {
     index->Clear();
@@ -915,6 +941,17 @@ void TDbfFile::CreateMemoFile(std::int32_t MemoSize) {
   memo->SetDbfVersion(MemoFileLevel());
   memo->Open();
   FMemoFile = std::move(memo);
+}
+
+void TDbfFile::OpenStructuralIndex() {
+  const std::string fileName = SiblingFileName(".cdx");
+  // FoxPro refuses a table whose flagged CDX is gone; nothing is left here that a change could
+  // leave stale, so the table stays usable.
+  if (!os::FileExists(fileName)) return;
+  std::unique_ptr<TTableIndexFile> index;
+  if (FProductionIndexOpener) index = FProductionIndexOpener(*this, fileName);
+  if (index == nullptr || index->ForceClose()) index = MakeUnmaintainedIndexFile(fileName);
+  AddIndexFile(std::move(index), true);
 }
 
 bool TDbfFile::OpenProductionIndex() {

@@ -52,6 +52,12 @@ class TDbfFile : public TPagedFile {
   void TryExclusive() override;
   void EndExclusive() override;
 
+  // Raises the first open index file's reason why the table must not change (an index file
+  // whose format the engine cannot keep current); every change asks before it touches a file.
+  void CheckCanChange() const;
+  // Every such reason, one per index file, for the user to be told.
+  std::vector<std::string> ChangeRefusals() const;
+
   // Appends the record (auto-increment values and lock stamp filled in); answers its number.
   // On any failure nothing of the record stays: not in the file, the header or an index.
   std::int32_t Insert(std::uint8_t* Buffer);
@@ -193,6 +199,9 @@ class TDbfFile : public TPagedFile {
   void CreateMemoFile(std::int32_t MemoSize);
   // Answers whether the header changed (the link to a missing file was dropped).
   bool OpenProductionIndex();
+  // A FoxPro table's structural CDX, flagged in header byte 28: opened by the index engine when
+  // it keeps the file current, otherwise held as a file that refuses every change.
+  void OpenStructuralIndex();
   void SwitchToStoredSizes();
   void ReadLockAndNullFields();
   // The user name stamped into lock fields.

@@ -18,6 +18,8 @@ inline constexpr std::size_t kRecordCount = 4;
 inline constexpr std::size_t kHeaderSize = 8;
 inline constexpr std::size_t kRecordSize = 10;
 inline constexpr std::size_t kMdxFlag = 28;
+// FoxPro's bits in byte 28: the table has a structural CDX (its name with ".cdx").
+inline constexpr std::uint8_t kFoxStructuralIndex = 0x01;
 inline constexpr std::size_t kLanguage = 29;
 inline constexpr std::size_t kLanguageName = 32;  // level 7
 inline constexpr std::size_t kLanguageNameSize = 32;

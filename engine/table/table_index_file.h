@@ -31,6 +31,9 @@ class TTableIndexFile {
   // Empties every tag; the table then inserts its records again, and until Flush each tag takes
   // every record it accepts, whatever another tag refuses.
   virtual void Clear() = 0;
+  // Why no record of the table may change while this file is open (its format is not
+  // maintained, say); empty when changes are kept current.
+  virtual std::string ChangeRefusal() const { return {}; }
   // Raises when Clear and refilling could not give every order its keys again.
   virtual void CheckCanRebuild() const {}
   virtual void Flush() = 0;

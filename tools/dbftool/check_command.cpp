@@ -52,6 +52,8 @@ int RunCheckCommand(const std::vector<std::string>& Arguments, std::ostream& Out
       ++problems;
     }
   }
+  // Not damage, but the reason the table takes no changes, and files whose orders went unchecked.
+  for (const std::string& refusal : table->ChangeRefusals()) Out << "changes refused: " << refusal << '\n';
   if (problems != 0) {
     Out << problems << " problems: " << table->RecordCount() << " records, " << orders << " index orders\n";
     return 1;

@@ -59,6 +59,7 @@ int RunInfoCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
   Out << "language driver: " << static_cast<int>(table.FileLangId()) << '\n';
   Out << "code page: " << table.UseCodePage() << " (" << CodePageSourceText(table.CodePageChoice()) << ")\n";
   Out << "production index: " << (header[28] != 0 ? "yes" : "no") << '\n';
+  for (const std::string& refusal : table.ChangeRefusals()) Out << "changes refused: " << refusal << '\n';
   const TDbfFieldDefs& fields = table.FieldDefs();
   Out << "fields: " << fields.Count() << '\n';
   for (int i = 0; i < fields.Count(); ++i) {

@@ -23,7 +23,9 @@ std::vector<std::string> TakeNdxOptions(std::vector<std::string>& Args) {
 void OpenNdxFiles(TDbfFile& Table, const std::vector<std::string>& NdxFiles) {
   for (const std::string& file : NdxFiles) {
     const std::string path = std::filesystem::absolute(file).lexically_normal().string();
-    if (OpenIndex(Table, path, "", {}, false) == nullptr) throw EDbfError("cannot open the index \"" + file + "\"");
+    // A file the engine cannot keep current is open without an order of ours (the table then
+    // refuses changes).
+    if (OpenIndex(Table, path, "", {}, false) == nullptr && Table.GetIndexByName(path) == nullptr) throw EDbfError("cannot open the index \"" + file + "\"");
   }
 }
 
