@@ -4,6 +4,7 @@
 
 #include "engine/index/index_file.h"
 #include "engine/index/index_layout.h"
+#include "engine/index/ntx_index_file.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/messages/index_messages.h"
 #include "engine/messages/table_messages.h"
@@ -125,10 +126,56 @@ TIndexFile* ReplaceTag(TDbfFile& Table, TIndexFile& Mdx, const std::string& Inde
   return &Mdx;
 }
 
+bool IsNtxName(const std::string& Name) {
+  const std::size_t dot = Name.find_last_of('.');
+  return HasExtension(Name) && os::AnsiUpper(Name.substr(dot)) == ".NTX";
+}
+
+std::string IndexPath(const TDbfFile& Table, const std::string& IndexName) {
+  return IndexName.find('/') == std::string::npos ? FolderOf(Table) + IndexName : IndexName;
+}
+
+// A Clipper NTX file joins the table under its name, made from IndexField when asked or when it
+// is missing and IndexField is given; a new one is filled from every record.
+void OpenNtxIndex(TDbfFile& Table, const std::string& IndexName, const std::string& IndexField, TIndexOptions Options,
+                  bool CreateIndex, const std::string& ForExpression = {}) {
+  const std::string fileName = IndexPath(Table, IndexName);
+  const bool exists = os::FileExists(fileName);
+  const bool create = CreateIndex || (!exists && !IndexField.empty());
+  if (!create) {
+    if (!exists || Table.GetIndexByName(IndexName) != nullptr) return;
+    auto file = std::make_unique<TNtxIndexFile>(Table, fileName, IndexMode(Table.Mode(), false));
+    file->OpenIndexFile();
+    TTableIndexFile* added = file.get();
+    Table.AddIndexFile(std::move(file), false);
+    Table.AddIndexName(IndexName, added);
+    return;
+  }
+  if (IndexField.empty()) throw EDbfError("Index \"" + IndexName + "\" not found.");
+  Table.CheckCanChange();
+  CloseIndex(Table, IndexName);
+  TExclusiveUse exclusive(Table);
+  auto file = std::make_unique<TNtxIndexFile>(Table, fileName, IndexMode(Table.Mode(), true));
+  try {
+    file->CreateIndexFile(os::AnsiUpper(IndexField), Options, ForExpression);
+    Table.FillIndex(*file);
+    file->Flush();
+    if (file->WriteError()) throw EDbfWriteError(kMsgWriteIndexError);
+  } catch (...) {
+    file->Close();
+    file.reset();
+    os::DeleteFile(fileName);
+    throw;
+  }
+  TTableIndexFile* added = file.get();
+  Table.AddIndexFile(std::move(file), false);
+  Table.AddIndexName(IndexName, added);
+}
+
 // An index file of a format the engine does not maintain joins the table as a file that refuses
 // every change; answers whether the name is one (the file is then open, or missing).
 bool OpenUnmaintained(TDbfFile& Table, const std::string& IndexName, bool Create) {
-  const std::string fileName = IndexName.find('/') == std::string::npos ? FolderOf(Table) + IndexName : IndexName;
+  const std::string fileName = IndexPath(Table, IndexName);
   std::unique_ptr<TUnmaintainedIndexFile> file = MakeUnmaintainedIndexFile(fileName);
   if (file == nullptr) return false;
   if (Create) throw EDbfError(file->ChangeRefusal());
@@ -150,6 +197,15 @@ TProductionIndexOpener IndexEngineOpener() {
   };
 }
 
+TNtxIndexFile* CreateNtxIndexLike(TDbfFile& Table, const std::string& FileName, const TNtxIndexFile& Like) {
+  const TNtxHeader& header = Like.NtxHeader();
+  TIndexOptions options;
+  if (header.Unique) options.Include(ixUnique);
+  if (header.Descending) options.Include(ixDescending);
+  OpenNtxIndex(Table, FileName, header.Expression, options, true, header.ForExpression);
+  return GetNtxIndexFile(Table, FileName);
+}
+
 TIndexFile* GetIndexFile(const TDbfFile& Table, const std::string& AIndexName) {
   TTableIndexFile* file = Table.GetIndexByName(AIndexName);
   if (file != nullptr) return file->AsIndexFile();
@@ -162,6 +218,23 @@ TIndexFile* GetIndexFile(const TDbfFile& Table, const std::string& AIndexName) {
     if (os::AnsiUpper(BareFileName(index->FileName())) == wanted || os::AnsiUpper(index->TagName(0)) == wanted)
       return index;
   }
+  return nullptr;
+}
+
+std::vector<TNtxIndexFile*> OpenNtxFiles(const TDbfFile& Table) {
+  std::vector<TNtxIndexFile*> files;
+  for (const auto& file : Table.IndexFiles())
+    if (auto* ntx = dynamic_cast<TNtxIndexFile*>(file.get())) files.push_back(ntx);
+  return files;
+}
+
+TNtxIndexFile* GetNtxIndexFile(const TDbfFile& Table, const std::string& AIndexName) {
+  if (auto* file = dynamic_cast<TNtxIndexFile*>(Table.GetIndexByName(AIndexName))) return file;
+  const std::string wanted = os::AnsiUpper(AIndexName);
+  for (TNtxIndexFile* file : OpenNtxFiles(Table))
+    if (os::AnsiUpper(BareFileName(file->FileName())) == wanted || os::AnsiUpper(file->OrderName()) == wanted ||
+        file->FileName() == AIndexName)
+      return file;
   return nullptr;
 }
 
@@ -207,6 +280,10 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
   TIndexFile* mdx = Table.MdxFile() != nullptr ? Table.MdxFile()->AsIndexFile() : nullptr;
   TIndexFile* file = GetIndexFile(Table, IndexName);
   if (CreateIndex) Table.CheckCanChange();
+  if (file == nullptr && IsNtxName(IndexName)) {
+    OpenNtxIndex(Table, IndexName, IndexField, Options, CreateIndex);
+    return nullptr;
+  }
   if (file == nullptr && HasExtension(IndexName) && OpenUnmaintained(Table, IndexName, CreateIndex || !IndexField.empty()))
     return nullptr;
   // A FoxPro table never opens an MDX (its byte 28 flags a CDX): a tag made there would be lost.

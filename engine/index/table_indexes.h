@@ -8,6 +8,7 @@
 
 class TDbfFile;
 class TIndexFile;
+class TNtxIndexFile;
 
 // The table file's index operations: they live with the index engine, which the table layer
 // cannot depend on, and work on the table through its index-file list.
@@ -17,6 +18,12 @@ TProductionIndexOpener IndexEngineOpener();
 
 // The index file that holds the name (a tag of the production MDX or an NDX file name), or null.
 TIndexFile* GetIndexFile(const TDbfFile& Table, const std::string& AIndexName);
+// The open NTX file of that name (as opened, or its file name without folder), or null.
+TNtxIndexFile* GetNtxIndexFile(const TDbfFile& Table, const std::string& AIndexName);
+// A new NTX file of the same key, condition and options as Like, filled from the table's records.
+TNtxIndexFile* CreateNtxIndexLike(TDbfFile& Table, const std::string& FileName, const TNtxIndexFile& Like);
+// Every open NTX file of the table.
+std::vector<TNtxIndexFile*> OpenNtxFiles(const TDbfFile& Table);
 // Every open index file of the table.
 std::vector<TIndexFile*> OpenIndexFiles(const TDbfFile& Table);
 

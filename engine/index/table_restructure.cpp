@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/index/index_file.h"
+#include "engine/index/ntx_index_file.h"
 #include "engine/index/table_indexes.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/messages/table_messages.h"
@@ -81,6 +82,10 @@ TIndexFileNames RecreateIndexes(TDbfFile& Table, TDbfFile& NewTable) {
     }
     old->SelectTag(selected);
     if (made != nullptr) names.emplace_back(made->FileName(), old->FileName());
+  }
+  for (TNtxIndexFile* old : OpenNtxFiles(Table)) {
+    const TNtxIndexFile* made = CreateNtxIndexLike(NewTable, FreeNumberedFileName(old->FileName()), *old);
+    names.emplace_back(made->FileName(), old->FileName());
   }
   return names;
 }
@@ -167,6 +172,11 @@ std::vector<std::string> DropOwnIndexFiles(TDbfFile& Table) {
   TTableIndexFile* production = Table.MdxFile();
   for (TIndexFile* file : OpenIndexFiles(Table)) {
     if (file == production) continue;
+    names.push_back(file->FileName());
+    std::unique_ptr<TTableIndexFile> removed = Table.RemoveIndexFile(file);
+    removed->Close();
+  }
+  for (TNtxIndexFile* file : OpenNtxFiles(Table)) {
     names.push_back(file->FileName());
     std::unique_ptr<TTableIndexFile> removed = Table.RemoveIndexFile(file);
     removed->Close();

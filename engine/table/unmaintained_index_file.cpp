@@ -34,7 +34,5 @@ std::unique_ptr<TUnmaintainedIndexFile> MakeUnmaintainedIndexFile(const std::str
   const std::string extension = os::AnsiUpper(FileName.substr(dot));
   if (extension == ".CDX")
     return std::make_unique<TUnmaintainedIndexFile>(FileName, "FoxPro CDX index files are not maintained by this program");
-  if (extension == ".NTX")
-    return std::make_unique<TUnmaintainedIndexFile>(FileName, "Clipper NTX index files are not maintained by this program");
   return nullptr;
 }

@@ -5,8 +5,8 @@
 
 #include "engine/table/table_index_file.h"
 
-// An index file beside a table in a format this engine cannot keep current (a FoxPro CDX, a
-// Clipper NTX until its format is maintained). Its writer's programs rely on it matching the
+// An index file beside a table in a format this engine cannot keep current (a FoxPro CDX until
+// its format is maintained). Its writer's programs rely on it matching the
 // table, so while it is open the table can be read but every change is refused, naming the file.
 class TUnmaintainedIndexFile final : public TTableIndexFile {
  public:
@@ -42,5 +42,5 @@ class TUnmaintainedIndexFile final : public TTableIndexFile {
 };
 
 // The guard for an index file of a format the engine does not maintain, chosen by the file's
-// extension (".cdx", ".ntx"); null for every other name.
+// extension (".cdx"); null for every other name.
 std::unique_ptr<TUnmaintainedIndexFile> MakeUnmaintainedIndexFile(const std::string& FileName);

@@ -4,6 +4,8 @@
 
 #include "engine/index/index_check.h"
 #include "engine/index/index_file.h"
+#include "engine/index/ntx_check.h"
+#include "engine/index/ntx_index_file.h"
 #include "engine/index/table_indexes.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/table/table_check.h"
@@ -48,6 +50,13 @@ int RunCheckCommand(const std::vector<std::string>& Arguments, std::ostream& Out
   for (TIndexFile* file : OpenIndexFiles(*table)) {
     orders += static_cast<std::size_t>(file->TagCount());
     for (const std::string& problem : CheckIndexFile(*table, *file)) {
+      Out << file->FileName().substr(file->FileName().find_last_of('/') + 1) << ": " << problem << '\n';
+      ++problems;
+    }
+  }
+  for (TNtxIndexFile* file : OpenNtxFiles(*table)) {
+    ++orders;
+    for (const std::string& problem : CheckNtxIndex(*table, *file)) {
       Out << file->FileName().substr(file->FileName().find_last_of('/') + 1) << ": " << problem << '\n';
       ++problems;
     }

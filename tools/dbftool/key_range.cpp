@@ -6,17 +6,23 @@
 
 #include "engine/index/index_file.h"
 #include "engine/index/index_key.h"
+#include "engine/index/ntx_index_file.h"
+#include "engine/index/ntx_keys.h"
 #include "platform/db/date_time.h"
 #include "platform/os/code_pages.h"
 
 namespace {
+
+std::string CodePageText(const std::string& Text, std::int32_t CodePage) {
+  return os::FromUtf8(static_cast<std::uint32_t>(CodePage), Text).value_or(Text);
+}
 
 // Key bytes of the current tag from text given on the command line.
 std::vector<std::uint8_t> KeyFromText(const TIndexFile& File, const std::string& Text, std::int32_t CodePage) {
   const std::size_t keyLen = static_cast<std::size_t>(File.KeyLen());
   std::vector<std::uint8_t> key(keyLen + 1, 0);
   if (File.KeyType() == 'C') {
-    const std::string bytes = os::FromUtf8(static_cast<std::uint32_t>(CodePage), Text).value_or(Text);
+    const std::string bytes = CodePageText(Text, CodePage);
     std::memset(key.data(), ' ', keyLen);
     std::memcpy(key.data(), bytes.data(), std::min(bytes.size(), keyLen));
     return key;
@@ -49,4 +55,26 @@ void SetKeyRangeFromText(TIndexFile& File, const std::string& From, const std::s
   if (!From.empty()) low = KeyFromText(File, From, CodePage);
   if (!To.empty()) high = KeyFromText(File, To, CodePage);
   File.SetRange(low.data(), high.data());
+}
+
+std::vector<std::uint8_t> NtxKeyFromText(const TNtxIndexFile& File, const std::string& Text, std::int32_t CodePage) {
+  std::vector<std::uint8_t> key(static_cast<std::size_t>(File.KeyLen()) + 1, 0);
+  const std::int32_t keyLen = File.KeyLen();
+  switch (File.KeyType()) {
+    case 'N': {
+      const double value = std::stod(Text);
+      EncodeNtxKey(reinterpret_cast<const char*>(&value), etFloat, 0, keyLen, File.NtxHeader().Decimals, key.data());
+      break;
+    }
+    case 'D': {
+      const double value = TextToDateTime(Text, false).value_or(0.0);
+      EncodeNtxKey(reinterpret_cast<const char*>(&value), etDateTime, 0, keyLen, 0, key.data());
+      break;
+    }
+    default: {
+      const std::string bytes = CodePageText(Text, CodePage);
+      EncodeNtxKey(bytes.data(), etString, static_cast<std::int32_t>(bytes.size()), keyLen, 0, key.data());
+    }
+  }
+  return key;
 }

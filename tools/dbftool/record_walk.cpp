@@ -6,6 +6,7 @@
 
 #include "engine/index/index_cursor.h"
 #include "engine/index/index_file.h"
+#include "engine/index/ntx_index_file.h"
 #include "engine/index/table_indexes.h"
 #include "engine/table/byte_order.h"
 #include "engine/table/table_file.h"
@@ -32,6 +33,36 @@ void ForEachRecord(TDbfFile& Table, std::ostream& Err, const TRecordVisitor& Vis
         << " its header counts\n";
 }
 
+namespace {
+
+// Hands the record to Visit; a warning when the table does not hold it whole.
+void VisitRecord(TDbfFile& Table, std::int32_t RecNo, std::vector<std::uint8_t>& Record, std::ostream& Err,
+                 const TRecordVisitor& Visit) {
+  if (Table.ReadRecord(RecNo, Record.data()) < Table.RecordSize()) {
+    Err << "dbftool: warning: the index names record " << RecNo << ", which the table does not hold whole\n";
+    return;
+  }
+  Visit(RecNo, Record);
+}
+
+// The records in the order of an NTX file, from the first key not below From to the last not
+// above To.
+void WalkNtxOrder(TDbfFile& Table, TNtxIndexFile& File, const TRecordOrder& Order, std::ostream& Err,
+                  const TRecordVisitor& Visit) {
+  const auto key = [&](const std::string& Text) {
+    return Text.empty() ? std::vector<std::uint8_t>() : NtxKeyFromText(File, Text, Table.UseCodePage());
+  };
+  const std::vector<std::uint8_t> low = key(Order.From);
+  const std::vector<std::uint8_t> high = key(Order.To);
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
+  for (bool more = Order.From.empty() ? File.First() : File.Seek(low.data(), File.KeyLen()); more; more = File.Next()) {
+    if (!Order.To.empty() && File.CompareKeys(File.Key(), high.data(), File.KeyLen()) > 0) break;
+    VisitRecord(Table, File.RecNo(), record, Err, Visit);
+  }
+}
+
+}  // namespace
+
 bool ForEachRecordInOrder(TDbfFile& Table, const TRecordOrder& Order, std::ostream& Err, const TRecordVisitor& Visit) {
   if (Order.Name.empty()) {
     ForEachRecord(Table, Err, Visit);
@@ -41,6 +72,10 @@ bool ForEachRecordInOrder(TDbfFile& Table, const TRecordOrder& Order, std::ostre
   const std::string name =
       ownFile ? std::filesystem::absolute(Order.Name).lexically_normal().string() : Order.Name;
   TIndexFile* file = ownFile ? OpenIndex(Table, name, "", {}, false) : GetIndexFile(Table, name);
+  if (TNtxIndexFile* ntx = file == nullptr ? GetNtxIndexFile(Table, name) : nullptr) {
+    WalkNtxOrder(Table, *ntx, Order, Err, Visit);
+    return true;
+  }
   // A file of tags (MDX) named by its path is no order of its own.
   if (file != nullptr) file->SetIndexName(name);
   if (file == nullptr || file->SelectedIndex() < 0) {
@@ -51,13 +86,6 @@ bool ForEachRecordInOrder(TDbfFile& Table, const TRecordOrder& Order, std::ostre
   SetKeyRangeFromText(*file, Order.From, Order.To, Table.UseCodePage());
   std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
   cursor.First();
-  while (cursor.Next()) {
-    const std::int32_t recNo = cursor.GetPhysicalRecno();
-    if (Table.ReadRecord(recNo, record.data()) < Table.RecordSize()) {
-      Err << "dbftool: warning: the index names record " << recNo << ", which the table does not hold whole\n";
-      continue;
-    }
-    Visit(recNo, record);
-  }
+  while (cursor.Next()) VisitRecord(Table, cursor.GetPhysicalRecno(), record, Err, Visit);
   return true;
 }

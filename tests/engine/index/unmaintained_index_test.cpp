@@ -1,5 +1,5 @@
-// Tables beside an index file whose format the engine cannot keep current (a FoxPro structural
-// CDX, a named Clipper NTX): they read as before, and every change is refused before any file
+// Tables beside an index file the engine cannot keep current (a FoxPro structural CDX, a Clipper
+// NTX marked temporary): they read as before, and every change is refused before any file
 // changes, naming the index file.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "engine/dataset/dbf_bulk_append.h"
 #include "engine/dataset/dbf_dataset.h"
+#include "engine/index/ntx_layout.h"
 #include "engine/index/table_indexes.h"
 #include "engine/index/table_restructure.h"
 #include "engine/messages/dbf_error.h"
@@ -58,7 +59,19 @@ struct TGuardedTable {
     const std::size_t headerSize = bytes[8] | (bytes[9] << 8);
     bytes[headerSize + 11] = '*';
     WriteFileBytes(Name, bytes);
-    WriteFileBytes(Folder.File(IndexName), kIndexBytes);
+    WriteFileBytes(Folder.File(IndexName), fox ? kIndexBytes : TemporaryNtx());
+  }
+  // An NTX whose header marks it temporary (made with a scope other than a condition): its
+  // writer never keeps it current, and neither may we.
+  static std::vector<std::uint8_t> TemporaryNtx() {
+    std::vector<std::uint8_t> bytes(2 * ntx_layout::kPageSize);
+    TNtxHeader header = NewNtxHeader("NAME", 10, 0);
+    header.Signature = ntx_layout::kPlain | ntx_layout::kTemporary;
+    EncodeNtxHeader(header, bytes.data());
+    TNtxNode leaf;
+    leaf.Children = {0};
+    EncodeNtxPage(leaf, header, bytes.data() + ntx_layout::kPageSize);
+    return bytes;
   }
   void Open(bool WithIndexEngine = true) {
     if (WithIndexEngine) Table.SetProductionIndexOpener(IndexEngineOpener());

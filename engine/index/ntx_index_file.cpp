@@ -1,0 +1,374 @@
+#include "engine/index/ntx_index_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "engine/index/index_key.h"
+#include "engine/index/ntx_keys.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/messages/index_messages.h"
+#include "engine/messages/table_messages.h"
+#include "engine/table/table_file.h"
+#include "platform/db/database_error.h"
+
+using namespace ntx_layout;
+
+namespace {
+
+// Clipper writes the work area's alias into expressions ("ADRESSEN->NAME"); the table is the
+// only one an order here belongs to.
+std::string WithoutAliases(const std::string& Expression) {
+  std::string text;
+  for (std::size_t i = 0; i < Expression.size();) {
+    std::size_t end = i;
+    while (end < Expression.size() && (std::isalnum(static_cast<unsigned char>(Expression[end])) || Expression[end] == '_')) ++end;
+    if (end > i && Expression.compare(end, 2, "->") == 0 && (i == 0 || !std::isalnum(static_cast<unsigned char>(Expression[i - 1])))) {
+      i = end + 2;
+      continue;
+    }
+    if (end > i) {
+      text.append(Expression, i, end - i);
+      i = end;
+    } else {
+      text += Expression[i++];
+    }
+  }
+  return text;
+}
+
+// Holds the byte Clipper's writers lock while they change a shared index.
+class TChangeLock {
+ public:
+  TChangeLock(std::function<void()> Unlock) : FUnlock(std::move(Unlock)) {}
+  ~TChangeLock() {
+    if (FUnlock) FUnlock();
+  }
+  TChangeLock(const TChangeLock&) = delete;
+  TChangeLock& operator=(const TChangeLock&) = delete;
+
+ private:
+  std::function<void()> FUnlock;
+};
+
+}  // namespace
+
+TNtxIndexFile::TNtxIndexFile(TDbfFile& Table, const std::string& FileName, TPagedFileMode Mode)
+    : FTable(Table), FTree(*this, FHeader, [this](const std::uint8_t* A, const std::uint8_t* B, std::int32_t Length) {
+        return CompareKeys(A, B, Length);
+      }) {
+  SetFileName(FileName);
+  SetMode(Mode);
+  SetHeaderSize(0);
+  SetRecordSize(kPageSize);
+  FHeaderPage.assign(kPageSize, 0);
+}
+
+TNtxIndexFile::~TNtxIndexFile() {
+  try {
+    Close();
+  } catch (...) {
+    // Closing writes back; a failure there has nowhere to go from a destructor.
+  }
+}
+
+void TNtxIndexFile::Damaged(const std::string& What) {
+  throw EDbfError(FillPlaceholder(FillPlaceholder(kMsgIndexCorrupt, "%s", FileName()), "%s", What));
+}
+
+bool TNtxIndexFile::ReadPage(std::uint32_t Offset, std::uint8_t* Page) {
+  return ReadAt(Page, kPageSize, Offset) == kPageSize;
+}
+
+void TNtxIndexFile::WritePage(std::uint32_t Offset, const std::uint8_t* Page) { WriteAt(Page, kPageSize, Offset); }
+
+std::int64_t TNtxIndexFile::FileSize() { return CachedSize(); }
+
+void TNtxIndexFile::ReadHeader() {
+  if (ReadAt(FHeaderPage.data(), kPageSize, 0) != kPageSize) Damaged("the file is shorter than its header");
+  TNtxHeader header;
+  const std::string problem = DecodeNtxHeader(FHeaderPage.data(), CachedSize(), header);
+  if (!problem.empty()) Damaged(problem);
+  FHeader = std::move(header);
+  FKey.assign(static_cast<std::size_t>(FHeader.KeyLen) + 1, 0);
+  FOldKey = FKey;
+}
+
+void TNtxIndexFile::OpenIndexFile() {
+  OpenFile();
+  FOpened = true;
+  try {
+    ReadHeader();
+  } catch (...) {
+    Close();
+    throw;
+  }
+  CompileExpressions();
+  FTree.Reset();
+}
+
+void TNtxIndexFile::Open() {
+  if (!FOpened) OpenIndexFile();
+}
+
+void TNtxIndexFile::CreateIndexFile(const std::string& Expression, TIndexOptions Options, const std::string& ForExpression) {
+  OpenFile();
+  FOpened = true;
+  FHeader = TNtxHeader();
+  FHeader.Expression = Expression;
+  FHeader.ForExpression = ForExpression;
+  CompileExpressions();
+  if (!FExpressionError.empty()) throw EDbfError(FExpressionError);
+  std::int32_t keyLen = FKeyParser->ResultLen();
+  std::int32_t decimals = 0;
+  switch (FKeyParser->GetResultType()) {
+    case etString: break;
+    case etDateTime: keyLen = 8; break;
+    case etBoolean: keyLen = 1; break;
+    case etInteger:
+    case etLargeInt:
+    case etFloat: {
+      // One numeric field keeps its width; any other number gets STR()'s ten places.
+      const TDbfFieldDef* field = FTable.GetFieldInfo(WithoutAliases(Expression));
+      keyLen = field != nullptr ? field->Size() : 10;
+      decimals = field != nullptr ? field->Precision() : 0;
+      break;
+    }
+    default: throw EDbfError(kMsgInvalidIndexType);
+  }
+  if (keyLen < 1 || keyLen > 256) throw EDbfError(FillPlaceholder(FillPlaceholder(kMsgIndexResultTooLong, "%s", Expression), "%d", std::to_string(keyLen)));
+  FHeader = NewNtxHeader(Expression, keyLen, decimals);
+  FHeader.ForExpression = ForExpression;
+  FHeader.Unique = Options.Contains(ixUnique);
+  FHeader.Descending = Options.Contains(ixDescending);
+  FKey.assign(static_cast<std::size_t>(keyLen) + 1, 0);
+  FOldKey = FKey;
+  FTree.Reset();
+  FTree.Clear();
+  WriteChanges();
+}
+
+std::string TNtxIndexFile::OrderName() const {
+  std::string name = FileName().substr(FileName().find_last_of('/') + 1);
+  const std::size_t dot = name.find_last_of('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+void TNtxIndexFile::CompileExpressions() {
+  FExpressionError.clear();
+  FKeyParser.reset();
+  FForParser.reset();
+  try {
+    auto key = std::make_unique<TDbfIndexParser>(&FTable);
+    key->ParseExpression(WithoutAliases(FHeader.Expression));
+    FKeyParser = std::move(key);
+    if (!FHeader.ForExpression.empty()) {
+      auto condition = std::make_unique<TDbfIndexParser>(&FTable);
+      condition->ParseExpression(WithoutAliases(FHeader.ForExpression));
+      if (condition->GetResultType() != etBoolean) throw EDbfError("the condition \"" + FHeader.ForExpression + "\" is no logical value");
+      FForParser = std::move(condition);
+    }
+  } catch (const EDatabaseError& e) {
+    FKeyParser.reset();
+    FExpressionError = e.what();
+  }
+}
+
+int TNtxIndexFile::CompareKeys(const std::uint8_t* Key1, const std::uint8_t* Key2, std::int32_t Length) const {
+  const int result = std::memcmp(Key1, Key2, static_cast<std::size_t>(Length));
+  return FHeader.Descending ? -result : result;
+}
+
+const std::uint8_t* TNtxIndexFile::RecordKey(const std::uint8_t* Buffer, std::int32_t RecNo) {
+  RefuseChange();
+  FKeyParser->SetRecNo(RecNo);
+  const char* result = FKeyParser->ExtractFromBuffer(Buffer);
+  const TExpressionType type = FKeyParser->GetResultType();
+  std::int32_t length = 0;
+  if (result != nullptr && type == etString) {
+    // A single raw field is not zero-terminated: it is its stored width.
+    length = FKeyParser->IsExpression() ? static_cast<std::int32_t>(strnlen(result, static_cast<std::size_t>(KeyLen())))
+                                        : std::min(KeyLen(), std::max(FKeyParser->ResultLen(), 0));
+  }
+  EncodeNtxKey(result, type, length, KeyLen(), FHeader.Decimals, FKey.data());
+  return FKey.data();
+}
+
+char TNtxIndexFile::KeyType() const {
+  if (!FKeyParser) return 'C';
+  switch (FKeyParser->GetResultType()) {
+    case etInteger:
+    case etLargeInt:
+    case etFloat: return 'N';
+    case etDateTime: return 'D';
+    case etBoolean: return 'L';
+    default: return 'C';
+  }
+}
+
+bool TNtxIndexFile::RecordBelongs(const std::uint8_t* Buffer, std::int32_t RecNo) {
+  if (!FForParser) return true;
+  FForParser->SetRecNo(RecNo);
+  const char* result = FForParser->ExtractFromBuffer(Buffer);
+  return result != nullptr && *result != 0;
+}
+
+// ---------------------------------------------------------------- walks
+
+void TNtxIndexFile::Refresh() {
+  if (!NeedLocks()) return;
+  std::vector<std::uint8_t> page(kPageSize);
+  if (ReadAt(page.data(), kPageSize, 0) != kPageSize) Damaged("the file is shorter than its header");
+  if (std::memcmp(page.data(), FHeaderPage.data(), 22) == 0) return;
+  // Another program changed the file: everything held may be stale.
+  RecordCount();
+  ReadHeader();
+  FTree.Reset();
+}
+
+bool TNtxIndexFile::First() {
+  Refresh();
+  return FTree.First();
+}
+
+bool TNtxIndexFile::Last() {
+  Refresh();
+  return FTree.Last();
+}
+
+bool TNtxIndexFile::Next() { return FTree.Next(); }
+bool TNtxIndexFile::Prev() { return FTree.Prev(); }
+
+bool TNtxIndexFile::Seek(const std::uint8_t* AKey, std::int32_t Length) {
+  Refresh();
+  return FTree.Seek(AKey, std::clamp(Length, 0, KeyLen()), false);
+}
+
+std::int32_t TNtxIndexFile::RecNo() { return FTree.CurrentRecNo(); }
+const std::uint8_t* TNtxIndexFile::Key() { return FTree.CurrentKey(); }
+
+// ---------------------------------------------------------------- changes
+
+std::string TNtxIndexFile::ChangeRefusal() const {
+  std::string reason = FHeader.UpdateRefusal();
+  if (reason.empty() && !FExpressionError.empty())
+    reason = "its expression \"" + FHeader.Expression + "\" cannot be computed: " + FExpressionError;
+  if (reason.empty()) return {};
+  return FillPlaceholder(FillPlaceholder(kMsgIndexNotMaintained, "%s", FileName()), "%s", reason);
+}
+
+void TNtxIndexFile::RefuseChange() const {
+  const std::string refusal = ChangeRefusal();
+  if (!refusal.empty()) throw EDbfError(refusal);
+}
+
+void TNtxIndexFile::CheckCanRebuild() const { RefuseChange(); }
+
+void TNtxIndexFile::WriteHeaderPage() {
+  EncodeNtxHeader(FHeader, FHeaderPage.data());
+  WriteAt(FHeaderPage.data(), kPageSize, 0);
+}
+
+void TNtxIndexFile::WriteChanges() {
+  FTree.WriteChanges([this] { WriteHeaderPage(); });
+}
+
+template <typename Change>
+bool TNtxIndexFile::Changing(Change&& Do) {
+  RefuseChange();
+  std::function<void()> unlock;
+  if (NeedLocks()) {
+    const std::uint64_t lockByte = (FHeader.Signature & kNewLockOffset) != 0 ? kNewLockByte : kOldLockOffset;
+    if (LockRange(lockByte, 1, true) != os::lrLocked) throw EDbfError(kMsgRecordLocked);
+    unlock = [this, lockByte] { UnlockRange(lockByte, 1); };
+  }
+  TChangeLock lock(std::move(unlock));
+  Refresh();
+  try {
+    Do();
+  } catch (...) {
+    // Pages changed halfway are not written; the file keeps what it held.
+    if (NeedLocks() || !(FWriteBehind || FRefilling)) FTree.Reset();
+    throw;
+  }
+  if (FTree.HasChanges() && (NeedLocks() || !(FWriteBehind || FRefilling))) WriteChanges();
+  return true;
+}
+
+bool TNtxIndexFile::Insert(std::int32_t ARecNo, const std::uint8_t* Buffer) {
+  return Changing([&] {
+    if (!RecordBelongs(Buffer, ARecNo)) return;
+    const std::uint8_t* key = RecordKey(Buffer, ARecNo);
+    // A unique order keeps the first record of a key.
+    if (FHeader.Unique && FTree.Seek(key, KeyLen(), false) && CompareKeys(FTree.CurrentKey(), key, KeyLen()) == 0) return;
+    FTree.Insert(key, ARecNo);
+  });
+}
+
+void TNtxIndexFile::Delete(std::int32_t ARecNo, const std::uint8_t* Buffer) {
+  Changing([&] {
+    if (RecordBelongs(Buffer, ARecNo)) FTree.Remove(RecordKey(Buffer, ARecNo), ARecNo);
+  });
+}
+
+bool TNtxIndexFile::Update(std::int32_t ARecNo, const std::uint8_t* PrevBuffer, const std::uint8_t* NewBuffer) {
+  return Changing([&] {
+    const bool had = RecordBelongs(PrevBuffer, ARecNo);
+    if (had) std::memcpy(FOldKey.data(), RecordKey(PrevBuffer, ARecNo), static_cast<std::size_t>(KeyLen()));
+    const bool gets = RecordBelongs(NewBuffer, ARecNo);
+    const std::uint8_t* key = RecordKey(NewBuffer, ARecNo);
+    if (had == gets && (!had || std::memcmp(FOldKey.data(), key, static_cast<std::size_t>(KeyLen())) == 0)) return;
+    if (had) FTree.Remove(FOldKey.data(), ARecNo);
+    if (!gets) return;
+    key = RecordKey(NewBuffer, ARecNo);
+    if (FHeader.Unique && FTree.Seek(key, KeyLen(), false) && CompareKeys(FTree.CurrentKey(), key, KeyLen()) == 0) return;
+    FTree.Insert(key, ARecNo);
+  });
+}
+
+// A deleted record keeps its key; only a key or condition that asks DELETED() moves it.
+void TNtxIndexFile::RecordDeleted(std::int32_t ARecNo, const std::uint8_t* Buffer) {
+  std::vector<std::uint8_t> live(Buffer, Buffer + FTable.RecordSize());
+  live[0] = ' ';
+  Update(ARecNo, live.data(), Buffer);
+}
+
+bool TNtxIndexFile::RecordRecalled(std::int32_t ARecNo, const std::uint8_t* Buffer) {
+  std::vector<std::uint8_t> deleted(Buffer, Buffer + FTable.RecordSize());
+  deleted[0] = '*';
+  return Update(ARecNo, deleted.data(), Buffer);
+}
+
+void TNtxIndexFile::Clear() {
+  RefuseChange();
+  FTree.Clear();
+  WriteChanges();
+  CutFileAt(static_cast<std::int64_t>(FTree.EndOffset()));
+  // The table inserts every record now; the pages go to the file with Flush.
+  FRefilling = !NeedLocks();
+}
+
+void TNtxIndexFile::Flush() {
+  if (!FOpened) return;
+  FRefilling = false;
+  if (FTree.HasChanges()) WriteChanges();
+  TPagedFile::Flush();
+}
+
+void TNtxIndexFile::Close() {
+  if (!FOpened) return;
+  Flush();
+  CloseFile();
+  DisableForceCreate();
+  FOpened = false;
+}
+
+void TNtxIndexFile::SetWriteBehind(bool Value) {
+  FWriteBehind = Value;
+  if (!Value) Flush();
+}
+
+void TNtxIndexFile::EndExclusive() {
+  Flush();
+  TPagedFile::EndExclusive();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/index/ntx_layout.h"
+
+// Where the pages of an NTX tree come from and go to.
+class TNtxPageIo {
+ public:
+  virtual ~TNtxPageIo() = default;
+  // Reads the 1,024 bytes at Offset; false when the file does not hold them.
+  virtual bool ReadPage(std::uint32_t Offset, std::uint8_t* Page) = 0;
+  virtual void WritePage(std::uint32_t Offset, const std::uint8_t* Page) = 0;
+  virtual std::int64_t FileSize() = 0;
+  // The tree is damaged: raises, naming the file.
+  [[noreturn]] virtual void Damaged(const std::string& What) = 0;
+};
+
+// The B-tree of one NTX file: walks, searches and changes over decoded pages held in memory.
+// Keys live in branch pages too, each exactly once: an in-order walk gives the keys of child i,
+// then key i, and after the last key the rightmost child. Equal keys stay in the order they
+// were inserted. Changes collect in memory until WriteChanges.
+class TNtxTree {
+ public:
+  // Compare answers negative, zero or positive for two keys of Length bytes (Length may be a
+  // prefix of the key length).
+  using TCompare = std::function<int(const std::uint8_t*, const std::uint8_t*, std::int32_t)>;
+
+  TNtxTree(TNtxPageIo& Io, TNtxHeader& Header, TCompare Compare);
+
+  // Forgets every page held (the file changed under it); the position goes too.
+  void Reset();
+
+  // ---- Walks ----
+  bool First();
+  bool Last();
+  bool Next();
+  bool Prev();
+  // The first entry whose first Length key bytes are not below Key (After: above Key); false
+  // when there is none.
+  bool Seek(const std::uint8_t* Key, std::int32_t Length, bool After);
+  // Positions on the entry of that key and record; false when the tree holds none.
+  bool Find(const std::uint8_t* Key, std::int32_t RecNo);
+  bool Positioned() const { return FPositioned; }
+  const std::uint8_t* CurrentKey();
+  std::int32_t CurrentRecNo();
+  // Every entry in order: (record, key).
+  void ForEach(const std::function<void(std::int32_t, const std::uint8_t*)>& Visit);
+
+  // ---- Changes ----
+  // Adds the key behind every equal one.
+  void Insert(const std::uint8_t* Key, std::int32_t RecNo);
+  // Removes the entry of that key and record; false when there is none.
+  bool Remove(const std::uint8_t* Key, std::int32_t RecNo);
+  // Empties the tree: one empty leaf at the first page, the file cut behind it by the caller.
+  void Clear();
+  bool HasChanges() const { return !FDirty.empty() || !FRawPages.empty() || FHeaderChanged; }
+  // Writes changed pages and then the header (its version counted on).
+  void WriteChanges(const std::function<void()>& WriteHeader);
+  // The end of the pages the tree uses (the file grows to it).
+  std::uint32_t EndOffset() const { return FEnd; }
+  // Adds a line for every fault of the pages: a page below its half count (the root aside),
+  // leaves at different depths, a page or free page reached twice.
+  void CheckPages(std::vector<std::string>& Problems);
+
+ private:
+  struct TStep {
+    std::uint32_t Page;
+    std::int32_t Index;  // the key on the last step, the child taken on the others
+  };
+
+  TNtxNode& Node(std::uint32_t Page);
+  TNtxNode& Changed(std::uint32_t Page);
+  const std::uint8_t* KeyAt(const TNtxNode& Node, std::int32_t i) const;
+  int CompareAt(const TNtxNode& Node, std::int32_t i, const std::uint8_t* Key, std::int32_t Length) const;
+  void Descend(std::uint32_t Page, bool Leftmost);
+  void Push(std::uint32_t Page, std::int32_t Index);
+  // From a position past a leaf's keys (or before them), up to the key that follows (precedes).
+  bool ClimbForward();
+  bool ClimbBackward();
+  void CountLeaf();
+  std::uint32_t Allocate();
+  void Release(std::uint32_t Page);
+  void InsertAt(TNtxNode& Node, std::int32_t At, const std::uint8_t* Key, std::int32_t RecNo, std::uint32_t Child);
+  void EraseAt(TNtxNode& Node, std::int32_t At);
+  void SplitUp();
+  void RemoveCurrent();
+  void Rebalance(std::size_t Level);
+  void CheckPage(std::uint32_t Page, std::int32_t Depth, std::int32_t& LeafDepth, std::set<std::uint32_t>& Seen,
+                 std::vector<std::string>& Problems);
+
+  TNtxPageIo& FIo;
+  TNtxHeader& FHeader;
+  TCompare FCompare;
+  std::map<std::uint32_t, TNtxNode> FNodes;
+  std::set<std::uint32_t> FDirty;
+  std::map<std::uint32_t, std::vector<std::uint8_t>> FRawPages;  // free pages to write
+  bool FHeaderChanged = false;
+  std::uint32_t FEnd = 0;
+  std::vector<TStep> FPath;
+  bool FPositioned = false;
+  std::int64_t FLeavesEntered = 0;
+};
