@@ -41,7 +41,8 @@ std::vector<std::string> CheckNtxIndex(TDbfFile& Table, TNtxIndexFile& File) {
     problems.push_back(e.what());
     return problems;
   }
-  if (!computable) return problems;
+  // A temporary index was made over a scope of records that its header does not keep.
+  if (!computable || (File.NtxHeader().Signature & ntx_layout::kTemporary) != 0) return problems;
   for (std::int32_t recNo = 1; recNo <= records; ++recNo) {
     if (seen.count(recNo) != 0 || Table.ReadRecord(recNo, record.data()) != Table.RecordSize()) continue;
     if (!File.RecordBelongs(record.data(), recNo)) continue;

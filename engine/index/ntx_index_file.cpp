@@ -180,7 +180,7 @@ int TNtxIndexFile::CompareKeys(const std::uint8_t* Key1, const std::uint8_t* Key
 }
 
 const std::uint8_t* TNtxIndexFile::RecordKey(const std::uint8_t* Buffer, std::int32_t RecNo) {
-  RefuseChange();
+  if (!FKeyParser) RefuseChange();
   FKeyParser->SetRecNo(RecNo);
   const char* result = FKeyParser->ExtractFromBuffer(Buffer);
   const TExpressionType type = FKeyParser->GetResultType();
