@@ -11,17 +11,22 @@ constexpr char kBackslash = '\\';
 // Older exports kept column 24 in quotes of its own; such a value is stored with them.
 constexpr std::size_t kQuotedColumnIndex = 23;
 
-std::vector<std::string> ParsePlainLine(std::string_view line) {
-  // A final separator ends the last value and opens no further one.
-  std::vector<std::string> values;
+// Decodes into `value`, whose storage is reused.
+void DecodeInto(std::string_view raw, std::string& value);
+
+void ParsePlainLine(std::string_view line, std::vector<std::string>& values) {
+  // A final separator ends the last value and opens no further one. The strings of `values`
+  // are reused, so a long import allocates nothing per value.
+  std::size_t count = 0;
   std::size_t start = 0;
   while (start < line.size()) {
     std::size_t separator = line.find(kSeparator, start);
     if (separator == std::string_view::npos) separator = line.size();
-    values.push_back(DecodeCsvValue(line.substr(start, separator - start)));
+    if (count == values.size()) values.emplace_back();
+    DecodeInto(line.substr(start, separator - start), values[count++]);
     start = separator + 1;
   }
-  return values;
+  values.resize(count);
 }
 
 std::vector<std::string> ParseQuotedLine(std::string_view line) {
@@ -69,8 +74,15 @@ bool NeedsQuotedForm(const std::vector<std::string>& values) {
 
 }  // namespace
 
-std::string DecodeCsvValue(std::string_view raw) {
-  std::string value;
+namespace {
+
+void DecodeInto(std::string_view raw, std::string& value) {
+  value.clear();
+  // Most values hold no backslash at all.
+  if (raw.find(kBackslash) == std::string_view::npos) {
+    value.assign(raw);
+    return;
+  }
   value.reserve(raw.size());
   std::size_t i = 0;
   while (i < raw.size()) {
@@ -94,6 +106,13 @@ std::string DecodeCsvValue(std::string_view raw) {
       ++i;
     }
   }
+}
+
+}  // namespace
+
+std::string DecodeCsvValue(std::string_view raw) {
+  std::string value;
+  DecodeInto(raw, value);
   return value;
 }
 
@@ -112,9 +131,20 @@ std::string EncodeCsvValue(std::string_view value) {
   return encoded;
 }
 
+void ParseCsvLine(std::string_view line, std::vector<std::string>& values) {
+  if (line.empty()) {
+    values.clear();
+  } else if (line.front() == kQuote) {
+    values = ParseQuotedLine(line);
+  } else {
+    ParsePlainLine(line, values);
+  }
+}
+
 std::vector<std::string> ParseCsvLine(std::string_view line) {
-  if (line.empty()) return {};
-  return line.front() == kQuote ? ParseQuotedLine(line) : ParsePlainLine(line);
+  std::vector<std::string> values;
+  ParseCsvLine(line, values);
+  return values;
 }
 
 std::string FormatCsvLine(const std::vector<std::string>& values) {

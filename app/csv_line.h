@@ -22,6 +22,8 @@ std::string EncodeCsvValue(std::string_view value);
 // In a quoted line an unterminated last value is dropped, text outside the quotes is skipped,
 // and the 24th value, when not empty and not starting with a quote, is kept in quotes.
 std::vector<std::string> ParseCsvLine(std::string_view line);
+// The same into `values`, whose strings are reused.
+void ParseCsvLine(std::string_view line, std::vector<std::string>& values);
 
 // One line (without line end) that ParseCsvLine reads back as the given values. The plain form
 // is used unless a value holds ";" or the first value starts with a double quote; then the

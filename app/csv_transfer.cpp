@@ -13,34 +13,48 @@
 #include "platform/db/dataset.h"
 
 
-std::int64_t ImportCsvRecords(TDataSet& table, TCsvFileReader& reader,
-                              const std::function<void(std::uint64_t)>& progress) {
+namespace {
+
+void Refuse(TCsvImportResult& result, TCsvRefusedLine line) {
+  ++result.RefusedCount;
+  if (result.Refused.size() < TCsvImportResult::kRefusedKept) result.Refused.push_back(std::move(line));
+}
+
+}  // namespace
+
+void ImportCsvRecords(TDataSet& table, TCsvFileReader& reader, TCsvImportResult& result,
+                      const std::function<void(std::uint64_t)>& progress) {
   table.CheckBrowseMode();
   // The bound controls would follow every new record; they catch up once, at the end.
-  TControlsDisabled quiet(table);
+  TDataSourcesDetached unbound(table);
   TDbfBulkAppend bulk(table, baTakeExclusiveWhenFree);
-  std::int64_t added = 0;
   std::string line;
+  std::vector<std::string> values;
+  const auto fieldCount = static_cast<std::size_t>(table.FieldCount());
   while (reader.NextLine(line)) {
-    const std::vector<std::string> values = ParseCsvLine(line);
-    if (!values.empty()) {
-      // The values go into the new record before its first post: an empty record posted first
-      // may fall outside a search in force, and editing "it" would change another record.
-      table.Append();
-      try {
-        const std::size_t count = std::min(values.size(), static_cast<std::size_t>(table.FieldCount()));
-        for (std::size_t i = 0; i < count; ++i) table.Fields(static_cast<std::int32_t>(i)).SetAsString(values[i]);
-        table.Post();
-        ++added;
-      } catch (const EDatabaseError&) {
-        // A record that cannot take the line's values is skipped.
-        table.Cancel();
+    if (reader.LineProblem().Kind != TCsvLineProblem::lpNone) {
+      Refuse(result, {reader.LineNumber(), reader.LineProblem(), nullptr});
+    } else {
+      ParseCsvLine(line, values);
+      if (!values.empty()) {
+        // The values go into the new record before its first post: an empty record posted
+        // first may fall outside a search in force, and editing "it" would change another record.
+        table.Append();
+        try {
+          const std::size_t count = std::min(values.size(), fieldCount);
+          for (std::size_t i = 0; i < count; ++i) table.Fields(static_cast<std::int32_t>(i)).SetAsString(values[i]);
+          table.Post();
+          ++result.Added;
+        } catch (const EDatabaseError&) {
+          // A record that cannot take the line's values is skipped.
+          table.Cancel();
+          Refuse(result, {reader.LineNumber(), {}, std::current_exception()});
+        }
       }
     }
     if (progress) progress(reader.Position());
   }
   bulk.Finish();
-  return added;
 }
 
 void ExportCsvRecords(TDataSet& table, const std::function<void(std::string_view line)>& writeLine,

@@ -1,6 +1,7 @@
 #include "platform/db/data_source.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/db/data_link.h"
 #include "platform/db/dataset.h"
@@ -30,6 +31,7 @@ void TDataSource::Edit() {
 
 void TDataSource::AddDataLink(TDataLink* link) {
   FDataLinks.push_back(link);
+  ++FLinkChanges;
   link->FDataSource = this;
   if (FDataSet != nullptr) FDataSet->UpdateBufferCount();
   link->UpdateState();
@@ -38,6 +40,7 @@ void TDataSource::AddDataLink(TDataLink* link) {
 void TDataSource::RemoveDataLink(TDataLink* link) {
   link->FDataSource = nullptr;
   FDataLinks.erase(std::remove(FDataLinks.begin(), FDataLinks.end(), link), FDataLinks.end());
+  ++FLinkChanges;
   link->UpdateState();
   if (FDataSet != nullptr) FDataSet->UpdateBufferCount();
 }
@@ -59,11 +62,26 @@ void TDataSource::UpdateState() {
 }
 
 void TDataSource::NotifyDataLinks(TDataEvent event, std::intptr_t info) {
-  // A control may unbind itself while it is told: walk a copy, skip links that left.
-  const std::vector<TDataLink*> links = FDataLinks;
-  for (TDataLink* link : links)
-    if (std::find(FDataLinks.begin(), FDataLinks.end(), link) != FDataLinks.end())
-      link->DataEvent(event, info);
+  // A control may unbind itself while it is told: the links are walked as they were, and once
+  // the list changed a link that left is skipped. Events come several times per record while
+  // the controls are disabled, so the walk neither allocates nor searches while nothing changes.
+  constexpr std::size_t kOnStack = 64;
+  std::array<TDataLink*, kOnStack> onStack;
+  std::vector<TDataLink*> onHeap;
+  const std::size_t count = FDataLinks.size();
+  TDataLink* const* links = onStack.data();
+  if (count <= kOnStack) {
+    std::copy(FDataLinks.begin(), FDataLinks.end(), onStack.begin());
+  } else {
+    onHeap = FDataLinks;
+    links = onHeap.data();
+  }
+  const std::uint64_t changes = FLinkChanges;
+  for (std::size_t i = 0; i < count; ++i) {
+    TDataLink* link = links[i];
+    if (FLinkChanges != changes && std::find(FDataLinks.begin(), FDataLinks.end(), link) == FDataLinks.end()) continue;
+    link->DataEvent(event, info);
+  }
 }
 
 void TDataSource::DataEvent(TDataEvent event, std::intptr_t info) {

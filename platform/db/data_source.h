@@ -49,6 +49,7 @@ class TDataSource {
 
   TDataSet* FDataSet = nullptr;
   std::vector<TDataLink*> FDataLinks;
+  std::uint64_t FLinkChanges = 0;  // links added or removed so far
   bool FEnabled = true;
   bool FAutoEdit = true;
   TDataSetState FState = dsInactive;

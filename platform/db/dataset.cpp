@@ -800,6 +800,12 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
     if (event != deUpdateRecord && event != deCheckBrowseMode) return;
   }
   if (event == deFieldListChange) event = deLayoutChange;
+  // A source may leave while it is told: walk a copy, skip sources that left. One source is
+  // the usual case and needs no copy.
+  if (FDataSources.size() == 1) {
+    FDataSources.front()->DataEvent(event, info);
+    return;
+  }
   const std::vector<TDataSource*> sources = FDataSources;
   for (TDataSource* source : sources)
     if (std::find(FDataSources.begin(), FDataSources.end(), source) != FDataSources.end())

@@ -73,9 +73,15 @@ TEST_F(TCsvTransferTest, ImportsPlainAndQuotedLines) {
   for (const auto& c : cases) {
     Dbf1.First();
     while (!Dbf1.IsEmpty()) Dbf1.Delete();
+    Dialogs.Messages.clear();
     EXPECT_EQ(Import(c.file), c.rows) << c.name;
+    // Each import ends with its summary, nothing else.
+    ASSERT_EQ(Dialogs.Messages.size(), 1u) << c.name;
+    EXPECT_EQ(Dialogs.Messages[0].Icon, QMessageBox::Information) << c.name;
+    EXPECT_EQ(Dialogs.Messages[0].Text, c.rows.size() == 1 ? QStringLiteral("1 Datensatz importiert.")
+                                                           : QStringLiteral("2 Datensätze importiert."))
+        << c.name;
   }
-  EXPECT_TRUE(Dialogs.Messages.empty()) << Dialogs.AllTexts().toStdString();
 }
 
 TEST_F(TCsvTransferTest, BoundControlsStayQuietDuringTheImportAndCatchUpOnce) {
@@ -106,11 +112,14 @@ TEST_F(TCsvTransferTest, StoppingTheImportKeepsTheWholeRecordsReadSoFar) {
   TCsvFileReader reader;
   ASSERT_TRUE(reader.Open(Path("in.csv")));
   int lines = 0;
-  EXPECT_THROW(ImportCsvRecords(Dbf1, reader,
+  TCsvImportResult result;
+  EXPECT_THROW(ImportCsvRecords(Dbf1, reader, result,
                                 [&lines](std::uint64_t) {
                                   if (++lines == 2) throw EProgressCancelled();
                                 }),
                EProgressCancelled);
+  EXPECT_EQ(result.Added, 2);
+  EXPECT_EQ(CsvImportSummary(result, true), QStringLiteral("Der Import wurde abgebrochen. 2 Datensätze importiert."));
   EXPECT_EQ(Dbf1.State(), dsBrowse);
   EXPECT_EQ(Rows(Dbf1), (TRows{Row({"a"}), Row({"b"})}));
 }
@@ -198,7 +207,80 @@ TEST_F(TCsvTransferTest, ExportThenImportReproducesEveryColumn) {
   ChooseFile(Path("out.csv"));
   TCsvCommands(Context).ImportierenausCSVDatei1Click();
   EXPECT_EQ(Rows(Dbf1), customers);
-  EXPECT_TRUE(Dialogs.Messages.empty()) << Dialogs.AllTexts().toStdString();
+  ASSERT_EQ(Dialogs.Messages.size(), 1u) << Dialogs.AllTexts().toStdString();
+  EXPECT_EQ(Dialogs.Messages[0].Text, QStringLiteral("4 Datensätze importiert."));
+}
+
+TEST_F(TCsvTransferTest, AFileThatIsNoTextIsRefusedWhole) {
+  const struct {
+    const char* name;
+    std::string file;
+    int line;
+  } cases[] = {
+      {"picture", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x01\0", 20), 2},
+      {"utf-16", std::string("M\0e\0i\0e\0r\0\n\0", 12), 1},
+      {"control character in line 3", "Meier\nSchulz\nAb\x02" "c\n", 3},
+  };
+  for (const auto& c : cases) {
+    Dialogs.Messages.clear();
+    Import(c.file);
+    EXPECT_TRUE(Dbf1.IsEmpty()) << c.name;
+    ASSERT_EQ(Dialogs.Messages.size(), 1u) << c.name;
+    EXPECT_EQ(Dialogs.Messages[0].Icon, QMessageBox::Critical) << c.name;
+    EXPECT_EQ(Dialogs.Messages[0].Text,
+              QStringLiteral("Die Datei \"%1\" ist keine Textdatei (Zeile %2 enthält Null- oder Steuerzeichen) und "
+                             "wurde nicht importiert. Bitte wählen Sie eine CSV-Datei, wie sie ein Tabellenprogramm "
+                             "als Text speichert.")
+                  .arg(QString::fromStdString(Path("in.csv")))
+                  .arg(c.line))
+        << c.name;
+  }
+  // An end-of-file mark of old DOS programs ends a text file.
+  Dialogs.Messages.clear();
+  EXPECT_EQ(Import("Meier\r\n\x1A"), (TRows{Row({"Meier"})}));
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Dialogs.Messages[0].Text, QStringLiteral("1 Datensatz importiert."));
+}
+
+TEST_F(TCsvTransferTest, LinesWithTextTheTableCannotHoldAreRefusedAndListed) {
+  // The code page here is Windows-1252: it lacks the Polish Ł, and its byte 0x90 is no character.
+  const struct {
+    const char* name;
+    std::string file;
+    QString refusal;
+  } cases[] = {
+      {"utf-8", "Meier\n\xC5\x81\xC3\xB3" "d\xC5\xBA GmbH;Nowak\nM\xC3\xBCller\n",
+       QStringLiteral("Zeile 2: Das Zeichen \u201E\u0141\u201C (U+0141) kann in der Tabelle nicht gespeichert werden "
+                      "(Codepage 1252).")},
+      {"ansi", "Meier\n\x90X\nM\xFCller\n", QStringLiteral("Zeile 2: Das Byte 0x90 ist kein Zeichen der Codepage 1252.")},
+  };
+  for (const auto& c : cases) {
+    Dbf1.First();
+    while (!Dbf1.IsEmpty()) Dbf1.Delete();
+    Dialogs.Messages.clear();
+    EXPECT_EQ(Import(c.file), (TRows{Row({"Meier"}), Row({"M\xFCller"})})) << c.name;
+    ASSERT_EQ(Dialogs.Messages.size(), 1u) << c.name;
+    EXPECT_EQ(Dialogs.Messages[0].Icon, QMessageBox::Warning) << c.name;
+    EXPECT_EQ(Dialogs.Messages[0].Text, QStringLiteral("2 Datensätze importiert, 1 Zeile abgewiesen:\n") + c.refusal)
+        << c.name;
+  }
+  // The byte never reaches the table file.
+  Dbf1.Close();
+  EXPECT_EQ(Bytes("customers.dbf").find('\x90'), std::string::npos);
+  Dbf1.Open();
+
+  // Many refusals: the first ten are listed, the rest counted.
+  std::string lines;
+  for (int i = 1; i <= 12; ++i) lines += "\x90\n";
+  lines += "ok\n";
+  Dialogs.Messages.clear();
+  Import(lines);
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  const QString text = Dialogs.Messages[0].Text;
+  EXPECT_TRUE(text.startsWith(QStringLiteral("1 Datensatz importiert, 12 Zeilen abgewiesen:\nZeile 1: "))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("\nZeile 10: "))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("\nZeile 11: "))) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral("\n... und 2 weitere."))) << text.toStdString();
 }
 
 TEST_F(TCsvTransferTest, ExportWritesTheRecordsTheGridShows) {
