@@ -49,3 +49,22 @@ inline constexpr const char* kLengthAdjusted =
 // %1 the text given, %2 the column, %3 the length it keeps.
 inline constexpr const char* kLengthKept =
     "\"%1\" ist keine mögliche Länge für das Feld \"%2\"; es behält die Länge %3.";
+
+// %1 the name given.
+inline constexpr const char* kUnusableFieldName =
+    "Der Feldname \"%1\" ist nicht möglich. Feldnamen bestehen aus Buchstaben (A bis Z, ohne Umlaute), "
+    "Ziffern und dem Unterstrich, beginnen mit einem Buchstaben und haben höchstens 10 Zeichen, zum Beispiel "
+    "\"E_MAIL\".";
+// Several names refused at once: one line each under this heading.
+inline constexpr const char* kUnusableFieldNames =
+    "Diese Feldnamen sind nicht möglich. Feldnamen bestehen aus Buchstaben (A bis Z, ohne Umlaute), Ziffern "
+    "und dem Unterstrich, beginnen mit einem Buchstaben und haben höchstens 10 Zeichen, zum Beispiel "
+    "\"E_MAIL\". Bitte korrigieren Sie sie:";
+
+// Shortening columns would cut values: one line per column under the question.
+inline constexpr const char* kCutCaption = "Feldlängen";
+inline constexpr const char* kCutHeading = "Beim Kürzen der Felder werden Werte abgeschnitten:";
+// %1 the column, %2 how many values ("1 Wert", "9 Werte"), %3 the new length.
+inline constexpr const char* kCutLine = "%1: %2 länger als %3 Zeichen";
+inline constexpr const char* kCutQuestion = "Wollen Sie die Feldlängen trotzdem ändern? Die abgeschnittenen Zeichen "
+                                            "gehen verloren (die vorige Tabelle bleibt als \"customers0.dbf\" erhalten).";

@@ -8,7 +8,10 @@
 #include <cctype>
 #include <functional>
 
+#include "app/cut_values.h"
 #include "app/feld_lange_form.h"
+#include "app/field_name_rule.h"
+#include "app/german_counts.h"
 #include "app/feld_sort_form.h"
 #include "app/neues_feld_form.h"
 #include "app/progress_steps.h"
@@ -155,11 +158,18 @@ void TStructureEditor::Rebuild(const TFieldDefs& newDefs, const std::vector<int>
 
 void TStructureEditor::Feldhinzufgen1Click() {
   FNeueFelderForm->Edit1->clear();
-  if (FWindow.Dialogs.ExecDialog(*FNeueFelderForm) != QDialog::Accepted) return;
-  const QString name = FNeueFelderForm->Edit1->text();
-  if (name.isEmpty()) {
-    FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption, QString::fromUtf8(kEmptyFieldName));
-    return;
+  QString name;
+  // An unusable name is said and the dialog comes back with it, to be corrected.
+  while (true) {
+    if (FWindow.Dialogs.ExecDialog(*FNeueFelderForm) != QDialog::Accepted) return;
+    name = FNeueFelderForm->Edit1->text().trimmed();
+    if (name.isEmpty()) {
+      FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption, QString::fromUtf8(kEmptyFieldName));
+      return;
+    }
+    if (IsUsableFieldName(name.toStdString())) break;
+    FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption,
+                              QString::fromUtf8(kUnusableFieldName).arg(name));
   }
   AddnewField(name, FNeueFelderForm->LangEd->value(), FNeueFelderForm->CheckboxFeldRadio->isChecked());
   RebindPanel();
@@ -237,6 +247,7 @@ void TStructureEditor::Feldlngenbearbeiten1Click() {
         notes << QString::fromUtf8(kLengthKept).arg(cell, AnsiToQString(defs[i].Name())).arg(defs[i].Size());
       }
     }
+    if (!CutsAccepted(defs, newDefs)) return;
     Rebuild(newDefs, SameColumns(newDefs.Count()), notes);
   });
 }
@@ -266,7 +277,7 @@ void TStructureEditor::Felderumbennen1Click() {
     FFeldLangeForm->Fill(QString::fromUtf8(kRenameFixedHeader), QString::fromUtf8(kRenameEditHeader), rows);
     FWindow.AktuallisiereDBEditClear();
     try {
-      if (FWindow.Dialogs.ExecDialog(*FFeldLangeForm) == QDialog::Accepted) {
+      if (ExecUntilNamesUsable(defs.Count())) {
         std::vector<std::string> names;
         for (std::int32_t i = 0; i < defs.Count(); ++i) {
           names.push_back(QStringToAnsi(FFeldLangeForm->Cell(i, 1).trimmed()));
@@ -285,4 +296,40 @@ void TStructureEditor::Felderumbennen1Click() {
     }
     RebindPanel();
   });
+}
+
+bool TStructureEditor::ExecUntilNamesUsable(std::int32_t rows) {
+  while (FWindow.Dialogs.ExecDialog(*FFeldLangeForm) == QDialog::Accepted) {
+    QStringList unusable;
+    for (std::int32_t i = 0; i < rows; ++i) {
+      const QString name = FFeldLangeForm->Cell(i, 1).trimmed();
+      // An empty cell keeps the old name; so does the unchanged one, which the table already has.
+      if (name.isEmpty() || name == FFeldLangeForm->Cell(i, 0)) continue;
+      if (!IsUsableFieldName(QStringToAnsi(name))) unusable << QStringLiteral("\u201E%1\u201C").arg(name);
+    }
+    if (unusable.isEmpty()) return true;
+    FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption,
+                              QString::fromUtf8(kUnusableFieldNames) + QStringLiteral("\n") +
+                                  unusable.join(QStringLiteral("\n")));
+  }
+  return false;
+}
+
+bool TStructureEditor::CutsAccepted(const TFieldDefs& defs, const TFieldDefs& newDefs) {
+  std::vector<TColumnCut> cuts;
+  for (std::int32_t i = 0; i < defs.Count(); ++i) {
+    if (defs[i].DataType() == ftString && newDefs[i].Size() < defs[i].Size()) cuts.push_back({i, newDefs[i].Size(), 0});
+  }
+  CountCutValues(FWindow.Dbf1, cuts);
+  QStringList lines;
+  for (const TColumnCut& cut : cuts) {
+    if (cut.Values == 0) continue;
+    const QString values = GroupedNumber(cut.Values) + (cut.Values == 1 ? QStringLiteral(" Wert") : QStringLiteral(" Werte"));
+    lines << QString::fromUtf8(kCutLine).arg(AnsiToQString(defs[cut.Column].Name()), values).arg(cut.NewLength);
+  }
+  if (lines.isEmpty()) return true;
+  return FWindow.Dialogs.MessageBox(FWindow.Window, QMessageBox::Warning, QString::fromUtf8(kCutCaption),
+                                    QString::fromUtf8(kCutHeading) + QStringLiteral("\n") + lines.join(QStringLiteral("\n")) +
+                                        QStringLiteral("\n\n") + QString::fromUtf8(kCutQuestion),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }

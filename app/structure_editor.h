@@ -42,6 +42,12 @@ class TStructureEditor {
   // Rebuilds the table; then tells the user what the table made otherwise than asked (a name
   // cut, a length the format does not allow) after the notes already gathered.
   void Rebuild(const TFieldDefs& newDefs, const std::vector<int>& sourceOfColumn, QStringList notes = {});
+  // Runs the rename grid until it is cancelled (false) or confirmed with usable names only;
+  // unusable ones are listed and the grid comes back with the user's input.
+  bool ExecUntilNamesUsable(std::int32_t rows);
+  // When the new lengths would cut values, says how many in which columns and asks; true when
+  // nothing is cut or the user agrees.
+  bool CutsAccepted(const TFieldDefs& defs, const TFieldDefs& newDefs);
 
   TCustomerWindow& FWindow;
   std::unique_ptr<TNeueFelderForm> FNeueFelderForm;

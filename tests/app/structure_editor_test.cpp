@@ -14,6 +14,7 @@
 #include <set>
 
 #include "app/feld_lange_form.h"
+#include "app/field_name_rule.h"
 #include "app/feld_sort_form.h"
 #include "app/neues_feld_form.h"
 #include "app/structure_change_messages.h"
@@ -183,6 +184,7 @@ TEST_F(TStructureEditorTest, LengthsCutValuesAndIgnoreCellsThatAreNoNumber) {
   // ORT to 3; letters in the FIRMA cell keep its length.
   AnswerGrid({{6, QStringLiteral("3")}, {0, QStringLiteral("abc")}}, &shown);
   TStructureEditor editor(Context);
+  Dialogs.MessageAnswers = {QMessageBox::Yes};
   editor.Feldlngenbearbeiten1Click();
 
   ASSERT_EQ(shown.size(), 14u);
@@ -196,12 +198,44 @@ TEST_F(TStructureEditorTest, LengthsCutValuesAndIgnoreCellsThatAreNoNumber) {
   EXPECT_EQ(rows[0][0], "Acme GmbH");
   EXPECT_EQ(rows[0][12], "Zeile 1\r\nZeile 2");
   EXPECT_EQ(Refreshes, 0);  // the boxes stay bound by name
-  // The cell that was no length is not passed over in silence.
-  ASSERT_EQ(Dialogs.Messages.size(), 1u);
-  EXPECT_EQ(Dialogs.Messages[0].Icon, QMessageBox::Information);
-  EXPECT_TRUE(Dialogs.Messages[0].Text.contains(
+  // The cut was asked first; the cell that was no length is not passed over in silence.
+  ASSERT_EQ(Dialogs.Messages.size(), 2u);
+  EXPECT_EQ(Dialogs.Messages[0].Icon, QMessageBox::Warning);
+  EXPECT_TRUE(Dialogs.Messages[0].Text.startsWith(QStringLiteral("Beim Kürzen der Felder werden Werte abgeschnitten:\n"
+                                                                 "ORT: 2 Werte länger als 3 Zeichen\n\n")))
+      << Dialogs.AllTexts().toStdString();
+  EXPECT_EQ(Dialogs.Messages[1].Icon, QMessageBox::Information);
+  EXPECT_TRUE(Dialogs.Messages[1].Text.contains(
       QStringLiteral("\"abc\" ist keine mögliche Länge für das Feld \"FIRMA\"; es behält die Länge 45.")))
       << Dialogs.AllTexts().toStdString();
+}
+
+TEST_F(TStructureEditorTest, ACutIsCountedOverEveryRecordAndNoKeepsTheTable) {
+  AddCustomer({"Kurz", "", "", "", "", "", "Ulm"});
+  AddCustomer({"Gel\xF6scht GmbH", "", "", "", "", "", "Gelsenkirchen"});
+  Dbf1.Last();
+  Dbf1.Delete();  // a deleted record is not copied, so nothing of it is cut
+  // A search in force does not hide values from the count: only "Ulm" matches it.
+  Dbf1.OnFilterRecord = [](TDataSet& table, bool& accept) { accept = table.Fields(6).AsString() == "Ulm"; };
+  Dbf1.SetFiltered(true);
+  const std::string before = Bytes("customers.dbf");
+  TStructureEditor editor(Context);
+  // FIRMA to 4 cuts "Acme GmbH" only; ORT to 3 cuts Berlin and Hamburg; PLZ to 5 cuts nothing.
+  AnswerGrid({{0, QStringLiteral("4")}, {6, QStringLiteral("3")}, {5, QStringLiteral("5")}});
+  Dialogs.MessageAnswers = {QMessageBox::No};
+  editor.Feldlngenbearbeiten1Click();
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Dialogs.Messages[0].Caption, QStringLiteral("Feldlängen"));
+  EXPECT_EQ(Dialogs.Messages[0].Text,
+            QStringLiteral("Beim Kürzen der Felder werden Werte abgeschnitten:\nFIRMA: 1 Wert länger als 4 Zeichen\n"
+                           "ORT: 2 Werte länger als 3 Zeichen\n\nWollen Sie die Feldlängen trotzdem ändern? Die "
+                           "abgeschnittenen Zeichen gehen verloren (die vorige Tabelle bleibt als \"customers0.dbf\" "
+                           "erhalten)."));
+  EXPECT_EQ(Bytes("customers.dbf"), before);
+  EXPECT_FALSE(Exists("customers0.dbf"));
+  EXPECT_EQ(Dbf1.FieldByName("ORT").Size(), 45);
+  EXPECT_TRUE(Dbf1.Filtered());
+  EXPECT_EQ(Rows(Dbf1).size(), 1u);
 }
 
 TEST_F(TStructureEditorTest, ReorderingMovesValuesWithTheirColumns) {
@@ -337,20 +371,63 @@ TEST_F(TStructureEditorTest, NumberColumnsKeepTheirWidthAndDecimalsThroughEveryC
   EXPECT_EQ(Dialogs.Messages[0].Caption, QStringLiteral("Feld löschen"));
 }
 
-TEST_F(TStructureEditorTest, TheUserHearsWhatTheTableMadeOfNamesAndLengths) {
-  TStructureEditor editor(Context);
-  AnswerAddField(QStringLiteral("Strassennummer"), 20, false);
-  editor.Feldhinzufgen1Click();
-  ASSERT_EQ(Dbf1.FieldCount(), 15);
-  EXPECT_EQ(Dbf1.Fields(14).FieldName(), "STRASSENNU");
-  ASSERT_EQ(Dialogs.Messages.size(), 1u);
-  EXPECT_EQ(Dialogs.Messages[0].Caption, QStringLiteral("Felder geändert"));
-  EXPECT_TRUE(Dialogs.Messages[0].Text.contains(QStringLiteral(
-      "Der Name \"Strassennummer\" ist so nicht möglich (höchstens 10 Zeichen); das Feld heißt jetzt \"STRASSENNU\".")))
-      << Dialogs.AllTexts().toStdString();
+TEST(FieldNameRule, LettersDigitsAndUnderscoreFromALetterUpToTen) {
+  const struct {
+    const char* name;
+    bool usable;
+  } cases[] = {
+      {"Email", true},       {"E_Mail", true},   {"Tel2", true},        {"A", true},
+      {"Abcdefghij", true},  {"E-Mail", false},  {"Abcdefghijk", false}, {"", false},
+      {"2Tel", false},       {"_Tel", false},    {"Stra\xDF" "e", false}, {"Kunden Nr", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsUsableFieldName(c.name), c.usable) << c.name;
+}
 
-  // ORT asks for more than a text column holds, PLZ for nothing.
+TEST_F(TStructureEditorTest, AnUnusableNameIsSaidAndTheDialogComesBackWithIt) {
+  TStructureEditor editor(Context);
+  std::vector<QString> offered;
+  // The user types E-Mail, is told, finds it still in the box, corrects it.
+  Dialogs.DialogAnswer = [&offered](QDialog& dialog) {
+    auto& form = dynamic_cast<TNeueFelderForm&>(dialog);
+    offered.push_back(form.Edit1->text());
+    form.Edit1->setText(offered.size() == 1 ? QStringLiteral("E-Mail") : QStringLiteral("E_Mail"));
+    return int(QDialog::Accepted);
+  };
+  editor.Feldhinzufgen1Click();
+  EXPECT_EQ(offered, (std::vector<QString>{QString(), QStringLiteral("E-Mail")}));
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Dialogs.Messages[0].Icon, QMessageBox::Critical);
+  EXPECT_EQ(Dialogs.Messages[0].Text,
+            QStringLiteral("Der Feldname \"E-Mail\" ist nicht möglich. Feldnamen bestehen aus Buchstaben (A bis Z, "
+                           "ohne Umlaute), Ziffern und dem Unterstrich, beginnen mit einem Buchstaben und haben "
+                           "höchstens 10 Zeichen, zum Beispiel \"E_MAIL\"."));
+  ASSERT_EQ(Dbf1.FieldCount(), 15);
+  EXPECT_EQ(Dbf1.Fields(14).FieldName(), "E_MAIL");
+
+  // Renaming: every unusable name is listed; cancelling then changes nothing.
   Dialogs.Messages.clear();
+  int shown = 0;
+  Dialogs.DialogAnswer = [&shown](QDialog& dialog) {
+    auto& form = dynamic_cast<TFeldLangeForm&>(dialog);
+    if (++shown > 1) return int(QDialog::Rejected);
+    form.SetCell(1, 1, QStringLiteral("Nach-Name"));
+    form.SetCell(6, 1, QStringLiteral("Wohnort"));
+    form.SetCell(7, 1, QStringLiteral("Landeskennzeichen"));
+    return int(QDialog::Accepted);
+  };
+  editor.Felderumbennen1Click();
+  EXPECT_EQ(shown, 2);
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_TRUE(Dialogs.Messages[0].Text.endsWith(QStringLiteral("\n\u201ENach-Name\u201C\n\u201ELandeskennzeichen\u201C")))
+      << Dialogs.AllTexts().toStdString();
+  EXPECT_EQ(FieldNames(Dbf1)[1], "NAME");
+  EXPECT_EQ(FieldNames(Dbf1)[6], "ORT");
+  EXPECT_FALSE(Exists("temp.dbf"));
+}
+
+TEST_F(TStructureEditorTest, TheUserHearsWhatTheTableMadeOfLengths) {
+  TStructureEditor editor(Context);
+  // ORT asks for more than a text column holds, PLZ for nothing.
   AnswerGrid({{6, QStringLiteral("300")}, {5, QStringLiteral("0")}});
   editor.Feldlngenbearbeiten1Click();
   EXPECT_EQ(Dbf1.FieldByName("ORT").Size(), 255);
