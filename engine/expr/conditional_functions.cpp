@@ -82,7 +82,10 @@ void Deleted(TExpressionRec* Rec) {
 }
 
 void RecordNumber(TExpressionRec* Rec) { WriteValue(Rec, Rec->Context != nullptr ? Rec->Context->RecNo : 0); }
-void RecordCount(TExpressionRec* Rec) { WriteValue(Rec, Rec->Context != nullptr ? Rec->Context->RecordCount : 0); }
+void RecordCount(TExpressionRec* Rec) {
+  const TEvalContext* context = Rec->Context;
+  WriteValue(Rec, context == nullptr ? 0 : context->CountRecords ? context->CountRecords() : context->RecordCount);
+}
 
 std::int32_t ChoiceLength(const TExpressionRec*, const std::int32_t* ArgLengths) {
   return ArgLengths[1] == ArgLengths[2] ? ArgLengths[1] : -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/expr/date_format.h"
 
@@ -11,7 +12,10 @@
 struct TEvalContext {
   const std::uint8_t* Record = nullptr;
   std::int32_t RecNo = 0;
+  // The count is asked only by RECCOUNT, through CountRecords when it is set (a shared table
+  // reads its header for it, too dear for every record a filter looks at).
   std::int32_t RecordCount = 0;
+  std::function<std::int32_t()> CountRecords;
   std::uint32_t TextCodePage = 0;
   TDateFormat DateFormat;
 };

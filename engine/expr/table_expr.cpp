@@ -6,7 +6,10 @@
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
 
-TDbfParser::TDbfParser(TDbfFile* ADbfFile) : FDbfFile(ADbfFile) { FillWordList(); }
+TDbfParser::TDbfParser(TDbfFile* ADbfFile) : FDbfFile(ADbfFile) {
+  FillWordList();
+  Context().CountRecords = [this] { return FDbfFile != nullptr ? FDbfFile->RecordCount() : 0; };
+}
 
 TDbfParser::~TDbfParser() { TDbfParser::ClearExpressions(); }
 
@@ -121,7 +124,6 @@ char* TDbfParser::ExtractFromBuffer(const std::uint8_t* Buffer) {
   if (FIsExpression) {
     TEvalContext& context = Context();
     context.Record = Buffer;
-    context.RecordCount = FDbfFile != nullptr ? FDbfFile->RecordCount() : 0;
     for (auto& [name, variable] : FFieldVarList) variable->Defer(Buffer);
     RunEvaluationList();
     return const_cast<char*>(ExpResult());

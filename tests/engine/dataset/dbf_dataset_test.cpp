@@ -16,7 +16,9 @@
 #include "platform/db/blob_stream.h"
 #include "platform/db/string_field.h"
 #include "platform/os/file_system.h"
+#include "platform/os/file_layer.h"
 #include "tests/engine/dataset/dataset_test_support.h"
+#include "tests/platform/os/fault_file_layer.h"
 
 namespace {
 
@@ -441,6 +443,32 @@ TEST(DbfDataSetTest, BookmarksAndRecordNumbers) {
   ds.SetPhysicalRecNo(7);
   EXPECT_EQ("n7", ds.FieldByName("NAME").AsString());
   EXPECT_EQ(7, ds.RecNo());
+}
+
+// A filter expression walks a shared table in pieces, not with a read of the header for every
+// record it looks at; RECCOUNT() still counts what another program appended since.
+TEST(DbfDataSetTest, AFilterReadsTheTableInPiecesAndRecCountSeesOthersAppends) {
+  TTempFolder folder;
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) names.push_back("n" + std::to_string(i));
+  MakeTable(folder, names);
+  TDbfDataSet ds, other;
+  PointAt(ds, folder, "t.dbf");
+  PointAt(other, folder, "t.dbf");
+  TFaultFileLayer layer;
+  os::TFileLayerScope scope(layer);
+  ds.Open();
+  other.Open();
+  ds.SetFilter("NUM = 5");
+  ds.SetFiltered(true);
+  layer.Reset();
+  EXPECT_EQ(Names(ds).size(), 2000u);  // the names of five letters
+  EXPECT_LT(layer.Reads(), 300);
+  ds.SetFilter("RECCOUNT() > 3000 .AND. NUM = 5");
+  EXPECT_TRUE(Names(ds).empty());
+  other.AppendRecord({"later", "5"});
+  ds.Refresh();
+  EXPECT_EQ(Names(ds).size(), 2001u);
 }
 
 TEST(DbfDataSetTest, FilterEventSeesEachRecordAndTogglingRefetches) {

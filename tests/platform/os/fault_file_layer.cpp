@@ -82,6 +82,7 @@ void TFaultFileLayer::Reset() {
   FailDeletes = false;
   FLargestRead = 0;
   FBytesRead = 0;
+  FReads = 0;
   OnStep = nullptr;
   FWrites = 0;
   FRenames = 0;

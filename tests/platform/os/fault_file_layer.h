@@ -52,7 +52,10 @@ class TFaultFileLayer final : public os::TFileLayer {
   void NoteRead(std::size_t count) {
     FLargestRead = std::max(FLargestRead, count);
     FBytesRead += count;
+    ++FReads;
   }
+  // Reads (calls of TStream::Read) since the layer was made or Reset.
+  std::int64_t Reads() const { return FReads; }
   // The bytes all reads asked for since the layer was made or Reset.
   std::size_t BytesRead() const { return FBytesRead; }
   // Called by the layer's streams: counts a write of count bytes at position in a file of size
@@ -77,6 +80,7 @@ class TFaultFileLayer final : public os::TFileLayer {
   std::int64_t FWrites = 0;
   std::size_t FLargestRead = 0;
   std::size_t FBytesRead = 0;
+  std::int64_t FReads = 0;
   std::int64_t FRenames = 0;
   std::int64_t FSteps = 0;
   bool FStruck = false;
