@@ -6,27 +6,39 @@
 
 #include "engine/messages/dbf_error.h"
 #include "engine/messages/table_messages.h"
+#include "platform/os/machine_memory.h"
 
 namespace {
 
-// Blocks held per file: the upper levels of every tag and the leaves in use stay in memory.
+// Blocks held per file at first: the upper levels of every tag and the leaves in use. The cache
+// grows with the file as searches and changes reach more of it (blocks a walk streams past do
+// not make it grow), up to a share of the machine's memory: a tree larger than the cache would
+// otherwise be read again, level after level, by every search, and a tree whose keys come in no
+// order written and read back once per visit while a bulk append holds its blocks.
 constexpr std::size_t kPageCacheBytes = 32u << 20;
-// While a bulk append writes behind, the leaves of a tag whose keys cycle through the whole tree
-// (a postcode) would otherwise leave the cache between two visits and be written and read back
-// each time; at a million customers with four tags this ends most of those reads and writes.
+// While a bulk append writes behind, it starts larger.
 constexpr std::size_t kWriteBehindCacheBytes = 64u << 20;
+// The share of the machine's memory one file's blocks may take at most.
+constexpr std::uint64_t kCacheMemoryShare = 8;
 // Read along with a block that a forward walk misses (measured in docs/benchmarks.md).
 constexpr std::int32_t kReadAheadBytes = 64 * 1024;
 
 }  // namespace
 
 void TIndexFile::ResetPageCache() {
-  const std::size_t blocks =
-      FPageCacheBlocks > 0 ? FPageCacheBlocks
-                            : (HoldsWritesBack() ? kWriteBehindCacheBytes : kPageCacheBytes) /
-                                  static_cast<std::size_t>(FGeometry->BlockSize);
-  FPageCache.Reset(FGeometry->BlockSize, blocks, FGeometry->PagesPerBlock());
+  const auto blockSize = static_cast<std::size_t>(FGeometry->BlockSize);
   FHeldBackEnd = 0;
+  if (FPageCacheBlocks > 0) {
+    FPageCache.Reset(FGeometry->BlockSize, FPageCacheBlocks, FGeometry->PagesPerBlock());
+    return;
+  }
+  const std::size_t start = (HoldsWritesBack() ? kWriteBehindCacheBytes : kPageCacheBytes) / blockSize;
+  const std::size_t reserve =
+      std::max<std::size_t>(start, static_cast<std::size_t>(os::PhysicalMemoryBytes() / kCacheMemoryShare / blockSize));
+  // Never more blocks than the file has: the whole of the trees, as long as the file is now.
+  FPageCache.Reset(FGeometry->BlockSize, start, FGeometry->PagesPerBlock(), reserve, [this, blockSize] {
+    return static_cast<std::size_t>(KnownEnd() / static_cast<std::int64_t>(blockSize)) + 1;
+  });
 }
 
 void TIndexFile::SetPageCacheBlocks(std::size_t Blocks) {
@@ -60,7 +72,7 @@ void TIndexFile::ReadBlock(std::int32_t PageNo, std::uint8_t* Buffer, bool Ahead
   FLastPageRead = PageNo;
   if (Ahead && follows && ReadBlocksAhead(PageNo, Buffer)) return;
   if (ReadRecord(PageNo, Buffer) != FGeometry->BlockSize) Damaged("short read");
-  FPageCache.Store(PageNo, Buffer);
+  FPageCache.Store(PageNo, Buffer, false, !Ahead);
 }
 
 bool TIndexFile::ReadBlocksAhead(std::int32_t PageNo, std::uint8_t* Buffer) {
@@ -81,11 +93,11 @@ bool TIndexFile::ReadBlocksAhead(std::int32_t PageNo, std::uint8_t* Buffer) {
   for (std::int32_t i = 1; i < blocks; ++i)
     held[static_cast<std::size_t>(i)] = FPageCache.Holds(PageNo + i * FGeometry->PagesPerBlock());
   std::memcpy(Buffer, FAheadBuffer.data(), static_cast<std::size_t>(blockSize));
-  FPageCache.Store(PageNo, Buffer);
+  FPageCache.Store(PageNo, Buffer, false, false);
   for (std::int32_t i = 1; i < blocks; ++i) {
     if (held[static_cast<std::size_t>(i)]) continue;
     FPageCache.Store(PageNo + i * FGeometry->PagesPerBlock(),
-                     FAheadBuffer.data() + static_cast<std::ptrdiff_t>(i) * blockSize);
+                     FAheadBuffer.data() + static_cast<std::ptrdiff_t>(i) * blockSize, false, false);
   }
   FLastPageRead = PageNo + (blocks - 1) * FGeometry->PagesPerBlock();
   return true;

@@ -11,9 +11,12 @@ constexpr std::size_t kMaxRun = 64;
 
 }  // namespace
 
-void TIndexPageCache::Reset(std::int32_t BlockSize, std::size_t Capacity, std::int32_t PageStep) {
+void TIndexPageCache::Reset(std::int32_t BlockSize, std::size_t Capacity, std::int32_t PageStep, std::size_t Reserve,
+                            TGrowth Growth) {
   FBlockSize = static_cast<std::size_t>(BlockSize > 0 ? BlockSize : 0);
   FCapacity = FBlockSize > 0 ? Capacity : 0;
+  FReserve = std::max(FCapacity, FBlockSize > 0 ? Reserve : 0);
+  FGrowth = FReserve > FCapacity ? std::move(Growth) : TGrowth();
   FPageStep = std::max(PageStep, 1);
   Clear();
   FData = {};
@@ -40,7 +43,7 @@ bool TIndexPageCache::Read(std::int32_t PageNo, std::uint8_t* Buffer) {
   return true;
 }
 
-void TIndexPageCache::Store(std::int32_t PageNo, const std::uint8_t* Block, bool Dirty) {
+void TIndexPageCache::Store(std::int32_t PageNo, const std::uint8_t* Block, bool Dirty, bool MayGrow) {
   if (FCapacity == 0) {
     if (Dirty) FWriter(PageNo, Block, 1);
     return;
@@ -54,8 +57,9 @@ void TIndexPageCache::Store(std::int32_t PageNo, const std::uint8_t* Block, bool
     slot = FFree;
     FFree = FNext[slot];
     FSlotOf.Insert(PageNo, slot);
-  } else if (FPageOf.size() < FCapacity) {
-    if (FData.Size() == 0) FData = os::TBulkBlock(FCapacity * FBlockSize);
+  } else if (FPageOf.size() < FCapacity || (MayGrow && FGrowth && Grow())) {
+    // The room for every block the cache may grow to is mapped at once; untouched it costs nothing.
+    if (FData.Size() == 0) FData = os::TBulkBlock(FReserve * FBlockSize);
     slot = static_cast<std::uint32_t>(FPageOf.size());
     FPageOf.push_back(PageNo);
     FDirty.push_back(0);
@@ -75,6 +79,13 @@ void TIndexPageCache::Store(std::int32_t PageNo, const std::uint8_t* Block, bool
   MarkDirty(slot, Dirty);
   std::memcpy(Data(slot), Block, FBlockSize);
   PushFront(slot);
+}
+
+bool TIndexPageCache::Grow() {
+  const std::size_t wanted = std::min(FGrowth(), FReserve);
+  if (wanted <= FCapacity) return false;
+  FCapacity = wanted;
+  return true;
 }
 
 void TIndexPageCache::WriteDirty() {

@@ -22,15 +22,20 @@ class TIndexPageCache {
   using TBlockWriter = std::function<bool(std::int32_t PageNo, const std::uint8_t* Blocks, std::size_t Count)>;
   void SetWriter(TBlockWriter Writer) { FWriter = std::move(Writer); }
   // Up to Capacity blocks of BlockSize bytes, a block every PageStep pages; clears the cache.
-  void Reset(std::int32_t BlockSize, std::size_t Capacity, std::int32_t PageStep = 1);
+  // With Reserve above Capacity the cache may grow to Reserve blocks: when it is full, Growth
+  // answers how many blocks it may hold now (memory is taken only for the blocks it holds).
+  using TGrowth = std::function<std::size_t()>;
+  void Reset(std::int32_t BlockSize, std::size_t Capacity, std::int32_t PageStep = 1, std::size_t Reserve = 0,
+             TGrowth Growth = {});
   // Forgets every block, dirty ones included.
   void Clear();
   // Copies the block into Buffer; false when it is not held.
   bool Read(std::int32_t PageNo, std::uint8_t* Buffer);
   bool Holds(std::int32_t PageNo) const { return FSlotOf.Find(PageNo) != kNone; }
   // Holds a copy of the block: the file's content of that page, or, Dirty, content still to be
-  // written (needs a writer; with no room at all it is written at once).
-  void Store(std::int32_t PageNo, const std::uint8_t* Block, bool Dirty = false);
+  // written (needs a writer; with no room at all it is written at once). Without MayGrow (blocks
+  // a walk streams past) a full cache makes room instead of growing.
+  void Store(std::int32_t PageNo, const std::uint8_t* Block, bool Dirty = false, bool MayGrow = true);
   // Writes every dirty block, in page order; a block whose write failed is forgotten.
   void WriteDirty();
   bool HasDirty() const { return FDirtyCount > 0; }
@@ -42,6 +47,8 @@ class TIndexPageCache {
  private:
   static constexpr std::uint32_t kNone = TPageSlotMap::kNone;
   std::uint8_t* Data(std::uint32_t Slot) { return FData.Data() + static_cast<std::size_t>(Slot) * FBlockSize; }
+  // Takes the capacity Growth answers (up to the reserve); false when that is no more.
+  bool Grow();
   void Unlink(std::uint32_t Slot);
   void PushFront(std::uint32_t Slot);
   void MarkDirty(std::uint32_t Slot, bool Dirty);
@@ -52,6 +59,8 @@ class TIndexPageCache {
 
   std::size_t FBlockSize = 0;
   std::size_t FCapacity = 0;
+  std::size_t FReserve = 0;
+  TGrowth FGrowth;
   std::int32_t FPageStep = 1;
   std::vector<std::uint8_t> FRun;
   // Room for every block, mapped when the first block comes: a walk over a large tag touches

@@ -305,6 +305,41 @@ TEST(IndexPageCache, DirtyBlocksAreWrittenWhenEvictedAndWhenAskedInPageOrder) {
   EXPECT_EQ(read[0], 70);
 }
 
+// A cache with room to grow takes the capacity its owner allows when it is full (at most its
+// reserve), so that nothing is evicted while the owner's file fits; blocks stored without
+// MayGrow (a walk streaming past) make room instead.
+TEST(IndexPageCache, GrowsAsItsOwnerAllowsUpToItsReserve) {
+  std::vector<std::int32_t> written;
+  std::size_t allowed = 2;
+  TIndexPageCache cache;
+  cache.Reset(4, 2, 1, 5, [&] { return allowed; });
+  cache.SetWriter([&](std::int32_t PageNo, const std::uint8_t*, std::size_t Count) {
+    for (std::size_t i = 0; i < Count; ++i) written.push_back(PageNo + static_cast<std::int32_t>(i));
+    return true;
+  });
+  const std::vector<std::uint8_t> block(4, 1);
+  const auto store = [&](std::int32_t PageNo, bool MayGrow) { cache.Store(PageNo * 10, block.data(), true, MayGrow); };
+  store(1, true);
+  store(2, true);
+  store(3, true);  // the owner allows no more: page 10 goes
+  EXPECT_EQ(written, (std::vector<std::int32_t>{10}));
+  allowed = 4;
+  store(4, true);
+  store(5, true);
+  EXPECT_EQ(written.size(), 1u);
+  EXPECT_EQ(cache.Capacity(), 4u);
+  store(6, false);  // full, and this one may not grow it
+  EXPECT_EQ(written, (std::vector<std::int32_t>{10, 20}));
+  allowed = 100;
+  store(7, true);
+  store(8, true);  // the reserve of five ends the growth
+  EXPECT_EQ(cache.Capacity(), 5u);
+  EXPECT_EQ(written, (std::vector<std::int32_t>{10, 20, 30}));
+  written.clear();
+  cache.WriteDirty();
+  EXPECT_EQ(written, (std::vector<std::int32_t>{40, 50, 60, 70, 80}));
+}
+
 // Dirty blocks of neighbouring pages (a block every PageStep pages) go to the file in one write
 // with the block that makes room or is asked for; a failed run forgets every block in it.
 TEST(IndexPageCache, DirtyNeighboursAreWrittenTogether) {
