@@ -150,6 +150,7 @@ TMainForm::TMainForm(TDialogs& dialogs, const QString& programDir, const QString
   layout->addWidget(Splitter1, 1);
   setCentralWidget(central);
   CreateMenu();
+  CreateEditMenu();
   StatusLine = new TStatusLine(*statusBar(), *Dbf1, DataSource1.get(), [this] { return SearchShown; },
                                [this] { return OrderInForceText(); });
   resize(804, 492 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
@@ -190,6 +191,7 @@ TMainForm::TMainForm(TDialogs& dialogs, const QString& programDir, const QString
 TMainForm::~TMainForm() {
   // Controls unbind before the data source and the datasets go.
   FTableStateLink.reset();
+  FEditCommandsLink.reset();
   delete centralWidget();
   delete StatusLine;
   CsvCommands.reset();

@@ -8,11 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "app/last_deletion.h"
 #include "app/title_sort.h"
 #include "platform/db/index_options.h"
 
 class QAction;
 class QActionGroup;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,6 +28,7 @@ class TStatusLine;
 class TStructureEditor;
 class TTableStateLink;
 struct TCustomerWindow;
+class TDataLink;
 class TDataSet;
 class TField;
 class TDataSource;
@@ -103,6 +106,13 @@ class TMainForm : public QMainWindow {
   QActionGroup* SortGroup;
   QAction* AdminMen1;
   QAction* ber1;
+  // Menu "Bearbeiten": the record commands with their keys.
+  QAction* NeuerDatensatz1;
+  QAction* Datensatzspeichern1;
+  QAction* Verwerfen1;
+  QAction* Datensatzloeschen1;
+  QAction* Rueckgaengig1;
+  QAction* Suchen1;
 
   // The column changes, CSV transfer and printing work on the window through this.
   std::unique_ptr<TCustomerWindow> CustomerWindow;
@@ -163,18 +173,33 @@ class TMainForm : public QMainWindow {
   void SortiertnachFirma1Click();
   void SortiertnachPLZ1Click();
   void DBGrid1TitleClick(const QString& title);
+  // Record commands.
+  void NeuerDatensatz1Click();
+  void Datensatzspeichern1Click();
+  void Verwerfen1Click();
+  void Datensatzloeschen1Click();
+  // Takes the last deletion back: the record returns whole, memo and index keys included.
+  void Rueckgaengig1Click();
+  void Suchen1Click();
   // The order in force as the status line names it ("Sortiert nach Name").
   QString OrderInForceText() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateTopBar(QWidget* parent);
   void CreateInputPanel();
   void CreateMenu();
+  void CreateEditMenu();
+  void UpdateEditCommands();
+  // Deletes the current record, keeping what taking it back needs.
+  void DeleteCurrentRecord();
+  // Record `recNo` as the table file holds it; empty when it cannot be read.
+  std::string FileRecord(std::int32_t recNo) const;
   // Connects a menu item to a handler that runs under the standard error box.
   void Connect(QAction* action, void (TMainForm::*handler)());
   // The sort order checked in the "Sortieren" menu, and choosing one as its item does.
@@ -203,9 +228,14 @@ class TMainForm : public QMainWindow {
 
   std::unique_ptr<TTableStateLink> FTableStateLink;
   std::unique_ptr<QTemporaryDir> FSortScratch;
+  TLastDeletion FLastDeletion;
+  std::unique_ptr<TDataLink> FEditCommandsLink;
   TDialogs& FDialogs;
   QString FProgramDir;
   QString FIniFileName;
   bool FShown = false;
   int FMemoHeight = 89;
 };
+
+// A menu item's caption as the user reads it, without the access key's mark.
+QString PlainCaption(const QAction& action);

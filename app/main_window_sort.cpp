@@ -128,12 +128,12 @@ void TMainForm::ShowOrderInForce() {
 
 QString TMainForm::OrderInForceText() const {
   const std::string& name = Dbf1->IndexName();
-  if (name.empty()) return Unsortiert1->text();
+  if (name.empty()) return PlainCaption(*Unsortiert1);
   // A menu order in force is named as its menu item; a title click's order by its column.
   const int order = CheckedSortOrder();
   const QString tagOfFile = QFileInfo(QFile::decodeName(QByteArray::fromStdString(name))).completeBaseName();
   if (order != soUnsorted && (name == SortTag(order).TagName || tagOfFile == QLatin1String(SortTag(order).TagName)))
-    return SortGroup->checkedAction()->text();
+    return PlainCaption(*SortGroup->checkedAction());
   const TSortColumn inForce = OrderInForce();
   if (inForce.Column.empty()) return QStringLiteral("Sortiert nach %1").arg(AnsiToQString(name));
   return QStringLiteral("Sortiert nach %1%2")
@@ -169,7 +169,7 @@ void TMainForm::ReapplySortOrder(int order) {
                           : order == soName       ? SortiertnachName1
                           : order == soFirma      ? SortiertnachFirma1
                                                   : SortiertnachPLZ1;
-    const QString caption = item->text();
+    const QString caption = PlainCaption(*item);
     const QString column = error.Args().empty() ? QString() : AnsiToQString(error.Args()[0]).toUpper();
     Unsortiert1Click();
     FormStorage1->SaveFormPlacement();

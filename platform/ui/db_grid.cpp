@@ -55,6 +55,10 @@ TDBGrid::TDBGrid(TDialogs& dialogs, QWidget* parent)
   FView->verticalHeader()->setMinimumSectionSize(RowHeight);
   FView->verticalHeader()->setFixedWidth(16);
   FView->horizontalHeader()->setSectionsClickable(true);
+  // The grid is one stop for the tab key: Tab leaves it instead of walking its cells.
+  FView->setTabKeyNavigation(false);
+  FScrollBar->setFocusPolicy(Qt::NoFocus);
+  setFocusProxy(FView);
   FView->horizontalHeader()->setHighlightSections(false);
   FView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   FView->installEventFilter(this);

@@ -85,7 +85,10 @@ void TDBNavigator::BtnClick(TNavigateBtn button) {
         if (!ConfirmDelete ||
             FDialogs.MessageBox(this, QMessageBox::Question, FDialogs.DefaultCaption, QStringLiteral("Datensatz löschen?"),
                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok) {
-          dataSet->Delete();
+          if (OnDelete)
+            OnDelete();
+          else
+            dataSet->Delete();
         }
         break;
       case nbEdit: dataSet->Edit(); break;

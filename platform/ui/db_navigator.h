@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 #include "platform/db/data_link.h"
 
@@ -26,6 +27,9 @@ class TDBNavigator : public QWidget {
   QToolButton* Button(TNavigateBtn button) const { return FButtons[button]; }
   // Asks before deleting (on by default).
   bool ConfirmDelete = true;
+  // When set, deleting (after the question) runs this instead of the dataset's Delete: the
+  // program keeps what it needs to take the deletion back.
+  std::function<void()> OnDelete;
 
   // Runs a button's action as a click does; errors are shown in the standard error box.
   void BtnClick(TNavigateBtn button);

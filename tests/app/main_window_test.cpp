@@ -99,21 +99,44 @@ TEST(MainWindow, FirstStartCreatesTheCustomerTableWithItsFourteenColumnsInTheUse
   EXPECT_EQ(window.SlotEdits[12]->objectName(), QStringLiteral("DbEdit13"));
 }
 
-// The main menu as the user reads it: "-" stands for a separator.
+// The main menu as the user reads it: "-" stands for a separator, keys follow a tab. Every menu's
+// access keys differ from each other.
 TEST(MainWindow, MenuAndAdminDialogCarryTheirCaptions) {
   TMainWindowFixture fixture;
   TMainForm& window = fixture.Start();
   QStringList menu;
+  auto accessKey = [](const QAction& action) {
+    const qsizetype mark = action.text().indexOf(QLatin1Char('&'));
+    return mark >= 0 && mark + 1 < action.text().size() ? action.text()[mark + 1].toLower() : QChar();
+  };
+  QSet<QChar> topKeys;
   for (QAction* top : window.menuBar()->actions()) {
+    EXPECT_FALSE(accessKey(*top).isNull()) << top->text().toStdString();
+    EXPECT_FALSE(topKeys.contains(accessKey(*top))) << top->text().toStdString();
+    topKeys.insert(accessKey(*top));
     QStringList items;
+    QSet<QChar> keys;
     if (top->menu() != nullptr) {
-      for (QAction* item : top->menu()->actions()) items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+      for (QAction* item : top->menu()->actions()) {
+        if (item->isSeparator()) {
+          items << QStringLiteral("-");
+          continue;
+        }
+        const QString shortcut = item->shortcut().toString(QKeySequence::NativeText);
+        items << PlainCaption(*item) + (shortcut.isEmpty() ? QString() : QStringLiteral(" [") + shortcut + QLatin1Char(']'));
+        EXPECT_FALSE(accessKey(*item).isNull()) << item->text().toStdString();
+        EXPECT_FALSE(keys.contains(accessKey(*item))) << item->text().toStdString();
+        keys.insert(accessKey(*item));
+      }
     }
-    menu << top->text() + QStringLiteral(": ") + items.join(QStringLiteral(" | "));
+    menu << PlainCaption(*top) + QStringLiteral(": ") + items.join(QStringLiteral(" | "));
   }
   EXPECT_EQ(menu.join(QLatin1Char('\n')).toStdString(),
             "Datei: Exportieren als CSV Datei... | Importieren aus CSV Datei... | - | Drucker einrichten... | "
-            "Datensatz drucken | Alle Datens\xC3\xA4tze drucken | - | Beenden\n"
+            "Datensatz drucken [Ctrl+P] | Alle Datens\xC3\xA4tze drucken | - | Beenden\n"
+            "Bearbeiten: Neuer Datensatz [Ctrl+N] | Datensatz speichern [Ctrl+S] | \xC3\x84nderungen verwerfen\tEsc | "
+            "Datensatz l\xC3\xB6schen...\tEntf | - | R\xC3\xBC" "ckg\xC3\xA4ngig: Datensatz l\xC3\xB6schen [Ctrl+Z] | - | "
+            "Suchen [Ctrl+F]\n"
             "Felder: Feld hinzuf\xC3\xBCgen... | Letztes Feld l\xC3\xB6schen... | Feldl\xC3\xA4ngen bearbeiten... | "
             "Felder umsortieren... | Felder umbennen...\n"
             "Funktionen: Anzahl der Eintr\xC3\xA4ge in den einzelnen Spalten z\xC3\xA4hlen... | "
