@@ -67,6 +67,7 @@ void TCsvCommands::ImportierenausCSVDatei1Click() {
                               QString::fromUtf8(kCsvNotText).arg(fileName).arg(reader.NonTextLine()));
     return;
   }
+  if (FWindow.BackUpTable && !FWindow.BackUpTable()) return;
   TCsvImportResult result;
   bool cancelled = false;
   {

@@ -24,4 +24,7 @@ struct TCustomerWindow {
   // The order checked in the "Sortieren" menu, and choosing one (as its menu item does).
   std::function<TSortOrder()> CheckedSortOrder;
   std::function<void(TSortOrder)> ChooseSortOrder;
+  // Makes a dated copy of the table before a structure change or an import; false (after
+  // telling the user) when none could be made, and the change is not to start. Unset: none.
+  std::function<bool()> BackUpTable;
 };

@@ -3,12 +3,16 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "app/record_print.h"
 #include "platform/ui/dialogs.h"
@@ -39,6 +43,15 @@ TDruckeForm::TDruckeForm(TDialogs& dialogs, QPrinter& printer, QWidget* parent)
   BitBtn2->setParent(topBar);
   buttons->addWidget(BitBtn1);
   buttons->addWidget(BitBtn2);
+  buttons->addSpacing(16);
+  auto* sizeLabel = new QLabel(QStringLiteral("&Schriftgröße:"), topBar);
+  SchriftgroesseEd = new QSpinBox(topBar);
+  SchriftgroesseEd->setObjectName(QStringLiteral("SchriftgroesseEd"));
+  SchriftgroesseEd->setRange(kMinFontSize, kMaxFontSize);
+  SchriftgroesseEd->setSuffix(QStringLiteral(" pt"));
+  sizeLabel->setBuddy(SchriftgroesseEd);
+  buttons->addWidget(sizeLabel);
+  buttons->addWidget(SchriftgroesseEd);
   buttons->addStretch();
 
   RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
@@ -47,9 +60,8 @@ TDruckeForm::TDruckeForm(TDialogs& dialogs, QPrinter& printer, QWidget* parent)
   RichEdit1->setAcceptRichText(false);
   RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  // Values line up behind names of up to twenty characters.
-  RichEdit1->setTabStopDistance(QFontMetricsF(RichEdit1->font()).averageCharWidth() * 24);
-  RichEdit1->document()->setDefaultFont(RichEdit1->font());
+  SetFontSize(kDefaultFontSize);
+  connect(SchriftgroesseEd, &QSpinBox::valueChanged, this, [this](int points) { SetFontSize(points); });
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -59,6 +71,20 @@ TDruckeForm::TDruckeForm(TDialogs& dialogs, QPrinter& printer, QWidget* parent)
 
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
   connect(BitBtn2, &QPushButton::clicked, this, &TDruckeForm::BitBtn2Click);
+}
+
+int TDruckeForm::FontSize() const { return SchriftgroesseEd->value(); }
+
+void TDruckeForm::SetFontSize(int points) {
+  points = std::clamp(points, kMinFontSize, kMaxFontSize);
+  if (SchriftgroesseEd->value() != points) SchriftgroesseEd->setValue(points);
+  QFont font = RichEdit1->font();
+  font.setPointSize(points);
+  RichEdit1->setFont(font);
+  // The page is printed from the document, in its default font.
+  RichEdit1->document()->setDefaultFont(font);
+  // Values line up behind names of up to twenty characters.
+  RichEdit1->setTabStopDistance(QFontMetricsF(font).averageCharWidth() * 24);
 }
 
 void TDruckeForm::SetPageText(const QString& text) {

@@ -5,6 +5,7 @@
 
 class QPrinter;
 class QPushButton;
+class QSpinBox;
 class QTextEdit;
 class TDialogs;
 
@@ -21,10 +22,18 @@ class TDruckeForm : public QDialog {
   void BitBtn2Click();
   // Prints the editor's content on the printer as it is set up, without asking.
   void PrintContent();
+  // The size of the printout's font in points, shown and chosen in the preview; kept in the
+  // settings. Sizes outside the spin box's range are brought into it.
+  static constexpr int kDefaultFontSize = 8;
+  static constexpr int kMinFontSize = 6;
+  static constexpr int kMaxFontSize = 36;
+  int FontSize() const;
+  void SetFontSize(int points);
 
   QPushButton* BitBtn1;  // "Zurück"
   QPushButton* BitBtn2;  // "Drucken..."
   QTextEdit* RichEdit1;
+  QSpinBox* SchriftgroesseEd;  // "Schriftgröße:"
 
  private:
   TDialogs& FDialogs;

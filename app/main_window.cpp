@@ -31,6 +31,7 @@
 #include "app/admin_form.h"
 #include "app/column_caption.h"
 #include "app/csv_commands.h"
+#include "app/datensatz_drucken_form.h"
 #include "app/customer_window.h"
 #include "app/mail_message.h"
 #include "app/print_commands.h"
@@ -167,6 +168,14 @@ TMainForm::TMainForm(TDialogs& dialogs, const QString& programDir, const QString
         const int height = text.toInt(&ok);
         if (ok) SetMemoHeight(height);
       });
+  // The printout's font size, chosen in the print preview.
+  FormStorage1->AddStoredProperty(
+      QStringLiteral("RichEdit1.FontSize"), [this] { return QString::number(PrintCommands->DruckeForm().FontSize()); },
+      [this](const QString& text) {
+        bool ok = false;
+        const int points = text.toInt(&ok);
+        if (ok) PrintCommands->DruckeForm().SetFontSize(points);
+      });
   FormStorage1->AddStoredProperty(
       QStringLiteral("DBGrid1.ColumnWidths"), [this] { return DBGrid1->UserColumnWidths(); },
       [this](const QString& text) { DBGrid1->SetUserColumnWidths(text); });
@@ -175,7 +184,7 @@ TMainForm::TMainForm(TDialogs& dialogs, const QString& programDir, const QString
       this, dialogs, *Dbf1, *Dbf2, [this] { Dbf2->CreateTable(); }, std::string(),
       [this] { AktuallisiereDBEdit(); }, [this] { AktuallisiereDBEditClear(); },
       [this] { return static_cast<TSortOrder>(CheckedSortOrder()); },
-      [this](TSortOrder order) { ReapplySortOrder(order); }});
+      [this](TSortOrder order) { ReapplySortOrder(order); }, [this] { return BackUpTable(); }});
   // The other windows, in their order: about box and print preview, the dialogs of the
   // column changes, then the "Admin Menü".
   PrintCommands = std::make_unique<TPrintCommands>(*CustomerWindow);

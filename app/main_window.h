@@ -196,6 +196,9 @@ class TMainForm : public QMainWindow {
   void CreateMenu();
   void CreateEditMenu();
   void UpdateEditCommands();
+  // A dated copy of the table in "Sicherungen" before a structure change or an import; false
+  // after telling the user when it could not be made.
+  bool BackUpTable();
   // Deletes the current record, keeping what taking it back needs.
   void DeleteCurrentRecord();
   // Record `recNo` as the table file holds it; empty when it cannot be read.

@@ -2,6 +2,8 @@
 // taking the last deletion back, the search box; and the menus' access keys.
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +19,7 @@
 
 #include "app/main_window.h"
 #include "app/status_line.h"
+#include "app/table_backups.h"
 #include "engine/dataset/dbf_dataset.h"
 #include "engine/table/table_file.h"
 #include "platform/db/data_link.h"
@@ -274,4 +277,18 @@ void TMainForm::Rueckgaengig1Click() {
   FLastDeletion.Forget();
   StatusLine->RecordRecalled(recNo);
   UpdateEditCommands();
+}
+
+bool TMainForm::BackUpTable() {
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  try {
+    MakeBackupGeneration(QFile::encodeName(progpath).toStdString(), stamp.toStdString());
+  } catch (const EBackupFailed& failure) {
+    FDialogs.ShowError(this, FDialogs.DefaultCaption,
+                       QStringLiteral("Vor der Änderung konnte keine Sicherung der Kundentabelle angelegt werden: "
+                                      "\"%1\" ließ sich nicht schreiben.\n\nDie Tabelle bleibt unverändert.")
+                           .arg(QFile::decodeName(QByteArray::fromStdString(failure.File))));
+    return false;
+  }
+  return true;
 }

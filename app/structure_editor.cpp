@@ -123,6 +123,7 @@ void TStructureEditor::RestoreSortOrderAfter(TSortOrder remembered, const std::f
 }
 
 void TStructureEditor::Rebuild(const TFieldDefs& newDefs, const std::vector<int>& sourceOfColumn, QStringList notes) {
+  if (FWindow.BackUpTable && !FWindow.BackUpTable()) return;
   // Told once the progress window is gone: a message under it could not be answered.
   std::function<void()> tellUser;
   {

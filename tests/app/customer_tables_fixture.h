@@ -103,5 +103,7 @@ class TCustomerTablesTest : public ::testing::Test {
                           [this](TSortOrder order) {
                             OrdersChosen.push_back(order);
                             CheckedOrder = order;
-                          }};
+                          },
+                          // The window's dated copies are tried on the window itself.
+                          {}};
 };

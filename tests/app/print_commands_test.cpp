@@ -11,6 +11,9 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 
+#include <QSpinBox>
+#include <QTextDocument>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -138,6 +141,36 @@ TEST_F(TPrintCommandsTest, RecordPrintoutGoesToAPdfWithHalfInchMargins) {
   EXPECT_NEAR(match.captured(2).toDouble(), 36.0, 6.0);
   EXPECT_TRUE(QString::fromStdString(CommandOutput("pdfinfo '" + Path("out.pdf") + "'"))
                   .contains(QRegularExpression(QStringLiteral("Title:\\s+Datensatz\n"))));
+}
+
+// The height of the word's box in the PDF, in points.
+double WordHeight(const std::string& boxes, const char* word) {
+  const QRegularExpressionMatch match =
+      QRegularExpression(QStringLiteral("yMin=\"([0-9.]+)\"[^>]*yMax=\"([0-9.]+)\">%1<").arg(QString::fromLatin1(word)))
+          .match(QString::fromStdString(boxes));
+  return match.hasMatch() ? match.captured(2).toDouble() - match.captured(1).toDouble() : -1;
+}
+
+TEST_F(TPrintCommandsTest, TheChosenFontSizeIsPrintedForOneRecordAndForAll) {
+  AddCustomer({"Acme GmbH", "Meier"});
+  FCommands->autodruck = true;
+  EXPECT_EQ(FCommands->DruckeForm().FontSize(), 8);
+  FCommands->Datensatzdrucken1Click();
+  const double small = WordHeight(CommandOutput("pdftotext -bbox '" + Path("out.pdf") + "' -"), "FIRMA:");
+  ASSERT_GT(small, 0);
+  // Chosen in the preview's spin box.
+  FCommands->DruckeForm().SchriftgroesseEd->setValue(16);
+  EXPECT_EQ(FCommands->DruckeForm().RichEdit1->document()->defaultFont().pointSize(), 16);
+  FCommands->Datensatzdrucken1Click();
+  EXPECT_NEAR(WordHeight(CommandOutput("pdftotext -bbox '" + Path("out.pdf") + "' -"), "FIRMA:") / small, 2.0, 0.25);
+  FCommands->autodruck = false;
+  FCommands->AlleDatenstzedrucken1Click();
+  EXPECT_NEAR(WordHeight(CommandOutput("pdftotext -bbox '" + Path("out.pdf") + "' -"), "FIRMA:") / small, 2.0, 0.25);
+  // Sizes beyond the choice are brought into it.
+  FCommands->DruckeForm().SetFontSize(200);
+  EXPECT_EQ(FCommands->DruckeForm().FontSize(), TDruckeForm::kMaxFontSize);
+  FCommands->DruckeForm().SetFontSize(0);
+  EXPECT_EQ(FCommands->DruckeForm().FontSize(), TDruckeForm::kMinFontSize);
 }
 
 TEST_F(TPrintCommandsTest, AutodruckPrintsWithoutThePreview) {

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 
@@ -12,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/datensatz_drucken_form.h"
 #include "app/last_deletion.h"
+#include "app/print_commands.h"
 #include "app/status_line.h"
 #include "engine/dataset/dbf_dataset.h"
 #include "platform/db/field.h"
@@ -177,6 +181,28 @@ TEST(RecordCommands, KeysActAsTheNavigatorAndTheGridIsOneTabStop) {
   EXPECT_FALSE(window.DBGrid1->View()->hasFocus());
   EXPECT_EQ(window.DBGrid1->View()->currentIndex(), before);
   EXPECT_TRUE(fixture.Dialogs.Messages.empty()) << fixture.Dialogs.AllTexts().toStdString();
+}
+
+TEST(PrintFontSize, IsKeptInTheSettingsWithEightPointsAsTheDefault) {
+  TMainWindowFixture fixture;
+  TMainForm& first = fixture.Start();
+  EXPECT_EQ(first.PrintCommands->DruckeForm().FontSize(), 8);
+  first.PrintCommands->DruckeForm().SchriftgroesseEd->setValue(12);
+  fixture.Stop();
+  EXPECT_EQ(QSettings(fixture.IniFile(), QSettings::IniFormat).value(QStringLiteral("TMainForm/RichEdit1_FontSize")).toString(),
+            QStringLiteral("12"));
+  EXPECT_EQ(fixture.Start().PrintCommands->DruckeForm().FontSize(), 12);
+  fixture.Stop();
+  // What a hand could write there: text leaves the default, a size beyond the choice is brought in.
+  const struct {
+    const char* Stored;
+    int Size;
+  } cases[] = {{"abc", 8}, {"99", TDruckeForm::kMaxFontSize}, {"-3", TDruckeForm::kMinFontSize}, {"10", 10}};
+  for (const auto& c : cases) {
+    QSettings(fixture.IniFile(), QSettings::IniFormat).setValue(QStringLiteral("TMainForm/RichEdit1_FontSize"), c.Stored);
+    EXPECT_EQ(fixture.Start().PrintCommands->DruckeForm().FontSize(), c.Size) << c.Stored;
+    fixture.Window.reset();
+  }
 }
 
 }  // namespace
