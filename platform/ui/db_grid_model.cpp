@@ -6,6 +6,7 @@
 #include "platform/db/field.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/locale_date.h"
 #include "platform/ui/locale_number.h"
 
 namespace {
@@ -43,6 +44,7 @@ QString TDBGridModel::CellText(int row, TField& field) const {
   const TActiveRecordScope scope(FLink, row);
   if (field.IsBlob()) return field.IsNull() ? QStringLiteral("(Memo)") : QStringLiteral("(MEMO)");
   if (IsNumberField(field)) return LocaleNumberText(field);
+  if (IsDateField(field)) return LocaleDateText(field);
   return AnsiToQString(field.DisplayText());
 }
 
@@ -95,6 +97,8 @@ bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (CellText(index.row(), *field) == value.toString()) return;
     if (IsNumberField(*field)) {
       SetLocaleNumberText(*field, value.toString());
+    } else if (IsDateField(*field)) {
+      SetLocaleDateText(*field, value.toString());
     } else {
       field->SetAsString(QStringToAnsi(value.toString()));
     }

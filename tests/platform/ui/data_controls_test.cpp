@@ -248,48 +248,66 @@ struct TOrders {
     DataSet.FieldDefs().Add("ORT", ftString, 20);
     DataSet.FieldDefs().Add("BETRAG", ftFloat).SetPrecision(2);
     DataSet.FieldDefs().Add("ANZAHL", ftInteger);
+    DataSet.FieldDefs().Add("DATUM", ftDate);
     DataSet.Open();
     DataSet.Append();
     DataSet.FieldByName("ORT").SetAsString("Bonn");
     DataSet.FieldByName("BETRAG").SetAsFloat(1234.5);
     DataSet.FieldByName("ANZAHL").SetAsInteger(-12345);
+    DataSet.FieldByName("DATUM").SetAsString("2024-03-15");
     DataSet.Post();
     DataSet.First();
   }
 };
 
-TEST(DBGrid, NumberCellsShowAndTakeTheUsersLocaleWithoutGrouping) {
+TEST(DBGrid, NumberCellsShowAndTakeTheUsersLocaleWithGroupingOfAmounts) {
   const TLocaleScope german(QLocale(QLocale::German, QLocale::Germany));
   TOrders orders;
   TDBGrid grid(orders.Dialogs);
   grid.resize(400, 200);
   grid.SetDataSource(&orders.Source);
-  EXPECT_EQ(Cell(grid, 0, 1), QStringLiteral("1234,50"));
+  EXPECT_EQ(Cell(grid, 0, 1), QStringLiteral("1.234,50"));
+  // Whole numbers are counts, years or numbers of things: no grouping.
   EXPECT_EQ(Cell(grid, 0, 2), QStringLiteral("-12345"));
   TField& amount = orders.DataSet.FieldByName("BETRAG");
+  TField& count = orders.DataSet.FieldByName("ANZAHL");
 
   const struct {
     const char* typed;
+    int column;
     bool taken;
     double stored;
   } cases[] = {
-      {"99,95", true, 99.95},
-      {" -0,5 ", true, -0.5},
-      {"7", true, 7},
-      {"1.234", false, 7},  // a grouped thousand or an English fraction: neither is guessed
-      {"12a", false, 7},
+      {"99,95", 1, true, 99.95},
+      {" -0,5 ", 1, true, -0.5},
+      {"7", 1, true, 7},
+      {"1.234,50", 1, true, 1234.5},
+      {"1234,5", 1, true, 1234.5},
+      {"-12.345.678,9", 1, true, -12345678.9},
+      {"1.234", 1, true, 1234},  // a thousand, as a German reads it
+      {"1.5", 1, false, 1234},   // no grouping: neither a thousand nor a fraction is guessed
+      {"12.34,5", 1, false, 1234},
+      {"1,234.50", 1, false, 1234},
+      {"1,2,3", 1, false, 1234},
+      {"12a", 1, false, 1234},
+      {"12.345", 2, true, 12345},
+      {"12,5", 2, false, 12345},
   };
   for (const auto& c : cases) {
     orders.Dialogs.Messages.clear();
-    grid.Model()->setData(grid.Model()->index(0, 1), QString::fromUtf8(c.typed));
-    EXPECT_DOUBLE_EQ(amount.AsFloat(), c.stored) << c.typed;
+    grid.Model()->setData(grid.Model()->index(0, c.column), QString::fromUtf8(c.typed));
+    EXPECT_DOUBLE_EQ((c.column == 1 ? amount : count).AsFloat(), c.stored) << c.typed;
     if (c.taken) {
       EXPECT_TRUE(orders.Dialogs.Messages.empty()) << c.typed << orders.Dialogs.AllTexts().toStdString();
     } else {
       ASSERT_EQ(orders.Dialogs.Messages.size(), 1u) << c.typed;
-      EXPECT_TRUE(orders.Dialogs.Messages[0].Text.contains(QStringLiteral("ist keine Zahl"))) << c.typed;
-      EXPECT_TRUE(orders.Dialogs.Messages[0].Text.contains(QStringLiteral("BETRAG")));
-      EXPECT_TRUE(orders.Dialogs.Messages[0].Text.contains(QStringLiteral("1234,56")));
+      const QString example = c.column == 1 ? QStringLiteral("1.234,56") : QStringLiteral("1234");
+      EXPECT_EQ(orders.Dialogs.Messages[0].Text,
+                QStringLiteral("\u201E%1\u201C ist keine Zahl. Bitte geben Sie im Feld %2 eine Zahl wie %3 ein.")
+                    .arg(QString::fromUtf8(c.typed).trimmed(), c.column == 1 ? QStringLiteral("BETRAG")
+                                                                             : QStringLiteral("ANZAHL"),
+                         example))
+          << c.typed;
     }
   }
   grid.Model()->setData(grid.Model()->index(0, 2), QStringLiteral("42"));
@@ -304,7 +322,44 @@ TEST(DBGrid, NumberCellsShowAndTakeTheUsersLocaleWithoutGrouping) {
   orders.DataSet.Edit();
   amount.SetAsFloat(1234.5);
   orders.DataSet.Post();
-  EXPECT_EQ(Cell(grid, 0, 1), QStringLiteral("1234.50"));
+  EXPECT_EQ(Cell(grid, 0, 1), QStringLiteral("1,234.50"));
+}
+
+TEST(DBGrid, DateCellsShowAndTakeTheUsersForm) {
+  const TLocaleScope german(QLocale(QLocale::German, QLocale::Germany));
+  TOrders orders;
+  TDBGrid grid(orders.Dialogs);
+  grid.resize(500, 200);
+  grid.SetDataSource(&orders.Source);
+  TField& date = orders.DataSet.FieldByName("DATUM");
+  EXPECT_EQ(Cell(grid, 0, 3), QStringLiteral("15.03.2024"));
+  const struct {
+    const char* typed;
+    const char* stored;  // as the dataset writes it; empty: refused, the value stays
+  } cases[] = {
+      {"01.02.2025", "2025-02-01"}, {"1.2.2025", "2025-02-01"}, {" 3.4.25 ", "2025-04-03"},
+      {"3.4.99", "1999-04-03"},     {"2023-12-31", "2023-12-31"}, {"31.02.2024", ""},
+      {"15/03/2024", ""},           {"morgen", ""},
+  };
+  std::string last = "2024-03-15";
+  for (const auto& c : cases) {
+    orders.Dialogs.Messages.clear();
+    grid.Model()->setData(grid.Model()->index(0, 3), QString::fromUtf8(c.typed));
+    if (*c.stored != '\0') last = c.stored;
+    EXPECT_EQ(date.AsString(), last) << c.typed;
+    if (*c.stored != '\0') {
+      EXPECT_TRUE(orders.Dialogs.Messages.empty()) << c.typed << orders.Dialogs.AllTexts().toStdString();
+    } else {
+      ASSERT_EQ(orders.Dialogs.Messages.size(), 1u) << c.typed;
+      EXPECT_EQ(orders.Dialogs.Messages[0].Text,
+                QStringLiteral("\u201E%1\u201C ist kein Datum. Bitte geben Sie im Feld DATUM ein Datum wie 15.03.2024 ein.")
+                    .arg(QString::fromUtf8(c.typed).trimmed()))
+          << c.typed;
+    }
+  }
+  grid.Model()->setData(grid.Model()->index(0, 3), QString());
+  EXPECT_TRUE(date.IsNull());
+  EXPECT_EQ(Cell(grid, 0, 3), QString());
 }
 
 TEST(DBGrid, CellEditorTakesNoMoreCharactersThanTheColumnHolds) {
