@@ -82,9 +82,9 @@ TAboutBox::TAboutBox(TDialogs& dialogs, QWidget* parent)
   layout->addWidget(OKButton, 0, Qt::AlignHCenter);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   OKButton->setDefault(true);
-  // Enter presses the button that has the focus: after tabbing to the web button it opens the site.
-  WebSiteButton->setAutoDefault(true);
-  OKButton->setAutoDefault(true);
+  // A click on the web button leaves the focus on OK, so that Enter afterwards closes the box
+  // instead of opening the site again; tabbed to, the web button takes Enter itself.
+  WebSiteButton->setFocusPolicy(Qt::TabFocus);
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(WebSiteButton, &QPushButton::clicked, this, &TAboutBox::WebSiteButtonClick);
 }

@@ -2,6 +2,7 @@
 // and the walk over the records the grid shows.
 #include "app/print_commands.h"
 
+#include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -10,6 +11,7 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <QSpinBox>
 #include <QTextDocument>
@@ -260,6 +262,26 @@ TEST_F(TPrintCommandsTest, AboutBoxOpensTheMakersSite) {
   FCommands->AboutBox().WebSiteButtonClick();
   ASSERT_EQ(Dialogs.OpenedUrls.size(), 1u);
   EXPECT_EQ(Dialogs.OpenedUrls[0], QUrl(QString::fromLatin1(kMakerWebSite)));
+}
+
+TEST_F(TPrintCommandsTest, EnterAfterClickingTheWebButtonPressesOK) {
+  TAboutBox& box = FCommands->AboutBox();
+  box.show();
+  QApplication::processEvents();
+  QTest::mouseClick(box.WebSiteButton, Qt::LeftButton);
+  EXPECT_EQ(Dialogs.OpenedUrls.size(), 1u);
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(box.result(), int(QDialog::Accepted));
+  EXPECT_EQ(Dialogs.OpenedUrls.size(), 1u);
+  // Tabbed to, the web button takes Enter itself.
+  box.setResult(QDialog::Rejected);
+  box.show();
+  box.WebSiteButton->setFocus();
+  QTest::keyClick(box.WebSiteButton, Qt::Key_Return);
+  EXPECT_EQ(Dialogs.OpenedUrls.size(), 2u);
+  EXPECT_NE(box.result(), int(QDialog::Accepted));
+  box.close();
 }
 
 }  // namespace
