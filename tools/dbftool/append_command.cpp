@@ -14,49 +14,18 @@
 #include "tools/dbftool/command.h"
 #include "tools/dbftool/csv_records.h"
 #include "tools/dbftool/message_text.h"
+#include "tools/dbftool/storable_text.h"
 #include "tools/dbftool/table_indexes_option.h"
 
 namespace {
 
 constexpr const char* kAppendUsage = "Usage: dbftool append FILE CSVFILE [--replace-unstorable] [--exclusive] [--ndx NDXFILE]...\n";
 
-// UTF-8 text in the system's ANSI code page, the code page the dataset's fields take.
-std::string ToAnsi(const std::string& utf8) {
-  std::optional<std::string> text = os::FromUtf8(os::AnsiCodePage(), utf8);
-  if (!text) throw EDatabaseError("the ANSI code page " + std::to_string(os::AnsiCodePage()) + " is not installed");
-  return *text;
-}
-
 // One column of the CSV file: the field it fills and its name as the header writes it.
 struct TTargetField {
   TField* Field;
   std::string Name;
 };
-
-[[noreturn]] void RefuseValue(const TTargetField& Target, const std::string& Why) {
-  throw EDatabaseError("field " + Target.Name + ": " + Why);
-}
-
-// Refuses a value that the field would not store as it is: a zero byte outside a memo, a
-// character that the ANSI code page or the table's one lacks (unless replacing is allowed).
-void CheckValue(const TTargetField& Target, const std::string& Value, std::uint32_t TableCodePage,
-                bool ReplaceUnstorable) {
-  if (!Target.Field->IsBlob() && Value.find('\0') != std::string::npos)
-    RefuseValue(Target, "the value " + BytesInMessage(Value) + " holds a zero byte (\\0)");
-  if (ReplaceUnstorable) return;
-  // The text passes through the ANSI code page on its way into the table's.
-  for (const std::uint32_t codePage : {os::AnsiCodePage(), TableCodePage}) {
-    if (const auto character = os::FirstUnmappableCharacter(codePage, Value))
-      RefuseValue(Target, CharacterInMessage(*character) + " cannot be stored in code page " + std::to_string(codePage) +
-                              " (--replace-unstorable stores a replacement)");
-  }
-}
-
-// The length a text field's value takes in the table's code page.
-std::size_t StoredLength(const std::string& Ansi, std::uint32_t TableCodePage) {
-  const std::optional<std::string> stored = os::ConvertText(os::AnsiCodePage(), TableCodePage, Ansi);
-  return stored ? stored->size() : Ansi.size();
-}
 
 }  // namespace
 
@@ -144,7 +113,8 @@ int RunAppendCommand(const std::vector<std::string>& Arguments, std::ostream& Ou
       plain.resize(targets.size());
       for (std::size_t i = 0; i < targets.size(); ++i) {
         plain[i] = asciiAsIs && os::IsPrintableAscii(record.Values[i]);
-        if (!plain[i]) CheckValue(targets[i], record.Values[i], tableCodePage, replaceUnstorable);
+        if (!plain[i])
+          CheckStorable(targets[i].Name, targets[i].Field->IsBlob(), record.Values[i], tableCodePage, replaceUnstorable);
       }
       dataSet.Append();
       for (std::size_t i = 0; i < targets.size(); ++i) {

@@ -26,4 +26,5 @@ int RunPackCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
 int RunZapCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunRestructureCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunExportCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+int RunImportCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunCopyCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);

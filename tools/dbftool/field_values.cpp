@@ -41,11 +41,9 @@ bool IsNumberText(std::string_view text) {
   return i == text.size();
 }
 
-// Memo letters whose bytes are no text of any code page.
-bool IsBinaryMemo(const TDbfFieldDef& Def) {
-  const char letter = Def.NativeFieldType();
-  return Def.IsBlob() && letter != 'M';
-}
+// Memos whose bytes are no text of any code page: all but text memos (a level-25 memo marked
+// binary among them).
+bool IsBinaryMemo(const TDbfFieldDef& Def) { return Def.IsBlob() && Def.FieldType() != ftMemo; }
 
 // The decimal text of a number field as a number: an integer when it has no decimals and fits,
 // else a real.
@@ -302,6 +300,8 @@ void TFieldValueReader::ReadValue(int Column, const std::uint8_t* Record, TField
   }
   if (def.IsBlob()) {
     std::string memo = MemoBytes(Column, Record, Damage);
+    // An empty memo is no value, as a memo that was never written.
+    if (memo.empty()) return;
     const bool binary = IsBinaryMemo(def);
     Value.Kind = binary ? TFieldValue::fvBlob : TFieldValue::fvText;
     if (binary) Value.Text = std::move(memo);

@@ -67,6 +67,13 @@ constexpr TDbfToolCommand kCommands[] = {
      "      (true/false in JSON), binary memos as blobs (hexadecimal digits in JSON), no value as NULL;\n"
      "      --order and --from/--to as with dump; --deleted: deleted records too, with a column _deleted",
      RunExportCommand},
+    {"import", "SOURCE.sqlite|SOURCE.csv TABLE [--level 3|4|7|25] [--table NAME] [--replace-unstorable]",
+     "create TABLE (level 4 unless --level says) from a SQLite table (--table: which, when the database\n"
+     "      holds several) or a UTF-8 CSV file with a header line; field types and sizes are chosen from\n"
+     "      the data (text lengths in the table's code page, number widths and decimals, dates, date-times,\n"
+     "      logicals, memos for long text and blobs); text the code page cannot hold stops the import\n"
+     "      unless --replace-unstorable stores a replacement",
+     RunImportCommand},
 };
 
 // "--codepage N" names the code page of tables whose header names none, for every command.
