@@ -77,6 +77,11 @@ void TFieldChoice::Take(const TImportCell& Cell, std::size_t StoredLength) {
   if (Cell.Kind == TImportCell::icNull) return;
   ++FValues;
   const auto number = [this](std::int32_t IntegerDigits, std::int32_t FractionDigits, bool Integer) {
+    // A number wider than any number field is kept as the text it is.
+    if (IntegerDigits > kWidestNumber) {
+      FTooWide = true;
+      return;
+    }
     FIntegerDigits = std::max(FIntegerDigits, IntegerDigits);
     FFractionDigits = std::max(FFractionDigits, FractionDigits);
     ++(Integer ? FIntegers : FReals);
@@ -159,7 +164,7 @@ std::int32_t TFieldChoice::Width() const {
 }
 
 bool TFieldChoice::Rounded() const { return Decimals() < FFractionDigits; }
-bool TFieldChoice::TooWide() const { return FIntegerDigits > kWidestNumber; }
+bool TFieldChoice::TooWide() const { return FTooWide; }
 
 std::int32_t TFieldChoice::TextLength() const {
   return static_cast<std::int32_t>(std::clamp<std::size_t>(FLongestText, 1, kLongestCharacterField));

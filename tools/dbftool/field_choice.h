@@ -39,7 +39,8 @@ class TFieldChoice {
   std::int32_t Width() const;
   std::int32_t Decimals() const;
   bool Rounded() const;
-  // A number too large for any number field (more than 20 digits before the point).
+  // Some value was a number too large for any number field (more than 20 digits before the
+  // point), which makes the column text.
   bool TooWide() const;
   // The length of a character field.
   std::int32_t TextLength() const;
@@ -56,6 +57,7 @@ class TFieldChoice {
   std::int32_t FFractionDigits = 0;
   std::size_t FLongestText = 0;
   bool FMemoOnly = false;
+  bool FTooWide = false;
 };
 
 // The text a cell takes in a field of the kind (numbers in decimals, dates as YYYY-MM-DD,

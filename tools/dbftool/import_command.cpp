@@ -157,11 +157,6 @@ int RunImportCommand(const std::vector<std::string>& Args, std::ostream& Out, st
           << " holds binary data, which a level 3 table cannot; choose --level 4, 7 or 25\n";
       return 1;
     }
-    if (column.Kind == ckNumber && column.Choice.TooWide()) {
-      Err << "dbftool import: column " << BytesInMessage(column.Choice.SourceName())
-          << " holds a number of more than " << TDbfFieldDef::kWidestNumber << " digits, which no number field holds\n";
-      return 1;
-    }
     AddChosenField(column.Choice, column.FieldName, level, defs);
   }
 
@@ -203,6 +198,9 @@ int RunImportCommand(const std::vector<std::string>& Args, std::ostream& Out, st
     if (upper != column.FieldName)
       Err << "dbftool import: column " << BytesInMessage(column.Choice.SourceName()) << " goes into field "
           << column.FieldName << '\n';
+    if (column.Kind != ckNumber && column.Choice.TooWide())
+      Err << "dbftool import: field " << column.FieldName << ": numbers of more than " << TDbfFieldDef::kWidestNumber
+          << " digits, which no number field holds, kept as text\n";
     if (column.Kind == ckNumber && column.Choice.Rounded())
       Err << "dbftool import: field " << column.FieldName << ": numbers rounded to " << column.Decimals
           << " decimals to fit the widest number field\n";
