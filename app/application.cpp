@@ -104,7 +104,9 @@ QString IniFileName() {
 int RunPelmarin(int argc, char** argv) {
   const std::string screenshot = ScreenshotTarget(argc, argv);
   if (screenshot.empty() && !HasDisplay()) {
-    std::fprintf(stderr, "Pelmarin needs a graphical display, and none is set (DISPLAY or WAYLAND_DISPLAY).\n");
+    std::fprintf(stderr,
+                 "Pelmarin needs a graphical display, and none is set (DISPLAY or WAYLAND_DISPLAY).\n"
+                 "Without one it runs on a virtual display: xvfb-run -a pelmarin (or xvfb-run -a ./run in the source).\n");
     return 1;
   }
   if (!screenshot.empty()) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,7 +2,8 @@
 // `sqlite3 -csv` of every row, and `.import` of the CSV file that dbftool append reads. Both
 // tools run as processes of their own, as a user runs them; the figures are the wall time of
 // each run, its processor time (user and system) and its peak memory (the kernel's high-water
-// mark of the child).
+// mark of the child). dbftool export into SQLite and JSON Lines and dbftool import from the CSV
+// file and from the SQLite table stand beside the same `.import`.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -181,6 +182,44 @@ void BM_SqliteShellImport(benchmark::State& State) {
   Report(State, runs);
 }
 
+// dbftool export of the customer table into a new SQLite database (one transaction), and into
+// JSON Lines: the peer is the sqlite3 shell's .import above of the same rows as CSV.
+void ExportRuns(benchmark::State& State, const std::string& Target) {
+  const TCustomerFiles& files = CustomerFiles(State.range(0));
+  const std::string out = Folder() + "/" + Target;
+  std::vector<TRun> runs;
+  for (auto _ : State) {
+    std::filesystem::remove(out);
+    std::vector<std::string> arguments = {PELMARIN_DBFTOOL, "export", files.Table, out};
+    if (out.ends_with(".sqlite")) arguments.insert(arguments.end(), {"--table", "customers"});
+    runs.push_back(RunProgram(arguments, "/dev/null"));
+    State.SetIterationTime(runs.back().WallSeconds);
+  }
+  State.counters["bytes_out"] = benchmark::Counter(static_cast<double>(std::filesystem::file_size(out)));
+  Report(State, runs);
+}
+
+void BM_DbftoolExportSqlite(benchmark::State& State) { ExportRuns(State, "export.sqlite"); }
+void BM_DbftoolExportJsonLines(benchmark::State& State) { ExportRuns(State, "export.jsonl"); }
+
+// dbftool import of the same rows into a new table, from the CSV file and from the SQLite
+// database: two readings of the source (the fields are chosen from the first).
+void ImportRuns(benchmark::State& State, bool FromSqlite) {
+  const TCustomerFiles& files = CustomerFiles(State.range(0));
+  const std::string table = Folder() + "/imported.dbf";
+  std::vector<TRun> runs;
+  for (auto _ : State) {
+    std::filesystem::remove(table);
+    std::filesystem::remove(Folder() + "/imported.dbt");
+    runs.push_back(RunProgram({PELMARIN_DBFTOOL, "import", FromSqlite ? files.Database : files.Csv, table}, "/dev/null"));
+    State.SetIterationTime(runs.back().WallSeconds);
+  }
+  Report(State, runs);
+}
+
+void BM_DbftoolImportCsv(benchmark::State& State) { ImportRuns(State, false); }
+void BM_DbftoolImportSqlite(benchmark::State& State) { ImportRuns(State, true); }
+
 std::int64_t Records() {
   const char* text = std::getenv("PELMARIN_BENCH_RECORDS");
   return text != nullptr ? std::atoll(text) : 300000;
@@ -197,6 +236,10 @@ BENCHMARK(BM_SqliteShellCsv)->Apply(Sizes);
 BENCHMARK(BM_DbftoolAppend)->Apply(Sizes);
 BENCHMARK(BM_SqliteShellImport)->Apply(Sizes);
 BENCHMARK(BM_DbftoolAppendWhileOpenElsewhere)->Apply(Sizes);
+BENCHMARK(BM_DbftoolExportSqlite)->Apply(Sizes);
+BENCHMARK(BM_DbftoolExportJsonLines)->Apply(Sizes);
+BENCHMARK(BM_DbftoolImportCsv)->Apply(Sizes);
+BENCHMARK(BM_DbftoolImportSqlite)->Apply(Sizes);
 
 // The tables of a run take hundreds of megabytes; they go with it.
 int main(int argc, char** argv) {
