@@ -32,6 +32,11 @@ inline std::string MemoFileCutReason(std::int64_t NextFree, std::int64_t Blocks)
          " as the next free one, but the file holds only " + std::to_string(Blocks) + " blocks: it was cut short";
 }
 
+inline std::string MemoHeaderCutReason(std::int64_t FileSize, std::int32_t HeaderSize) {
+  return "the memo file holds " + std::to_string(FileSize) + " bytes, fewer than its header (" +
+         std::to_string(HeaderSize) + "): it was cut short";
+}
+
 inline std::string DamagedMemoFileMessage(const std::string& FileName, const std::string& Reason) {
   return "Damaged memo file \"" + FileName + "\": " + Reason + "; no memo is written until it is repaired "
          "(dbftool repair).";

@@ -185,6 +185,9 @@ std::int64_t TMemoFile::BlocksInFile() {
 }
 
 std::string TMemoFile::NextFreeProblem() {
+  // A file cut inside its header lost the next free block with it.
+  const std::int64_t size = Stream() ? std::max<std::int64_t>(Stream()->Size(), 0) : 0;
+  if (UsableBlockSize() && size < kMemoHeaderSize) return MemoHeaderCutReason(size, kMemoHeaderSize);
   const std::int64_t blocks = BlocksInFile();
   const std::int64_t next = static_cast<std::uint32_t>(GetNextFreeBlock());
   if (!UsableBlockSize() || next <= blocks) return std::string();
