@@ -194,6 +194,22 @@ std::string TMemoFile::NextFreeProblem() {
   return MemoFileCutReason(next, blocks);
 }
 
+std::string TMemoFile::RepairNextFree() {
+  const std::string problem = NextFreeProblem();
+  if (problem.empty()) return problem;
+  const std::int64_t size = std::max<std::int64_t>(Stream()->Size(), 0);
+  const auto next = static_cast<std::int32_t>(std::max<std::int64_t>(CeilDiv(size, FBlockSize), FirstDataBlock()));
+  SetNextFreeBlock(next);
+  if (size < kMemoHeaderSize) SetBlockLength(FBlockSize);  // the cut took it with the header
+  WriteHeader();
+  StoreHeader();
+  if (WriteError()) {
+    ResetError();
+    throw EDbfWriteError(kMsgWriteError);
+  }
+  return problem + "; the next free block is now " + std::to_string(next);
+}
+
 std::int32_t TMemoFile::AllocateChain(std::int32_t BlocksNeeded) {
   // Another program may have appended since the header was read: read it again under the lock.
   LoadHeader();

@@ -45,6 +45,10 @@ class TMemoFile : public TPagedFile {
   // Why the header's next free block cannot be where new memos go (beyond the blocks the file
   // holds: memos were cut off); empty when it can.
   std::string NextFreeProblem();
+  // Mends what NextFreeProblem finds: the next free block set to the file's end (a header cut
+  // off written anew); answers what was done, empty when nothing was wrong. Raises
+  // EDbfWriteError when the header cannot be written.
+  std::string RepairNextFree();
 
   TXBaseVersion DbfVersion() const { return FDbfVersion; }
   void SetDbfVersion(TXBaseVersion Value) { FDbfVersion = Value; }

@@ -10,6 +10,7 @@
 #include "engine/table/byte_order.h"
 #include "engine/table/companion_file_name.h"
 #include "engine/table/memo_file.h"
+#include "engine/table/memo_pointer_check.h"
 #include "engine/table/table_file.h"
 #include "engine/table/table_header_layout.h"
 #include "platform/os/file_layer.h"
@@ -29,13 +30,6 @@ std::vector<std::uint8_t> ReadHeaderBytes(os::TStream& Stream, std::int64_t& Fil
   return bytes;
 }
 
-struct TChain {
-  std::int64_t First;
-  std::int64_t End;  // one past the last block
-  std::int32_t RecNo;
-  std::string Field;
-};
-
 std::string Where(std::int32_t RecNo, const std::string& Field) {
   return "record " + std::to_string(RecNo) + " field " + Field;
 }
@@ -49,43 +43,8 @@ void CheckMemos(TDbfFile& Table, std::vector<std::string>& Damage) {
     Damage.push_back("the table has memo fields but no usable memo file");
     return;
   }
-  const std::int64_t blocks = memo->BlocksInFile();
   if (const std::string problem = memo->NextFreeProblem(); !problem.empty()) Damage.push_back(problem);
-  const std::int64_t firstData = (512 + memo->BlockSize() - 1) / memo->BlockSize();
-  std::vector<TChain> chains;
-  os::TMemoryStream scratch;
-  std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
-  for (std::int32_t recNo = 1; recNo <= Table.RecordCount(); ++recNo) {
-    if (Table.ReadRecord(recNo, record.data()) != Table.RecordSize()) break;
-    for (int i = 0; i < Table.FieldDefs().Count(); ++i) {
-      const TDbfFieldDef* field = Table.FieldDefs().GetItem(i);
-      if (!field->IsBlob() || (field->NativeFieldType() == 'B' && Table.DbfVersion() == xFoxPro)) continue;
-      std::int32_t block = 0;
-      if (!Table.GetFieldData(i, ftInteger, record.data(), &block, true) || block <= 0) continue;
-      if (block < firstData || block >= blocks) {
-        const std::string place = block < firstData ? " lies in the memo file's header (blocks 0 to " +
-                                                          std::to_string(firstData - 1) + ")"
-                                                    : " lies outside the memo file (" + std::to_string(blocks) + " blocks)";
-        Damage.push_back(Where(recNo, field->FieldName()) + ": memo block " + std::to_string(block) + place);
-        continue;
-      }
-      const std::int64_t length = memo->ChainBlocks(block);
-      if (block + length > blocks || !memo->ReadMemo(block, scratch)) {
-        Damage.push_back(Where(recNo, field->FieldName()) + ": the memo at block " + std::to_string(block) +
-                         " cannot be read whole: it runs past the end of the memo file or has no end mark");
-      }
-      chains.push_back({block, block + std::max<std::int64_t>(length, 1), recNo, field->FieldName()});
-    }
-  }
-  std::sort(chains.begin(), chains.end(), [](const TChain& a, const TChain& b) { return a.First < b.First; });
-  for (std::size_t i = 1; i < chains.size(); ++i) {
-    const TChain& before = chains[i - 1];
-    if (chains[i].First < before.End) {
-      Damage.push_back("the memos of " + Where(before.RecNo, before.Field) + " and " +
-                       Where(chains[i].RecNo, chains[i].Field) + " overlap at block " +
-                       std::to_string(chains[i].First));
-    }
-  }
+  for (const TMemoPointerDamage& pointer : FindMemoPointerDamage(Table)) Damage.push_back(pointer.Text);
 }
 
 // A varchar's length byte (its varlength bit set) must lie within the room before it.

@@ -55,8 +55,12 @@ bool WriteWholeFile(const std::string& FileName, const std::string& Content) {
   }
 }
 
-// A copy of the whole file under a new name, for file systems without hard links; false (and
-// no new file) when NewName exists or the copy fails.
+[[noreturn]] void RaiseDamaged(const std::string& TableFileName) {
+  throw EDbfError(TableSwapMessage(kMsgTableSwapListDamaged, TableFileName));
+}
+
+}  // namespace
+
 bool CopyWholeFile(const std::string& FileName, const std::string& NewName) {
   if (os::FileExists(NewName)) return false;
   try {
@@ -76,12 +80,6 @@ bool CopyWholeFile(const std::string& FileName, const std::string& NewName) {
   os::DeleteFile(NewName);
   return false;
 }
-
-[[noreturn]] void RaiseDamaged(const std::string& TableFileName) {
-  throw EDbfError(TableSwapMessage(kMsgTableSwapListDamaged, TableFileName));
-}
-
-}  // namespace
 
 std::string TableSwapListName(const std::string& TableFileName) { return TableFileName + ".swap"; }
 

@@ -42,5 +42,9 @@ class TTableSwap {
 
 // The file that lists the renames of an unfinished switch-over of the table.
 std::string TableSwapListName(const std::string& TableFileName);
+// A copy of the whole file under a new name, flushed to the device (for file systems without hard
+// links, and for backups that must not change with the file); false (and no new file) when
+// NewName exists or the copy fails.
+bool CopyWholeFile(const std::string& FileName, const std::string& NewName);
 // Finishes an unfinished switch-over of the table, if any; raises EDbfError when it cannot.
 void FinishTableSwap(const std::string& TableFileName);

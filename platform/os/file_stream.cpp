@@ -99,8 +99,11 @@ void TFileStream::AcquireShareMode() {
     struct flock lock = MakeLock(F_RDLCK, byte, 1);
     if (::fcntl(FHandle, F_OFD_SETLK, &lock) != 0) {
       const int error = errno;
-      Fail(error == EAGAIN || error == EACCES ? oeSharingViolation : OsErrorFromErrno(error), error,
-           FFileName, Describe(FFileName, error));
+      // Another program holds the byte in the way the lock asks for: it uses the file itself.
+      if (error == EAGAIN || error == EACCES)
+        Fail(oeSharingViolation, error, FFileName,
+             "\"" + FFileName + "\": the file is in use by another program (sharing violation)");
+      Fail(OsErrorFromErrno(error), error, FFileName, Describe(FFileName, error));
     }
   };
   // True when another open file description holds a lock on the byte.

@@ -27,4 +27,5 @@ int RunZapCommand(const std::vector<std::string>& Args, std::ostream& Out, std::
 int RunRestructureCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunExportCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunImportCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+int RunRepairCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 int RunCopyCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);

@@ -50,6 +50,12 @@ constexpr TDbfToolCommand kCommands[] = {
      "look for damage in a table's files and check every index order against its records and the soundness of its "
      "tree; prints \"ok\" and exits 0 when there is none",
      RunCheckCommand},
+    {"repair", "TABLE [--no-backup] [--ndx NDXFILE]...",
+     "mend the damage check finds in the table's files (needs the table to itself): the record count from the\n"
+     "      records present, memo pointers that lead outside the memo file or into another record's memo dropped\n"
+     "      (the record stays), damaged or stale indexes built anew from the table; reports every change and keeps\n"
+     "      a copy of the files first (TABLE_n.dbf, ...) unless --no-backup",
+     RunRepairCommand},
     {"pack", "TABLE [--ndx NDXFILE]...",
      "remove the deleted records; memos and every index are written anew (needs the table to itself)", RunPackCommand},
     {"zap", "TABLE --yes [--ndx NDXFILE]...", "remove every record (needs the table to itself)", RunZapCommand},

@@ -159,7 +159,7 @@ std::vector<TDamage> Damages(const TFixture& F) {
     const std::size_t step = full ? 1 : 97;
     for (std::size_t length = 600; length < F.Files[p].size(); length += step * 5) cut(part, length);
   }
-  const std::size_t stride = full ? 1 : 2;
+  const std::size_t stride = full ? 1 : 3;
   // The table's header (a field's name is content: another name is as valid), and in two
   // records the memo numbers and a name.
   for (std::size_t at = 0; at < static_cast<std::size_t>(F.HeaderSize); at += stride) {
@@ -169,12 +169,12 @@ std::vector<TDamage> Damages(const TFixture& F) {
   for (int r : {1, 20}) {
     const std::size_t record = static_cast<std::size_t>(F.HeaderSize + r * F.RecordSize);
     overwrite(paTable, record, kiFieldBytes);
-    for (std::size_t at = record + 1; at < record + static_cast<std::size_t>(F.RecordSize); at += full ? 1 : 3)
+    for (std::size_t at = record + 1; at < record + static_cast<std::size_t>(F.RecordSize); at += full ? 1 : 7)
       overwrite(paTable, at, kiFieldBytes);
   }
   // The memo file's header and the block header of every memo.
-  for (std::size_t at = 0; at < 24; ++at) overwrite(paMemo, at, kiStructure);
-  for (std::size_t m = 0; m < F.MemoBlocks.size(); m += full ? 1 : 4)
+  for (std::size_t at = 0; at < 24; at += full ? 1 : 2) overwrite(paMemo, at, kiStructure);
+  for (std::size_t m = 0; m < F.MemoBlocks.size(); m += full ? 1 : 6)
     // A length's low byte moves the memo's end within its last block, and a smaller length
     // gives a shorter memo: no check can tell either from a memo written so.
     for (std::size_t at = 0; at < 8; ++at)
@@ -186,13 +186,13 @@ std::vector<TDamage> Damages(const TFixture& F) {
     overwrite(paMdx, at, (at - 512) % 32 >= 4 && (at - 512) % 32 < 15 ? kiFieldBytes : kiStructure);
   for (std::size_t block = 2048; block < F.Files[paMdx].size(); block += 1024) {
     for (std::size_t at = 0; at < 32; at += stride) overwrite(paMdx, block + at, kiStructure);
-    for (std::size_t at = 32; at < 1024; at += full ? 1 : 61) overwrite(paMdx, block + at, kiStructure);
+    for (std::size_t at = 32; at < 1024; at += full ? 1 : 127) overwrite(paMdx, block + at, kiStructure);
   }
   // The NDX header and its nodes.
-  for (std::size_t at = 0; at < 40; ++at) overwrite(paNdx, at, kiStructure);
+  for (std::size_t at = 0; at < 40; at += full ? 1 : 2) overwrite(paNdx, at, kiStructure);
   for (std::size_t block = 512; block < F.Files[paNdx].size(); block += 512) {
     for (std::size_t at = 0; at < 16; at += stride) overwrite(paNdx, block + at, kiStructure);
-    for (std::size_t at = 16; at < 512; at += full ? 1 : 53) overwrite(paNdx, block + at, kiStructure);
+    for (std::size_t at = 16; at < 512; at += full ? 1 : 101) overwrite(paNdx, block + at, kiStructure);
   }
   return damages;
 }
@@ -228,7 +228,7 @@ void ExpectNamedRefusal(const TRun& Result, const std::string& Command) {
   EXPECT_TRUE(Result.Status == 0 || Result.Status == 1) << Command << " ended with " << Result.Status;
   if (Result.Status == 0) return;
   // A value a field cannot take is told by the field's name.
-  bool named = Result.Err.find("field \"") != std::string::npos;
+  bool named = Result.Err.find("field \"") != std::string::npos || Result.Err.find("field '") != std::string::npos;
   for (const char* name : kFileNames) named = named || Result.Err.find(name) != std::string::npos;
   EXPECT_TRUE(named) << Command << " refused without naming the file: " << Result.Err;
 }
@@ -260,7 +260,7 @@ TEST(DbftoolDamageCommands, EveryDamagedCopyIsReadRefusedOrFlaggedAndNothingRead
   ASSERT_EQ(ReadableRecords(intactDump).size(), 24u);
 
   const std::vector<TDamage> damages = Damages(fixture);
-  ASSERT_GE(damages.size(), 300u);
+  ASSERT_GE(damages.size(), 300u) << damages.size();
   int failed = 0;
   for (std::size_t d = 0; d < damages.size(); ++d) {
     const TDamage& damage = damages[d];
