@@ -148,6 +148,14 @@ void RepairMemos(TDbfFile& Table, TRepairReport& Report) {
   if (Table.WriteError()) throw EDbfWriteError(kMsgWriteError);
 }
 
+// A write that failed while an index was built shows as a flag of its file, or as damage the
+// next step trips over: it goes to the caller as what it is.
+void StopOnWriteError(TDbfFile& Table) {
+  bool failed = Table.WriteError();
+  for (TIndexFile* file : OpenIndexFiles(Table)) failed = failed || file->WriteError();
+  if (failed) throw EDbfWriteError(kMsgWriteIndexError);
+}
+
 // Builds every order of the file anew from the table, in a file of its own made from scratch.
 void RebuildIndexFile(TDbfFile& Table, const std::string& FileName, bool Mdx, TRepairReport& Report) {
   const std::vector<TSalvagedOrder> orders = OrdersOf(Table, FileName, Mdx);
@@ -170,13 +178,25 @@ void RebuildIndexFile(TDbfFile& Table, const std::string& FileName, bool Mdx, TR
   for (const TSalvagedOrder& order : orders) {
     try {
       OpenIndex(Table, Mdx ? order.Name : FileName, order.Expression, order.Options, true);
+      StopOnWriteError(Table);
       built += (built.empty() ? "" : ", ") + (Mdx ? order.Name : order.Expression);
+    } catch (const EDbfWriteError&) {
+      throw;
+    } catch (const EDbfError& error) {
+      // A file made from scratch a moment ago is damaged only where a write did not arrive.
+      throw EDbfWriteError(std::string(kMsgWriteIndexError) + " " + error.what());
     } catch (const std::exception& error) {
+      // An expression this engine cannot compute (a function it lacks, a field gone).
       Report.Unrepaired.push_back(name + ": the order " + (Mdx ? order.Name + " " : "") + "on \"" + order.Expression +
                                   "\" cannot be built again: " + error.what());
     }
   }
-  if (!built.empty()) Report.Changes.push_back(name + ": built anew from the table (" + built + ")");
+  if (!built.empty()) {
+    for (TIndexFile* file : OpenIndexFiles(Table)) file->Flush();
+    StopOnWriteError(Table);
+    if (!IndexSound(Table, FileName)) throw EDbfWriteError(std::string(kMsgWriteIndexError) + " (" + name + ")");
+    Report.Changes.push_back(name + ": built anew from the table (" + built + ")");
+  }
   if (Mdx && built.empty()) {
     Table.SetMdxFlag(false);
     Table.WriteHeader();
@@ -203,15 +223,22 @@ TRepairReport RepairTable(const std::string& TableFileName, const TRepairOptions
   const std::uint32_t storedCount = ReadLE32(header.data() + table_layout::kRecordCount);
   const bool mdxFlag = header[table_layout::kMdxFlag] != 0;
 
+  // The copies first: opening corrects the count and the memo bit in the file.
+  if (Options.Backup) report.Backups = KeepBackups(TableFiles(TableFileName, Options.NdxFiles));
   // Opened without its indexes: a damaged one must not stop the repair that rebuilds it.
   TDbfFile table;
-  table.SetFileName(TableFileName);
-  table.SetMode(pfReadWriteOpen);
-  table.Open();
-  if (table.ForceClose()) throw EDbfError(NoUsableHeaderMessage(TableFileName));
-  table.TryExclusive();
-  table.CheckExclusiveAccess();
-  if (Options.Backup) report.Backups = KeepBackups(TableFiles(TableFileName, Options.NdxFiles));
+  try {
+    table.SetFileName(TableFileName);
+    table.SetMode(pfReadWriteOpen);
+    table.Open();
+    if (table.ForceClose()) throw EDbfError(NoUsableHeaderMessage(TableFileName));
+    table.TryExclusive();
+    table.CheckExclusiveAccess();
+  } catch (...) {
+    // Refused before anything changed: the copies are not needed.
+    for (const std::string& backup : report.Backups) os::DeleteFile(backup);
+    throw;
+  }
 
   RepairRecordCount(table, storedCount, report);
   RepairMemos(table, report);
@@ -237,6 +264,9 @@ TRepairReport RepairTable(const std::string& TableFileName, const TRepairOptions
       RebuildIndexFile(table, ndx, false, report);
     }
   }
+  for (TIndexFile* file : OpenIndexFiles(table)) file->Flush();
+  table.Flush();
+  StopOnWriteError(table);
   table.Close();
   return report;
 }

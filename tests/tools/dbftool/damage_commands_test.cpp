@@ -18,32 +18,12 @@
 #include "engine/messages/table_messages.h"
 #include "engine/table/table_file.h"
 #include "tests/platform/os/temp_folder.h"
+#include "tests/tools/dbftool/damaged_table_fixture.h"
 #include "tools/dbftool/command.h"
 #include "tools/dbftool/csv_records.h"
 #include "tools/dbftool/table_indexes_option.h"
 
 namespace {
-
-struct TRun {
-  int Status = 0;
-  std::string Out, Err;
-};
-
-// A command as main() runs it: an exception is a refusal with its message.
-TRun RunCommand(int (*Command)(const std::vector<std::string>&, std::ostream&, std::ostream&),
-         const std::vector<std::string>& Args) {
-  std::ostringstream out, err;
-  TRun run;
-  try {
-    run.Status = Command(Args, out, err);
-  } catch (const std::exception& error) {
-    err << "dbftool: " << error.what() << '\n';
-    run.Status = 1;
-  }
-  run.Out = out.str();
-  run.Err = err.str();
-  return run;
-}
 
 // The edit a user makes in the program: record 2 gets a new name and a new memo.
 TRun EditRecord(const std::string& Table, const std::string& Ndx) {
@@ -70,9 +50,6 @@ TRun EditRecord(const std::string& Table, const std::string& Ndx) {
   return run;
 }
 
-enum TPart { paTable, paMemo, paMdx, paNdx };
-constexpr const char* kFileNames[] = {"t.dbf", "t.dbt", "t.mdx", "n.ndx"};
-
 // What a damage touches. Field bytes (record contents, memo texts) change values no check can
 // see; every other damage that changes what a reader sees is for check to find.
 enum TKind { kiStructure, kiFieldBytes, kiLength /* a memo's length: field bytes when it shrinks */ };
@@ -84,41 +61,6 @@ struct TDamage {
   bool Missing = false;
   TKind Kind = kiStructure;
 };
-
-struct TFixture {
-  TTempFolder Folder;
-  std::string Files[4];
-  std::int32_t HeaderSize = 0, RecordSize = 0, Records = 0;
-  std::vector<std::int64_t> MemoBlocks;  // first block of every memo
-};
-
-std::string Dir(const TTempFolder& Folder, std::size_t N) { return Folder.File("c" + std::to_string(N)); }
-
-void BuildFixture(TFixture& F) {
-  const std::string table = F.Folder.File("t.dbf");
-  ASSERT_EQ(RunCommand(RunCreateCommand, {table, "--level", "4", "NAME:C:20", "N:N:8:2", "D:D", "M:M"}).Status, 0);
-  std::string csv = "NAME,N,D,M\n";
-  for (int i = 1; i <= 24; ++i) {
-    const std::string memo = i % 5 == 0 ? std::string(700, static_cast<char>('a' + i % 26)) : "memo " + std::to_string(i);
-    csv += "Name" + std::to_string((i * 7) % 24) + "," + std::to_string(i * 3 - 20) + ".5,2024-01-" +
-           std::to_string(1 + i % 28) + "," + memo + "\n";
-  }
-  WriteWholeFile(F.Folder.File("in.csv"), csv);
-  ASSERT_EQ(RunCommand(RunAppendCommand, {table, F.Folder.File("in.csv")}).Status, 0);
-  ASSERT_EQ(RunCommand(RunIndexCommand, {"create", table, "NAME", "NAME"}).Status, 0);
-  ASSERT_EQ(RunCommand(RunIndexCommand, {"create", table, "NUM", "N"}).Status, 0);
-  ASSERT_EQ(RunCommand(RunIndexCommand, {"create", table, F.Folder.File("n.ndx"), "UPPER(NAME)"}).Status, 0);
-  for (int p = 0; p < 4; ++p) F.Files[p] = ReadWholeFile(F.Folder.File(kFileNames[p]));
-  const std::string& t = F.Files[paTable];
-  auto le16 = [&](std::size_t at) { return static_cast<std::uint8_t>(t[at]) | static_cast<std::uint8_t>(t[at + 1]) << 8; };
-  F.HeaderSize = le16(8);
-  F.RecordSize = le16(10);
-  F.Records = 24;
-  for (int r = 0; r < F.Records; ++r) {
-    const std::string field = t.substr(static_cast<std::size_t>(F.HeaderSize + r * F.RecordSize + F.RecordSize - 10), 10);
-    F.MemoBlocks.push_back(std::atoll(field.c_str()));
-  }
-}
 
 bool FullSweep() {
   const char* mode = std::getenv("PELMARIN_DAMAGE_SWEEP");
