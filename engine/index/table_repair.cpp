@@ -18,6 +18,7 @@
 #include "engine/table/table_file.h"
 #include "engine/table/table_header_layout.h"
 #include "engine/table/table_swap.h"
+#include "engine/table/unmaintained_index_file.h"
 #include "platform/os/file_layer.h"
 #include "platform/os/file_system.h"
 #include "platform/os/memory_stream.h"
@@ -247,6 +248,14 @@ TRepairReport RepairTable(const std::string& TableFileName, const TRepairOptions
   table.SetProductionIndexOpener(IndexEngineOpener());
   if (table.DbfVersion() != xFoxPro && (mdxFlag || os::FileExists(mdx))) {
     if (!os::FileExists(mdx)) {
+      // The guard that kept changes out while the file was missing goes with the link.
+      for (const std::unique_ptr<TTableIndexFile>& file : table.IndexFiles()) {
+        const auto* guard = dynamic_cast<const TUnmaintainedIndexFile*>(file.get());
+        if (guard != nullptr && guard->FileName() == mdx) {
+          table.RemoveIndexFile(file.get());
+          break;
+        }
+      }
       table.SetMdxFlag(false);
       table.WriteHeader();
       report.Changes.push_back(BaseName(mdx) + " is missing and its tag definitions with it; the table's header no "

@@ -49,6 +49,11 @@ inline std::string ShortTableFileReason(std::int64_t FileSize) {
   return "the file holds " + std::to_string(FileSize) + " bytes, fewer than a table header (32)";
 }
 
+// Completes kMsgIndexNotMaintained for a production index the header names but that is gone.
+inline constexpr const char* kMissingProductionIndexReason =
+    "the file is missing, though the table's header names it as its production index; dbftool repair "
+    "rebuilds what it can";
+
 inline std::string MissingProductionIndexReason(const std::string& IndexFile) {
   return "the header says the table has a production index, but \"" + IndexFile +
          "\" is missing: its orders are not kept current (dbftool repair rebuilds it)";

@@ -963,8 +963,14 @@ bool TDbfFile::OpenProductionIndex() {
     if (index && !index->ForceClose()) AddIndexFile(std::move(index), true);
     return false;
   }
+  if (!FOnIndexMissing) {
+    // Nobody to ask: the link stays for the file to be put back or rebuilt, and the table takes
+    // no change its orders would miss.
+    AddIndexFile(std::make_unique<TUnmaintainedIndexFile>(fileName, kMissingProductionIndexReason), false);
+    return false;
+  }
   bool deleteLink = true;
-  if (FOnIndexMissing) FOnIndexMissing(deleteLink);
+  FOnIndexMissing(deleteLink);
   if (deleteLink) return true;
   FForceClose = true;
   return false;

@@ -281,3 +281,32 @@ TEST(DbftoolDamageCommands, AppendsToHeadersWhoseFieldsOutgrowTheirStoredSizesSt
 }
 
 }  // namespace
+
+namespace {
+
+// A production index gone while the table's header still names it: reading goes on, every
+// change is refused naming the file (its orders would miss it), the link stays for the file to
+// be put back, and check names it.
+TEST(DbftoolDamageCommands, AMissingProductionIndexKeepsItsLinkAndTakesNoChange) {
+  TFixture fixture;
+  ASSERT_NO_FATAL_FAILURE(BuildFixture(fixture));
+  const std::string table = fixture.Folder.File("t.dbf");
+  std::filesystem::remove(fixture.Folder.File("t.mdx"));
+  WriteWholeFile(fixture.Folder.File("one.csv"), "NAME,N,D,M\nAppended,7.25,2025-06-30,memo\n");
+  const TRun append = RunCommand(RunAppendCommand, {table, fixture.Folder.File("one.csv")});
+  EXPECT_NE(append.Err.find("t.mdx\" cannot be kept current (the file is missing"), std::string::npos) << append.Err;
+  EXPECT_EQ(RunCommand(RunAppendCommand, {table, fixture.Folder.File("one.csv"), "--exclusive"}).Out.find("added 1"),
+            std::string::npos);
+  const TRun edit = EditRecord(table, fixture.Folder.File("n.ndx"));
+  EXPECT_EQ(edit.Status, 1);
+  EXPECT_NE(edit.Err.find("t.mdx"), std::string::npos) << edit.Err;
+  EXPECT_EQ(ReadWholeFile(table), fixture.Files[paTable]);
+  const TRun dump = RunCommand(RunDumpCommand, {table});
+  EXPECT_EQ(dump.Status, 0) << dump.Err;
+  EXPECT_EQ(ParseCsvRecords(dump.Out).size(), 25u);
+  const TRun check = RunCommand(RunCheckCommand, {table});
+  EXPECT_EQ(check.Status, 1);
+  EXPECT_NE(check.Out.find("t.mdx\" is missing"), std::string::npos) << check.Out;
+}
+
+}  // namespace
