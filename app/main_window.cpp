@@ -45,6 +45,7 @@
 #include "app/table_rebuild.h"
 #include "app/table_state_link.h"
 #include "app/value_list.h"
+#include "app/vcard_commands.h"
 #include "app/value_list_model.h"
 #include "engine/dataset/dbf_dataset.h"
 #include "engine/table/table_file.h"
@@ -204,6 +205,7 @@ TMainForm::~TMainForm() {
   delete centralWidget();
   delete StatusLine;
   CsvCommands.reset();
+  VCardCommands.reset();
   StructureEditor.reset();
   PrintCommands.reset();
 }

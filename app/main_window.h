@@ -26,6 +26,7 @@ class TPrintCommands;
 class TSearchFolding;
 class TStatusLine;
 class TStructureEditor;
+class TVCardCommands;
 class TTableStateLink;
 struct TCustomerWindow;
 class TDataLink;
@@ -106,6 +107,11 @@ class TMainForm : public QMainWindow {
   QActionGroup* SortGroup;
   QAction* AdminMen1;
   QAction* ber1;
+  // vCard items of the "Datei" menu.
+  QAction* KundealsvCard1 = nullptr;
+  QAction* AlleangezeigtenalsvCard1 = nullptr;
+  QAction* ImportierenausvCard1 = nullptr;
+  std::unique_ptr<TVCardCommands> VCardCommands;
   // Menu "Bearbeiten": the record commands with their keys.
   QAction* NeuerDatensatz1;
   QAction* Datensatzspeichern1;
@@ -173,6 +179,10 @@ class TMainForm : public QMainWindow {
   void SortiertnachFirma1Click();
   void SortiertnachPLZ1Click();
   void DBGrid1TitleClick(const QString& title);
+  // vCards.
+  void KundealsvCard1Click();
+  void AlleangezeigtenalsvCard1Click();
+  void ImportierenausvCard1Click();
   // Record commands.
   void NeuerDatensatz1Click();
   void Datensatzspeichern1Click();
@@ -195,6 +205,8 @@ class TMainForm : public QMainWindow {
   void CreateInputPanel();
   void CreateMenu();
   void CreateEditMenu();
+  void CreateVCardItems();
+  TVCardCommands& VCards();
   void UpdateEditCommands();
   // A dated copy of the table in "Sicherungen" before a structure change or an import; false
   // after telling the user when it could not be made.

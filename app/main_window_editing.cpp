@@ -156,6 +156,7 @@ void TMainForm::CreateEditMenu() {
   Connect(Rueckgaengig1, &TMainForm::Rueckgaengig1Click);
   Connect(Suchen1, &TMainForm::Suchen1Click);
   Datensatzdrucken1->setShortcut(QKeySequence::Print);
+  CreateVCardItems();
   DBNavigator1->OnDelete = [this] { DeleteCurrentRecord(); };
   DBGrid1->View()->installEventFilter(
       new TGridDeleteKey(this, [this] { FDialogs.Guarded(this, [this] { Datensatzloeschen1Click(); }); }));
@@ -177,6 +178,11 @@ void TMainForm::UpdateEditCommands() {
   Verwerfen1->setEnabled(offered(TDBNavigator::nbCancel));
   Datensatzloeschen1->setEnabled(offered(TDBNavigator::nbDelete));
   Rueckgaengig1->setEnabled(FLastDeletion.Available() && Dbf1->Active() && Dbf1->CanModify());
+  if (KundealsvCard1 != nullptr) {
+    KundealsvCard1->setEnabled(Dbf1->Active() && !Dbf1->IsEmpty());
+    AlleangezeigtenalsvCard1->setEnabled(Dbf1->Active());
+    ImportierenausvCard1->setEnabled(Dbf1->Active() && Dbf1->CanModify());
+  }
   Suchen1->setEnabled(Dbf1->Active());
 }
 

@@ -32,6 +32,8 @@ TStatusLine::TStatusLine(QStatusBar& bar, TDbfDataSet& table, TDataSource* sourc
   FSearch->setObjectName(QStringLiteral("StatusSearch"));
   FOrder = new QLabel(&bar);
   FOrder->setObjectName(QStringLiteral("StatusOrder"));
+  // The three parts stand apart from each other.
+  for (QLabel* part : {FPosition, FSearch, FOrder}) part->setContentsMargins(4, 0, 16, 0);
   bar.addWidget(FPosition);
   bar.addWidget(FSearch);
   bar.addWidget(FOrder, 1);

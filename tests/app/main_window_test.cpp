@@ -132,7 +132,8 @@ TEST(MainWindow, MenuAndAdminDialogCarryTheirCaptions) {
     menu << PlainCaption(*top) + QStringLiteral(": ") + items.join(QStringLiteral(" | "));
   }
   EXPECT_EQ(menu.join(QLatin1Char('\n')).toStdString(),
-            "Datei: Exportieren als CSV Datei... | Importieren aus CSV Datei... | - | Drucker einrichten... | "
+            "Datei: Exportieren als CSV Datei... | Importieren aus CSV Datei... | Kunde als vCard exportieren... | "
+            "Alle angezeigten Kunden als vCard exportieren... | Importieren aus vCard Datei... | - | Drucker einrichten... | "
             "Datensatz drucken [Ctrl+P] | Alle Datens\xC3\xA4tze drucken | - | Beenden\n"
             "Bearbeiten: Neuer Datensatz [Ctrl+N] | Datensatz speichern [Ctrl+S] | \xC3\x84nderungen verwerfen\tEsc | "
             "Datensatz l\xC3\xB6schen...\tEntf | - | R\xC3\xBC" "ckg\xC3\xA4ngig: Datensatz l\xC3\xB6schen [Ctrl+Z] | - | "
