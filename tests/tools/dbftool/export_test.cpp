@@ -241,3 +241,49 @@ TEST(DbftoolExportTest, AFailedExportLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(2, Dbftool("export " + ShellQuoted(table) + " " + ShellQuoted(folder.File("t.csv"))).Status);
   EXPECT_EQ(2, Dbftool("export " + ShellQuoted(table) + " " + ShellQuoted(folder.File("t.jsonl")) + " --table x").Status);
 }
+
+TEST(DbftoolExportTest, AWriteThatFailsPartWayLeavesEveryFileAsItWas) {
+  TTempFolder folder;
+  const std::string table = folder.File("t.dbf");
+  ASSERT_EQ(0, Dbftool("create " + ShellQuoted(table) + " NAME:C:60 NOTE:M").Status);
+  {
+    std::ofstream csv(folder.File("in.csv"), std::ios::binary);
+    csv << "NAME,NOTE\n";
+    for (int i = 0; i < 4000; ++i) csv << "Kunde " << i << std::string(40, 'k') << ",Notiz " << std::string(100, 'n') << i << "\n";
+  }
+  ASSERT_EQ(0, Dbftool("append " + ShellQuoted(table) + " " + ShellQuoted(folder.File("in.csv"))).Status);
+  // Files may not grow past some hundred kilobytes: the output's writes fail part way, as on a
+  // full disk (the signal that would end the process is ignored, so the write itself fails).
+  const auto limited = [&](const std::string& Out, const std::string& Options) {
+    return RunProcess(kEnv + "sh -c " + ShellQuoted("trap '' XFSZ; ulimit -f 200; exec " + ShellQuoted(BuiltTool("dbftool")) +
+                                                    " export " + ShellQuoted(table) + " " + ShellQuoted(Out) + Options) +
+                      " 2>&1");
+  };
+  const std::string made = folder.File("new.sqlite");
+  const TProcessResult failed = limited(made, "");
+  EXPECT_EQ(1, failed.Status) << failed.Out;
+  EXPECT_FALSE(std::filesystem::exists(made));
+  EXPECT_FALSE(std::filesystem::exists(made + "-journal"));
+
+  const std::string existing = folder.File("kept.sqlite");
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(existing.c_str(), &db));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, "CREATE TABLE keep (x); INSERT INTO keep VALUES (1), ('zwei'), (NULL);", nullptr,
+                                      nullptr, nullptr));
+    sqlite3_close(db);
+  }
+  EXPECT_EQ(1, limited(existing, "").Status);
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"integer:1"}, {"text:zwei"}, {"null"}}), Query(existing, "SELECT x FROM keep"));
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"text:keep"}}), Query(existing, "SELECT name FROM sqlite_schema"));
+
+  const std::string lines = folder.File("t.jsonl");
+  WriteWholeFile(lines, "kept");
+  EXPECT_EQ(1, limited(lines, "").Status);
+  EXPECT_EQ("kept", ReadWholeFile(lines));
+  EXPECT_FALSE(std::filesystem::exists(lines + ".partial"));
+  // Without the limit all three go through.
+  EXPECT_EQ(0, Dbftool("export " + ShellQuoted(table) + " " + ShellQuoted(lines)).Status);
+  EXPECT_EQ(0, Dbftool("export " + ShellQuoted(table) + " " + ShellQuoted(existing)).Status);
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"integer:4000"}}), Query(existing, "SELECT count(*) FROM t"));
+}

@@ -204,3 +204,26 @@ TEST(DbftoolImportTest, ADatabaseOfSeveralTablesNeedsTheTableNamedAndSqliteTypes
   ASSERT_EQ(0, Dbftool("export " + ShellQuoted(table) + " " + ShellQuoted(back) + " --table orders").Status);
   EXPECT_EQ("1|9.5|1|'2024-01-05'|'first'|'0012'|X'00FF10'\n20|0.001|0|NULL|NULL|'34'|NULL\n", Quoted(back, "orders"));
 }
+
+TEST(DbftoolImportTest, AWriteThatFailsPartWayLeavesNoTableBehind) {
+  TTempFolder folder;
+  const std::string csv = folder.File("in.csv");
+  {
+    std::ofstream out(csv, std::ios::binary);
+    out << "Name,Notiz\n";
+    for (int i = 0; i < 4000; ++i) out << "Kunde " << i << std::string(40, 'k') << ",\"Notiz\n" << std::string(100, 'n') << i << "\"\n";
+  }
+  // The table's files may not grow past some hundred kilobytes, as on a full disk.
+  const std::string table = folder.File("t.dbf");
+  const TProcessResult failed =
+      RunProcess(kEnv + "sh -c " + ShellQuoted("trap '' XFSZ; ulimit -f 200; exec " + ShellQuoted(BuiltTool("dbftool")) +
+                                               " import " + ShellQuoted(csv) + " " + ShellQuoted(table)) +
+                 " 2>&1");
+  EXPECT_EQ(1, failed.Status) << failed.Out;
+  EXPECT_NE(std::string::npos, failed.Out.find("nothing was imported")) << failed.Out;
+  EXPECT_FALSE(std::filesystem::exists(table));
+  EXPECT_FALSE(std::filesystem::exists(folder.File("t.dbt")));
+  const TProcessResult imported = Dbftool("import " + ShellQuoted(csv) + " " + ShellQuoted(table));
+  EXPECT_EQ(0, imported.Status) << imported.Out;
+  EXPECT_NE(std::string::npos, imported.Out.find("imported 4000 records")) << imported.Out;
+}
