@@ -25,6 +25,8 @@ TSqliteDatabase::TSqliteDatabase(const std::string& FileName, bool Write) : FFil
     throw std::runtime_error("\"" + FileName + "\": " + message);
   }
   sqlite3_extended_result_codes(FDb, 1);
+  // A database another program is writing is waited for a while, not refused at once.
+  sqlite3_busy_timeout(FDb, 5000);
 }
 
 TSqliteDatabase::~TSqliteDatabase() { sqlite3_close(FDb); }
