@@ -14,6 +14,7 @@
 #include "engine/table/field_defs.h"
 #include "platform/os/code_pages.h"
 #include "platform/os/file_system.h"
+#include "platform/os/user_locale.h"
 #include "tools/dbftool/command.h"
 #include "tools/dbftool/field_choice.h"
 #include "tools/dbftool/field_definition_text.h"
@@ -128,13 +129,18 @@ int RunImportCommand(const std::vector<std::string>& Args, std::ostream& Out, st
     columns.push_back({TFieldChoice(source->Names()[c], source->DeclaredTypes()[c], source->TextIsTyped()),
                        FieldNameFor(source->Names()[c], level, used)});
   }
+  // Printable ASCII is stored as it stands where both code pages hold it so: no value of it can
+  // be refused, converted or made longer.
+  const bool asciiAsIs = os::PrintableAsciiAsIs(os::AnsiCodePage()) && os::PrintableAsciiAsIs(codePage);
   std::vector<TImportCell> cells;
   try {
     while (source->Next(cells)) {
       for (std::size_t c = 0; c < columns.size(); ++c) {
         const TImportCell& cell = cells[c];
         std::size_t stored = 0;
-        if (cell.Kind == TImportCell::icText) {
+        if (cell.Kind == TImportCell::icText && asciiAsIs && os::IsPrintableAscii(cell.Text)) {
+          stored = cell.Text.size();
+        } else if (cell.Kind == TImportCell::icText) {
           // A zero byte sends the column into a memo, which holds any byte.
           CheckStorable(columns[c].FieldName, true, cell.Text, codePage, replaceUnstorable);
           const std::optional<std::string> inTable = os::FromUtf8(codePage, cell.Text);
@@ -180,7 +186,7 @@ int RunImportCommand(const std::vector<std::string>& Args, std::ostream& Out, st
         const std::string text = CellText(cells[c], column.Kind, column.Decimals);
         // Text goes through the ANSI code page into the table's; blobs go as they are.
         const bool convert = column.Kind == ckText || column.Kind == ckMemo;
-        column.Field->SetAsString(convert ? ToAnsi(text) : text);
+        column.Field->SetAsString(convert && !(asciiAsIs && os::IsPrintableAscii(text)) ? ToAnsi(text) : text);
       }
       dataSet.Post();
       ++imported;
