@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -58,8 +59,7 @@ void TIndexPageCache::Store(std::int32_t PageNo, const std::uint8_t* Block, bool
     FFree = FNext[slot];
     FSlotOf.Insert(PageNo, slot);
   } else if (FPageOf.size() < FCapacity || (MayGrow && FGrowth && Grow())) {
-    // The room for every block the cache may grow to is mapped at once; untouched it costs nothing.
-    if (FData.Size() == 0) FData = os::TBulkBlock(FReserve * FBlockSize);
+    if (FData.Size() == 0) MapRoom();
     slot = static_cast<std::uint32_t>(FPageOf.size());
     FPageOf.push_back(PageNo);
     FDirty.push_back(0);
@@ -79,6 +79,18 @@ void TIndexPageCache::Store(std::int32_t PageNo, const std::uint8_t* Block, bool
   MarkDirty(slot, Dirty);
   std::memcpy(Data(slot), Block, FBlockSize);
   PushFront(slot);
+}
+
+void TIndexPageCache::MapRoom() {
+  // The room for every block the cache may grow to is mapped at once; untouched it costs nothing.
+  // A system that will not promise that much (strict overcommit) gets a cache that stays small.
+  try {
+    FData = os::TBulkBlock(FReserve * FBlockSize);
+  } catch (const std::bad_alloc&) {
+    FReserve = FCapacity;
+    FGrowth = {};
+    FData = os::TBulkBlock(FCapacity * FBlockSize);
+  }
 }
 
 bool TIndexPageCache::Grow() {

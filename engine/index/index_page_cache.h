@@ -49,6 +49,7 @@ class TIndexPageCache {
   std::uint8_t* Data(std::uint32_t Slot) { return FData.Data() + static_cast<std::size_t>(Slot) * FBlockSize; }
   // Takes the capacity Growth answers (up to the reserve); false when that is no more.
   bool Grow();
+  void MapRoom();
   void Unlink(std::uint32_t Slot);
   void PushFront(std::uint32_t Slot);
   void MarkDirty(std::uint32_t Slot, bool Dirty);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -338,6 +340,20 @@ TEST(IndexPageCache, GrowsAsItsOwnerAllowsUpToItsReserve) {
   written.clear();
   cache.WriteDirty();
   EXPECT_EQ(written, (std::vector<std::int32_t>{40, 50, 60, 70, 80}));
+
+  // Room for a reserve the system cannot give: the cache keeps its first size and works.
+  TIndexPageCache small;
+  small.Reset(4, 2, 1, std::numeric_limits<std::size_t>::max() / 8, [] { return std::size_t{100}; });
+  small.SetWriter([&](std::int32_t PageNo, const std::uint8_t*, std::size_t) {
+    written.push_back(PageNo);
+    return true;
+  });
+  written.clear();
+  for (const std::int32_t page : {1, 2, 3}) small.Store(page, block.data(), true);
+  EXPECT_EQ(small.Capacity(), 2u);
+  EXPECT_EQ(written, (std::vector<std::int32_t>{1}));
+  std::vector<std::uint8_t> read(4);
+  EXPECT_TRUE(small.Read(3, read.data()));
 }
 
 // Dirty blocks of neighbouring pages (a block every PageStep pages) go to the file in one write
