@@ -50,16 +50,15 @@ inline constexpr const char* kLengthAdjusted =
 inline constexpr const char* kLengthKept =
     "\"%1\" ist keine mögliche Länge für das Feld \"%2\"; es behält die Länge %3.";
 
-// %1 the name given.
-inline constexpr const char* kUnusableFieldName =
-    "Der Feldname \"%1\" ist nicht möglich. Feldnamen bestehen aus Buchstaben (A bis Z, ohne Umlaute), "
-    "Ziffern und dem Unterstrich, beginnen mit einem Buchstaben und haben höchstens 10 Zeichen, zum Beispiel "
-    "\"E_MAIL\".";
-// Several names refused at once: one line each under this heading.
-inline constexpr const char* kUnusableFieldNames =
-    "Diese Feldnamen sind nicht möglich. Feldnamen bestehen aus Buchstaben (A bis Z, ohne Umlaute), Ziffern "
-    "und dem Unterstrich, beginnen mit einem Buchstaben und haben höchstens 10 Zeichen, zum Beispiel "
-    "\"E_MAIL\". Bitte korrigieren Sie sie:";
+// What a usable column name is, said after every refusal of one.
+inline constexpr const char* kFieldNameRule =
+    "Feldnamen bestehen aus Buchstaben (A bis Z, ohne Umlaute), Ziffern und dem Unterstrich, beginnen mit "
+    "einem Buchstaben und haben höchstens 10 Zeichen, zum Beispiel \"E_MAIL\".";
+// %1 the name given; the rule follows.
+inline constexpr const char* kUnusableFieldName = "Der Feldname \"%1\" ist nicht möglich.";
+// Several names refused at once: the rule follows, then one line each after this.
+inline constexpr const char* kUnusableFieldNames = "Diese Feldnamen sind nicht möglich.";
+inline constexpr const char* kCorrectThem = "Bitte korrigieren Sie sie:";
 
 // Shortening columns would cut values: one line per column under the question.
 inline constexpr const char* kCutCaption = "Feldlängen";

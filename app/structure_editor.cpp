@@ -170,7 +170,8 @@ void TStructureEditor::Feldhinzufgen1Click() {
     }
     if (IsUsableFieldName(name.toStdString())) break;
     FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption,
-                              QString::fromUtf8(kUnusableFieldName).arg(name));
+                              QString::fromUtf8(kUnusableFieldName).arg(name) + QLatin1Char(' ') +
+                                  QString::fromUtf8(kFieldNameRule));
   }
   AddnewField(name, FNeueFelderForm->LangEd->value(), FNeueFelderForm->CheckboxFeldRadio->isChecked());
   RebindPanel();
@@ -310,8 +311,9 @@ bool TStructureEditor::ExecUntilNamesUsable(std::int32_t rows) {
     }
     if (unusable.isEmpty()) return true;
     FWindow.Dialogs.ShowError(FWindow.Window, FWindow.Dialogs.DefaultCaption,
-                              QString::fromUtf8(kUnusableFieldNames) + QStringLiteral("\n") +
-                                  unusable.join(QStringLiteral("\n")));
+                              QString::fromUtf8(kUnusableFieldNames) + QLatin1Char(' ') +
+                                  QString::fromUtf8(kFieldNameRule) + QLatin1Char(' ') + QString::fromUtf8(kCorrectThem) +
+                                  QStringLiteral("\n") + unusable.join(QStringLiteral("\n")));
   }
   return false;
 }

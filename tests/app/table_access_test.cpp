@@ -11,6 +11,7 @@
 
 #include <map>
 
+#include "app/feld_lange_form.h"
 #include "platform/db/field.h"
 #include "platform/os/file_layer.h"
 #include "platform/ui/db_combo_box.h"
@@ -155,6 +156,30 @@ TEST(TableAccess, AStoredOrderWhoseColumnIsGoneIsDroppedOnceWithANotice) {
   fixture.Dialogs.Messages.clear();
   fixture.Start();
   EXPECT_TRUE(fixture.Dialogs.Messages.empty()) << fixture.Dialogs.AllTexts().toStdString();
+}
+
+TEST(TableAccess, RenamingTheColumnOfTheOrderInForceDropsTheOrderWithANotice) {
+  TMainWindowFixture fixture;
+  TMainWindowFixture::CreateTable(fixture.UserFolder(), Columns, {{"B AG", "Zeta"}, {"A AG", "Alpha"}});
+  TMainForm& window = fixture.Start();
+  window.SortiertnachName1->trigger();
+  ASSERT_EQ(ShownValues(window, "NAME"), (std::vector<std::string>{"Alpha", "Zeta"}));
+  fixture.Dialogs.DialogAnswer = [](QDialog& dialog) {
+    auto& grid = dynamic_cast<TFeldLangeForm&>(dialog);
+    grid.SetCell(1, 1, QStringLiteral("Nachname"));
+    return int(QDialog::Accepted);
+  };
+  window.Felderumbennen1->trigger();
+  EXPECT_EQ(window.Dbf1->Fields(1).FieldName(), "NACHNAME");
+  ASSERT_FALSE(fixture.Dialogs.Messages.empty());
+  EXPECT_EQ(fixture.Dialogs.Messages.back().Text,
+            QStringLiteral("Die gespeicherte Sortierung \"Sortiert nach Name\" ist nicht mehr möglich: Das Feld "
+                           "\"NAME\" gibt es in der Tabelle nicht mehr (es wurde umbenannt oder gelöscht). Die "
+                           "Tabelle wird unsortiert angezeigt."))
+      << fixture.Dialogs.AllTexts().toStdString();
+  EXPECT_TRUE(window.Unsortiert1->isChecked());
+  EXPECT_EQ(window.Dbf1->IndexName(), "");
+  EXPECT_EQ(ShownValues(window, "NACHNAME"), (std::vector<std::string>{"Zeta", "Alpha"}));
 }
 
 }  // namespace
