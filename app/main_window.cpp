@@ -3,10 +3,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,10 +36,7 @@
 #include "app/search_text.h"
 #include "app/status_line.h"
 #include "app/structure_editor.h"
-#include "app/table_header_counts.h"
 #include "app/table_open_messages.h"
-#include "app/table_open_failure.h"
-#include "app/german_counts.h"
 #include "app/table_rebuild.h"
 #include "app/table_state_link.h"
 #include "app/value_list.h"
@@ -59,10 +54,8 @@
 #include "platform/ui/db_navigator.h"
 #include "platform/ui/db_rich_edit.h"
 #include "platform/ui/directory_edit.h"
-#include "app/default_customer_columns.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
-#include "platform/ui/user_error_text.h"
 
 namespace {
 
@@ -406,88 +399,6 @@ QString TMainForm::GetProgramDir(bool create) {
   folder = WithTrailingDelimiter(folder) + QStringLiteral("Norvaxe/Pelmarin/");
   if (create) QDir().mkpath(folder);
   return folder;
-}
-
-void TMainForm::InitDB() {
-  Dbf1->SetFilePath(FileSystemName(progpath));
-  Dbf2->SetFilePath(FileSystemName(progpath));
-  TFieldDefs& defs = Dbf1->FieldDefs();
-  defs.Clear();
-  for (const TDefaultColumn& column : DefaultColumns) defs.Add(column.Name, column.Kind, column.Length);
-  const QString tableFile = progpath + QString::fromLatin1(kTableFile);
-  const std::optional<TTableHeaderCounts> counts = ReadTableHeaderCounts(tableFile);
-  const bool cut = counts && counts->Claimed > counts->Whole;
-  QString damagedCopy;
-  if (cut) {
-    // Opening sets the count to the whole records: keep the file as it was for a rescue.
-    damagedCopy = progpath + QStringLiteral("customers-beschaedigt-%1.dbf")
-                                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    if (!QFile::copy(tableFile, damagedCopy)) damagedCopy.clear();
-  }
-  Dbf1->SetReadOnly(false);
-  QString readOnlyNotice;
-  try {
-    Dbf1->Open();
-  } catch (const std::exception& error) {
-    // Only a missing table is made anew; one that exists but cannot be opened is left as it is.
-    if (!QFile::exists(tableFile)) {
-      Dbf1->CreateTable();
-      Dbf1->Open();
-    } else {
-      readOnlyNotice = OpenReadOnlyAfter(error, tableFile);
-    }
-  }
-  // A header the table file cannot carry ends the opening without an error of its own.
-  if (!Dbf1->Active()) {
-    throw EDatabaseError(TDbErrorKind::UserText,
-                         QString::fromUtf8(kTableDamaged)
-                             .arg(tableFile, QStringLiteral("Ihr Dateikopf beschreibt keine lesbare Tabelle."))
-                             .toStdString());
-  }
-  if (!readOnlyNotice.isEmpty()) FDialogs.ShowMessage(this, FDialogs.DefaultCaption, readOnlyNotice);
-  if (cut) {
-    const std::int64_t whole = Dbf1->PhysicalRecordCount();
-    const QString copyText = damagedCopy.isEmpty() ? QStringLiteral("(die Kopie konnte nicht angelegt werden)") : damagedCopy;
-    FDialogs.ShowMessage(this, FDialogs.DefaultCaption,
-                         QString::fromUtf8(Dbf1->CanModify() ? kTableRepaired : kTableCutReadOnly)
-                             .arg(tableFile, RecordsText(counts->Claimed), GroupedNumber(whole),
-                                  RecordsMissingText(counts->Claimed - whole), copyText));
-  }
-  AktuallisiereDBEdit();
-  if (const TField* notes = MemoWithoutFile()) {
-    FDialogs.ShowMessage(this, FDialogs.DefaultCaption,
-                         QString::fromUtf8(kMemoFileMissing)
-                             .arg(progpath + QString::fromLatin1(kMemoFile), AnsiToQString(notes->FieldName())));
-  }
-}
-
-QString TMainForm::OpenReadOnlyAfter(const std::exception& error, const QString& tableFile) {
-  const TTableOpenFailure failure = ClassifyOpenFailure(error);
-  if (failure == tofDamaged) {
-    const QString what = QFileInfo(tableFile).size() == 0 ? QStringLiteral("Die Datei ist leer (0 Bytes).")
-                                                          : UserErrorText(error);
-    throw EDatabaseError(TDbErrorKind::UserText, QString::fromUtf8(kTableDamaged).arg(tableFile, what).toStdString());
-  }
-  // The table is intact but cannot be written: it is shown for reading only.
-  Dbf1->SetReadOnly(true);
-  try {
-    Dbf1->Open();
-  } catch (const std::exception& again) {
-    Dbf1->SetReadOnly(false);
-    const QString text = ClassifyOpenFailure(again) == tofInUse
-                             ? QString::fromUtf8(kTableInUse).arg(tableFile)
-                             : QString::fromUtf8(kTableUnreadable).arg(tableFile, UserErrorText(again));
-    throw EDatabaseError(TDbErrorKind::UserText, text.toStdString());
-  }
-  return QString::fromUtf8(failure == tofInUse ? kTableInUseReadOnly : kTableReadOnly).arg(tableFile);
-}
-
-TField* TMainForm::MemoWithoutFile() const {
-  if (!Dbf1->Active() || QFile::exists(progpath + QString::fromLatin1(kMemoFile))) return nullptr;
-  for (std::int32_t i = 0; i < Dbf1->FieldCount(); ++i) {
-    if (Dbf1->Fields(i).IsBlob()) return &Dbf1->Fields(i);
-  }
-  return nullptr;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

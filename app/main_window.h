@@ -6,6 +6,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/last_deletion.h"
@@ -238,6 +239,9 @@ class TMainForm : public QMainWindow {
   // Opens the table for reading only after `error` refused it for changes; answers what to tell
   // the user. A damaged table, or one that cannot be opened at all, raises the message instead.
   QString OpenReadOnlyAfter(const std::exception& error, const QString& tableFile);
+  // An index file of the open table that refuses every change (written by another program in
+  // a way the engine cannot keep current): its name, empty when unknown; none when there is none.
+  std::optional<QString> UnmaintainedIndexFile() const;
   // The table's memo column when its memo file is missing, else none.
   TField* MemoWithoutFile() const;
 

@@ -21,6 +21,13 @@ inline constexpr const char* kTableInUseReadOnly =
     "Sie wird nur zum Lesen geöffnet: Blättern, Suchen, Sortieren, Drucken und Exportieren sind möglich, "
     "Ändern nicht. Um wieder ändern zu können, schließen Sie die Tabelle im anderen Programm und starten Sie "
     "dieses Programm neu.";
+// %1 the table file, %2 the index file in quotes and parentheses (empty when unknown).
+inline constexpr const char* kTableIndexNotMaintained =
+    "Die Kundentabelle \"%1\" hat eine Indexdatei%2, die dieses Programm nicht aktuell halten kann (sie stammt "
+    "von einem anderen Programm, etwa mit einer Sortierung, die es nicht berechnen kann). Die Tabelle ist "
+    "unversehrt.\n\n"
+    "Sie wird nur zum Lesen geöffnet: Blättern, Suchen, Sortieren, Drucken und Exportieren sind möglich, "
+    "Ändern nicht.";
 // %1 the table file.
 inline constexpr const char* kTableInUse =
     "Die Kundentabelle \"%1\" wird gerade von einem anderen Programm allein benutzt und kann nicht geöffnet "

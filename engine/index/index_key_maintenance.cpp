@@ -42,11 +42,12 @@ void TIndexFile::RefuseUnmaintainable(bool DistinctOnly) const {
     if (slot.Parser != nullptr && !FForceReadOnly) continue;
     const TTagHeaderView header(const_cast<std::uint8_t*>(slot.Header.data()));
     if (DistinctOnly && header.UniqueMode() != iuDistinct) continue;
-    if (FForceReadOnly) throw EDbfError(FillPlaceholder(kMsgIndexReadOnly, "%s", FileName()));
+    if (FForceReadOnly)
+      throw EDbfError(TDbErrorKind::IndexNotMaintained, FillPlaceholder(kMsgIndexReadOnly, "%s", FileName()), {FileName()});
     std::string text = FillPlaceholder(kMsgTagNotComputable, "%s", TagName(static_cast<std::int32_t>(i)));
     text = FillPlaceholder(text, "%s", FileName());
     text = FillPlaceholder(text, "%s", header.Expression());
-    throw EDbfError(FillPlaceholder(text, "%s", slot.ExpressionError));
+    throw EDbfError(TDbErrorKind::IndexNotMaintained, FillPlaceholder(text, "%s", slot.ExpressionError), {FileName()});
   }
 }
 

@@ -658,7 +658,7 @@ TPageLock TDbfFile::LockNewRecord() {
 void TDbfFile::CheckCanChange() const {
   for (const auto& index : FIndexFiles) {
     std::string refusal = index->ChangeRefusal();
-    if (!refusal.empty()) throw EDbfError(refusal);
+    if (!refusal.empty()) throw EDbfError(TDbErrorKind::IndexNotMaintained, refusal);
   }
 }
 

@@ -35,6 +35,7 @@ enum class TDbErrorKind {
   WriteFailed,
   IndexUnknownField,   // field
   MemoFileMissing,
+  IndexNotMaintained,  // index file (when known): the table can be read but not changed
 };
 
 // The dataset base's error: every failure of a dataset or of the engine below it.

@@ -74,6 +74,16 @@ QString DatabaseText(const EDatabaseError& error) {
       return QStringLiteral("Diese Sortierung braucht das Feld %1, das es in der Tabelle nicht mehr gibt.").arg(field(0));
     case TDbErrorKind::MemoFileMissing:
       return QStringLiteral("Die Notizdatei fehlt; die Notiz kann nicht gespeichert werden.");
+    case TDbErrorKind::IndexNotMaintained:
+      if (args.empty()) {
+        return QStringLiteral(
+            "Eine Indexdatei der Tabelle kann dieses Programm nicht aktuell halten (sie stammt von einem anderen "
+            "Programm). Die Tabelle kann gelesen, aber nicht geändert werden.");
+      }
+      return QStringLiteral(
+                 "Die Indexdatei %1 kann dieses Programm nicht aktuell halten (sie stammt von einem anderen "
+                 "Programm). Die Tabelle kann gelesen, aber nicht geändert werden.")
+          .arg(file(0));
     case TDbErrorKind::Unspecified: break;
   }
   return QStringLiteral("Die Datenbank meldet einen Fehler:\n\n%1").arg(ErrorText(error));

@@ -13,6 +13,7 @@
 
 #include "app/feld_lange_form.h"
 #include "platform/db/field.h"
+#include "platform/db/index_options.h"
 #include "platform/os/file_layer.h"
 #include "platform/ui/db_combo_box.h"
 #include "platform/ui/db_grid.h"
@@ -96,6 +97,44 @@ TEST(TableAccess, AReadOnlyTableOpensForReadingAndStaysAsItWas) {
   window.Filterbtn->click();
   EXPECT_EQ(ShownValues(window, "NAME"), (std::vector<std::string>{"Mu"}));
   EXPECT_EQ(fixture.Dialogs.Messages.size(), 1u) << fixture.Dialogs.AllTexts().toStdString();
+  fixture.Stop();
+  EXPECT_EQ(FolderBytes(fixture.UserFolder()), before);
+}
+
+TEST(TableAccess, AnIndexTheProgramCannotKeepCurrentOpensTheTableForReading) {
+  TMainWindowFixture fixture;
+  TMainWindowFixture::CreateTable(fixture.UserFolder(), Columns, {{"Z AG", "Zeta"}, {"A AG", "Alpha"}});
+  {
+    TDbfDataSet table;
+    table.SetFilePath(fixture.UserFolder().toStdString());
+    table.SetTableName("customers.dbf");
+    table.Open();
+    table.AddIndex("FIELDB", "Name", TIndexOptions{});
+  }
+  // Another program's tag over a key this engine cannot compute (here a column it lacks).
+  const QString index = fixture.UserFolder() + QStringLiteral("customers.mdx");
+  {
+    QFile file(index);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf(QByteArray("NAME\0", 5), 512);
+    ASSERT_GT(at, 0);
+    bytes.replace(at, 4, "NAMX");
+    file.seek(0);
+    file.write(bytes);
+  }
+  const std::map<QString, QByteArray> before = FolderBytes(fixture.UserFolder());
+  TMainForm& window = fixture.Start();
+  ASSERT_TRUE(window.Dbf1->Active()) << fixture.Dialogs.AllTexts().toStdString();
+  EXPECT_FALSE(window.Dbf1->CanModify());
+  ASSERT_EQ(fixture.Dialogs.Messages.size(), 1u) << fixture.Dialogs.AllTexts().toStdString();
+  EXPECT_TRUE(fixture.Dialogs.Messages[0].Text.startsWith(
+      QStringLiteral("Die Kundentabelle \"%1customers.dbf\" hat eine Indexdatei (\"%2\"), die dieses Programm nicht "
+                     "aktuell halten kann")
+          .arg(fixture.UserFolder(), index)))
+      << fixture.Dialogs.AllTexts().toStdString();
+  EXPECT_FALSE(window.Feldhinzufgen1->isEnabled());
+  EXPECT_EQ(ShownValues(window, "NAME"), (std::vector<std::string>{"Zeta", "Alpha"}));
   fixture.Stop();
   EXPECT_EQ(FolderBytes(fixture.UserFolder()), before);
 }
