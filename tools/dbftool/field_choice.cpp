@@ -86,6 +86,13 @@ void TFieldChoice::Take(const TImportCell& Cell, std::size_t StoredLength) {
     FFractionDigits = std::max(FFractionDigits, FractionDigits);
     ++(Integer ? FIntegers : FReals);
   };
+  // A whole number beyond 64 bits, which a number field without decimals cannot take.
+  const auto wholeBeyond64Bits = [this](std::string_view Text) {
+    if (Text.find('.') != std::string_view::npos) Text = Text.substr(0, Text.find('.'));
+    std::int64_t value = 0;
+    const auto result = std::from_chars(Text.data(), Text.data() + Text.size(), value);
+    if (result.ec != std::errc() || result.ptr != Text.data() + Text.size()) FBeyond64Bits = true;
+  };
   switch (Cell.Kind) {
     case TImportCell::icInteger: {
       const std::string text = std::to_string(Cell.Integer);
@@ -99,7 +106,10 @@ void TFieldChoice::Take(const TImportCell& Cell, std::size_t StoredLength) {
       FLongestText = std::max(FLongestText, text.size());
       if (!std::isfinite(Cell.Real)) break;
       std::int32_t integerDigits = 0, fractionDigits = 0;
-      if (IsPlainNumber(text, integerDigits, fractionDigits)) number(integerDigits, fractionDigits, false);
+      if (IsPlainNumber(text, integerDigits, fractionDigits)) {
+        number(integerDigits, fractionDigits, false);
+        wholeBeyond64Bits(text);
+      }
       break;
     }
     case TImportCell::icBlob:
@@ -120,8 +130,10 @@ void TFieldChoice::Take(const TImportCell& Cell, std::size_t StoredLength) {
       }
       if (FTextIsTyped) break;
       std::int32_t integerDigits = 0, fractionDigits = 0;
-      if (IsPlainNumber(text, integerDigits, fractionDigits)) number(integerDigits, fractionDigits, fractionDigits == 0 &&
-                                                                     text.find('.') == std::string_view::npos);
+      if (IsPlainNumber(text, integerDigits, fractionDigits)) {
+        number(integerDigits, fractionDigits, fractionDigits == 0 && text.find('.') == std::string_view::npos);
+        wholeBeyond64Bits(text);
+      }
       if (text == "T" || text == "F") ++FLogicals;
       break;
     }
@@ -144,7 +156,8 @@ TChosenKind TFieldChoice::Kind(std::int32_t Level) const {
   }
   // SQLite says logicals by the declared type; a CSV file by T and F (0 and 1 stay numbers).
   if (FLogicals == FValues && (typed ? DeclaredAs(FDeclared, {"BOOL"}) : FIntegers == 0)) return ckLogical;
-  if (FIntegers + FReals == FValues) return ckNumber;
+  // Without decimals a number field takes 64-bit whole numbers only.
+  if (FIntegers + FReals == FValues && !(FBeyond64Bits && Decimals() == 0)) return ckNumber;
   // A date-time at a level without date-times stays text.
   if (FDates == FValues && !DeclaredAs(FDeclared, {"TIME"})) return ckDate;
   if (FDateTimes == FValues && (Level == 7 || Level == 25)) return ckDateTime;
@@ -164,7 +177,7 @@ std::int32_t TFieldChoice::Width() const {
 }
 
 bool TFieldChoice::Rounded() const { return Decimals() < FFractionDigits; }
-bool TFieldChoice::TooWide() const { return FTooWide; }
+bool TFieldChoice::TooWide() const { return FTooWide || (FBeyond64Bits && Decimals() == 0); }
 
 std::int32_t TFieldChoice::TextLength() const {
   return static_cast<std::int32_t>(std::clamp<std::size_t>(FLongestText, 1, kLongestCharacterField));

@@ -40,7 +40,8 @@ class TFieldChoice {
   std::int32_t Decimals() const;
   bool Rounded() const;
   // Some value was a number too large for any number field (more than 20 digits before the
-  // point), which makes the column text.
+  // point, or a whole number beyond 64 bits where the field has no decimals), which makes the
+  // column text.
   bool TooWide() const;
   // The length of a character field.
   std::int32_t TextLength() const;
@@ -58,6 +59,7 @@ class TFieldChoice {
   std::size_t FLongestText = 0;
   bool FMemoOnly = false;
   bool FTooWide = false;
+  bool FBeyond64Bits = false;
 };
 
 // The text a cell takes in a field of the kind (numbers in decimals, dates as YYYY-MM-DD,

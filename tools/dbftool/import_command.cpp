@@ -205,8 +205,7 @@ int RunImportCommand(const std::vector<std::string>& Args, std::ostream& Out, st
       Err << "dbftool import: column " << BytesInMessage(column.Choice.SourceName()) << " goes into field "
           << column.FieldName << '\n';
     if (column.Kind != ckNumber && column.Choice.TooWide())
-      Err << "dbftool import: field " << column.FieldName << ": numbers of more than " << TDbfFieldDef::kWidestNumber
-          << " digits, which no number field holds, kept as text\n";
+      Err << "dbftool import: field " << column.FieldName << ": numbers too large for a number field kept as text\n";
     if (column.Kind == ckNumber && column.Choice.Rounded())
       Err << "dbftool import: field " << column.FieldName << ": numbers rounded to " << column.Decimals
           << " decimals to fit the widest number field\n";

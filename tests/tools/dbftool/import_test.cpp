@@ -87,6 +87,8 @@ TEST(DbftoolImportTest, FieldsAreChosenFromTheValuesOfEachColumn) {
       {"Leer", {"", "", ""}, "LEER C 1 0", "LEER C 1 0"},
       {"Leer", {"x", "", ""}, "LEER_2 C 1 0", "LEER_2 C 1 0"},
       {"Ein sehr langer Spaltenname", {"x", "", ""}, "EIN_SEHR_L C 1 0", "EIN_SEHR_LANGER_SPALTENNAME C 1 0"},
+      {"Gross", {"99999999999999999999", "1", ""}, "GROSS C 20 0", "GROSS C 20 0"},
+      {"Kleinst", {"-9223372036854775808", "1", ""}, "KLEINST N 20 0", "KLEINST N 20 0"},
   };
   TTempFolder folder;
   const std::string csv = folder.File("in.csv");
@@ -113,7 +115,8 @@ TEST(DbftoolImportTest, FieldsAreChosenFromTheValuesOfEachColumn) {
     const TProcessResult dump = Dbftool("dump " + ShellQuoted(table));
     EXPECT_EQ(0, dump.Status);
     EXPECT_NE(std::string::npos, dump.Out.find("\r\n007,12,1.50,0.125,+5,123456789012345678901,2024-02-29,2023-02-29,T,")) << dump.Out;
-    EXPECT_NE(std::string::npos, dump.Out.find("\r\n,0,3.00,,,,1999-12-31,,,,,,,,,\r\n")) << dump.Out;
+    EXPECT_NE(std::string::npos, dump.Out.find(",x,99999999999999999999,-9223372036854775808\r\n")) << dump.Out;
+    EXPECT_NE(std::string::npos, dump.Out.find("\r\n,0,3.00,,,,1999-12-31,,,,,,,,,,,\r\n")) << dump.Out;
   }
 }
 
