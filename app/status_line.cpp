@@ -59,9 +59,31 @@ void TStatusLine::RecordDeleted(std::int32_t recNo) { FShown.Deleted(recNo); }
 
 void TStatusLine::RecordRecalled(std::int32_t recNo) { FShown.Recalled(recNo); }
 
+std::string TStatusLine::CurrentKey() {
+  const std::int32_t length = FTable.KeySize();
+  if (length <= 0) return {};
+  std::string key(static_cast<std::size_t>(length) + 1, '\0');
+  FTable.ExtractKey(key.data());
+  key.resize(static_cast<std::size_t>(length));
+  return key;
+}
+
+void TStatusLine::EditingChanged(bool editing) {
+  if (editing) {
+    FEditedRecNo = FTable.State() == dsInsert ? -1 : FTable.PhysicalRecNo();
+    FEditedKey = CurrentKey();
+    Changed(false);
+    return;
+  }
+  // A post in an order moves the record only when its key changed; under a search it may also
+  // take the record out of the search, and a new record is counted anew either way.
+  const bool moved = FTable.Filtered() || FEditedRecNo < 0 || FTable.PhysicalRecNo() != FEditedRecNo ||
+                     CurrentKey() != FEditedKey;
+  Changed(moved);
+}
+
 void TStatusLine::Changed(bool leftEditing) {
   if (FWalking) return;
-  // A post in an order or under a search may move the record or take it out of the search.
   if (leftEditing && FShown.Ordered()) FShown.Invalidate();
   if (FUpdatePending) return;
   FUpdatePending = true;
@@ -75,6 +97,7 @@ void TStatusLine::Changed(bool leftEditing) {
 bool TStatusLine::Recount() {
   if (FTable.State() != dsBrowse || FTable.ControlsDisabled()) return false;
   FWalking = true;
+  ++FWalks;
   std::vector<std::int32_t> met;
   const std::int32_t current = FTable.PhysicalRecNo();
   FTable.DisableControls();

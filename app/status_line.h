@@ -44,6 +44,8 @@ class TStatusLine : public QObject {
   QLabel* Search() const { return FSearch; }
   QLabel* Order() const { return FOrder; }
   const TShownRecords& Shown() const { return FShown; }
+  // The walks the line made of its own (not counting the value lists' walk).
+  int Walks() const { return FWalks; }
 
  private:
   class TStatusLink : public TDataLink {
@@ -54,7 +56,7 @@ class TStatusLine : public QObject {
     void ActiveChanged() override { FLine.Changed(false); }
     void DataSetChanged() override { FLine.Changed(false); }
     void DataSetScrolled(std::int32_t) override { FLine.Changed(false); }
-    void EditingChanged() override { FLine.Changed(!Editing()); }
+    void EditingChanged() override { FLine.EditingChanged(Editing()); }
 
    private:
     TStatusLine& FLine;
@@ -62,6 +64,9 @@ class TStatusLine : public QObject {
 
   // Something moved or changed; `leftEditing` when a post or cancel ended editing.
   void Changed(bool leftEditing);
+  void EditingChanged(bool editing);
+  // The current record's number and key in the order in force.
+  std::string CurrentKey();
   std::string ViewKey() const;
   bool Recount();
 
@@ -74,6 +79,10 @@ class TStatusLine : public QObject {
   QLabel* FOrder;
   TShownRecords FShown;
   std::string FShownKey;  // the view the counts belong to
+  // The record being edited as it was, to tell whether the post moved it in the order.
+  std::int32_t FEditedRecNo = -1;
+  std::string FEditedKey;
   bool FUpdatePending = false;
   bool FWalking = false;
+  int FWalks = 0;
 };

@@ -8,8 +8,12 @@ namespace {
 constexpr std::size_t kMaxText = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000u;
 
-// The hash's high half, kept in the slot; the low bits choose the slot.
+// The hash's high half, kept in the slot beside the entry number.
 std::uint64_t SlotTag(std::uint64_t hash) { return hash & kTagBits; }
+
+// The home slot of a tag in a table of 2^bits slots (bits at most 32): the tag's top bits, so
+// that growing the table places the entries again from their slots alone, without their text.
+std::size_t SlotOf(std::uint64_t tag, unsigned bits) { return static_cast<std::size_t>(tag >> (64 - bits)); }
 
 }  // namespace
 
@@ -22,7 +26,7 @@ void TValueList::Add(std::string_view value, std::uint64_t hash) {
   if ((FEnds.size() + 1) * 2 > FSlots.size()) Grow();
   const std::size_t mask = FSlots.size() - 1;
   const std::uint64_t tag = SlotTag(hash);
-  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+  for (std::size_t slot = SlotOf(tag, FBits);; slot = (slot + 1) & mask) {
     const std::uint64_t taken = FSlots[slot];
     if (taken == 0) {
       FText.append(value);
@@ -38,18 +42,28 @@ void TValueList::Grow() {
   std::size_t size = FSlots.empty() ? 64 : FSlots.size() * 2;
   // After Freeze the table is built again for every entry already held.
   while (size < (FEnds.size() + 1) * 2) size *= 2;
-  FSlots.assign(size, 0);
-  const std::size_t mask = size - 1;
-  for (std::size_t i = 0; i < FEnds.size(); ++i) {
-    const std::uint64_t hash = Hash(Value(i));
-    std::size_t slot = hash & mask;
-    while (FSlots[slot] != 0) slot = (slot + 1) & mask;
-    FSlots[slot] = SlotTag(hash) | (i + 1);
+  unsigned bits = 0;
+  while ((std::size_t{1} << bits) < size) ++bits;
+  std::vector<std::uint64_t> slots(size, 0);
+  const auto place = [&slots, bits, mask = size - 1](std::uint64_t taken) {
+    std::size_t slot = SlotOf(taken & kTagBits, bits);
+    while (slots[slot] != 0) slot = (slot + 1) & mask;
+    slots[slot] = taken;
+  };
+  if (!FSlots.empty()) {
+    for (const std::uint64_t taken : FSlots) {
+      if (taken != 0) place(taken);
+    }
+  } else {
+    for (std::size_t i = 0; i < FEnds.size(); ++i) place(SlotTag(Hash(Value(i))) | (i + 1));
   }
+  FSlots.swap(slots);
+  FBits = bits;
 }
 
 void TValueList::Freeze() {
   std::vector<std::uint64_t>().swap(FSlots);
+  FBits = 0;
   FText.shrink_to_fit();
   FEnds.shrink_to_fit();
 }
@@ -58,4 +72,5 @@ void TValueList::Clear() {
   std::string().swap(FText);
   std::vector<std::uint32_t>().swap(FEnds);
   std::vector<std::uint64_t>().swap(FSlots);
+  FBits = 0;
 }

@@ -19,7 +19,7 @@ class TValueList {
   // of several lists wait for memory at once rather than one after the other.
   void Add(std::string_view value, std::uint64_t hash);
   void Prefetch(std::uint64_t hash) const {
-    if (!FSlots.empty()) __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
+    if (!FSlots.empty()) __builtin_prefetch(&FSlots[static_cast<std::size_t>(hash >> (64 - FBits))]);
   }
   static std::uint64_t Hash(std::string_view value);
   void Clear();
@@ -39,6 +39,7 @@ class TValueList {
   std::vector<std::uint32_t> FEnds;   // end offset of each value in FText, in order of first appearance
   // Per slot the value's hash in the high half and its entry number + 1 in the low half (0: a
   // free slot): a probe compares texts only when the hashes agree, so most look-ups touch one
-  // cache line instead of the scattered text.
+  // cache line instead of the scattered text. The hash's top bits choose the home slot.
   std::vector<std::uint64_t> FSlots;
+  unsigned FBits = 0;  // FSlots holds 2^FBits slots (none: 0)
 };

@@ -275,6 +275,11 @@ std::vector<TContact> ReadVCards(const QByteArray& bytes, std::size_t* unreadabl
     if (!open) continue;
     if (trimmed == "END:VCARD") {
       TakeFormattedName(*open, formatted);
+      // Quoted-printable values bring their own CR LF; a card's line breaks are "\n".
+      for (QString& value : *open) {
+        value.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        value.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+      }
       contacts.push_back(*open);
       open.reset();
       continue;

@@ -120,6 +120,13 @@ TEST(StatusLine, FollowsMovesSearchesOrdersAndDeletions) {
   customers.Last();
   EXPECT_EQ(Shown(window), "Datensatz 5 von 5");
 
+  // An edit that keeps the record's key keeps its place: no walk.
+  const int walks = window.StatusLine->Walks();
+  customers.Edit();
+  customers.FieldByName("Ort").SetAsString("Kiel");
+  customers.Post();
+  EXPECT_EQ(Shown(window), "Datensatz 5 von 5");
+  EXPECT_EQ(window.StatusLine->Walks(), walks);
   // A record edited into another place is counted where it now stands.
   customers.First();
   customers.Edit();
@@ -127,6 +134,7 @@ TEST(StatusLine, FollowsMovesSearchesOrdersAndDeletions) {
   customers.Post();
   EXPECT_EQ(customers.FieldByName("Firma").AsString(), "D");
   EXPECT_EQ(Shown(window), "Datensatz 5 von 5");
+  EXPECT_EQ(window.StatusLine->Walks(), walks + 1);
 
   window.Unsortiert1->trigger();
   customers.First();

@@ -91,7 +91,7 @@ TEST(VCard, ReadsOutlookAndThunderbirdCards) {
   EXPECT_EQ(unreadable, 1u);
   EXPECT_EQ(Text(read[0]),
             "FIRMA=Müller GmbH|NAME=Müller|VORNAME=Hans|ANREDE=Herr|STRASSENR=Hauptstraße 1|PLZ=10115|ORT=Berlin|"
-            "LAND=Deutschland|TELEFON=030 123|FAX=030 9|HANDY=0170 1|EMAIL=hm@example.org|MEHR=Erste Zeile\r\nZweite Zeile|");
+            "LAND=Deutschland|TELEFON=030 123|FAX=030 9|HANDY=0170 1|EMAIL=hm@example.org|MEHR=Erste Zeile\nZweite Zeile|");
   EXPECT_EQ(Text(read[1]),
             "NAME=Schulz|VORNAME=Eva|STRASSENR=Am Markt 3|PLZ=50667|ORT=Köln|LAND=Deutschland|TELEFON=+49301234|"
             "HANDY=0171 2|EMAIL=eva@example.org|MEHR=Zeile 1\nZeile 2|");
