@@ -13,6 +13,7 @@ void CheckTag(TDbfFile& Table, TIndexFile& IndexFile, std::vector<std::string>& 
   const std::string tag = IndexFile.TagName(IndexFile.SelectedIndex());
   std::vector<std::pair<std::int32_t, std::string>> entries;
   std::vector<std::string> found;
+  if (const std::string problem = IndexFile.LayoutProblem(); !problem.empty()) found.push_back(problem);
   try {
     IndexFile.CheckTree(entries, found);
   } catch (const EDbfError& error) {

@@ -168,6 +168,9 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // Why the header's next free page does not lie at the file's end (in the header, beyond the
   // end, or inside the blocks in use); empty when it does.
   std::string FreePageProblem() const;
+  // Why the selected tag's stored entry size or key count did not fit its key length; empty
+  // when they did.
+  std::string LayoutProblem() const { return HasCurrent() ? Current().LayoutProblem : std::string(); }
   // Why the tag directory does not hold together; empty when it does.
   std::string TagTableProblem() { return FFormat->TagTableProblem(*this); }
 

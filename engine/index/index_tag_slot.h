@@ -29,6 +29,9 @@ struct TIndexTagSlot {
   // Why the key expression of an existing tag did not compile (Parser is then null): the tag is
   // read, never changed.
   std::string ExpressionError;
+  // Entry size and key count of the stored header when they did not fit its key length (read
+  // and written back as the key length says, but other readers take them as they are).
+  std::string LayoutProblem;
   std::vector<TIndexPage> Chain;
   // A leaf split whose blocks wait for the insert that caused it (FlushChain writes them):
   // the new node's page while the path holds it unwritten, and whichever half the path does

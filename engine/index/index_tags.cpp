@@ -29,7 +29,14 @@ void TIndexFile::LoadTag(TIndexTagSlot& Slot) {
 
 void TIndexFile::CheckTagHeader(TIndexTagSlot& Slot) {
   TTagHeaderView header(Slot.Header.data());
+  const std::int32_t entrySize = header.EntrySize();
+  const std::int32_t maxKeys = header.MaxKeys();
   if (!header.CheckKeyLayout(*FGeometry)) Damaged("impossible key layout");
+  Slot.LayoutProblem.clear();
+  if (entrySize != header.EntrySize() || maxKeys != header.MaxKeys())
+    Slot.LayoutProblem = "the tag header gives entries of " + std::to_string(entrySize) + " bytes and " +
+                         std::to_string(maxKeys) + " keys a node; its key length " + std::to_string(header.KeyLen()) +
+                         " takes " + std::to_string(header.EntrySize()) + " and " + std::to_string(header.MaxKeys());
   const char type = FFormat->TagKeyType(header, Slot.Parser != nullptr && Slot.Parser->GetResultType() == etDateTime);
   if (type != 'C' && type != 'N' && type != 'D' && type != 'F') Damaged("unknown key type");
   if (type != 'C' && header.KeyLen() != kDateKeyLen && header.KeyLen() != kMdxNumericKeyLen)
