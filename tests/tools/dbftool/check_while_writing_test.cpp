@@ -2,12 +2,15 @@
 // changed while it looked; never damage that is not there.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "engine/dataset/dbf_dataset.h"
+#include "tests/platform/os/child_process.h"
 #include "tests/tools/dbftool/damaged_table_fixture.h"
 #include "tools/dbftool/command.h"
 
@@ -15,35 +18,40 @@ TEST(DbftoolCheckWhileWriting, ReportsNoDamageThatAWriterInTheMiddleOfItsWorkLea
   TFixture fixture;
   ASSERT_NO_FATAL_FAILURE(BuildFixture(fixture));
   const std::string table = fixture.Folder.File("t.dbf");
-  std::atomic<bool> stop{false};
-  std::atomic<int> appended{0};
-  // Another writer, with a file description of its own: records with memos, keys in both tags.
-  std::thread writer([&] {
+  const std::string stop = fixture.Folder.File("stop");
+  // Another program: a process of its own (the engine serves one thread) that appends records
+  // with memos and keys in both tags until told to stop.
+  TChildProcess writer([&](const TChildProcess::TChannel& Channel) {
     TDbfDataSet dataSet;
     dataSet.SetTableName(table);
     dataSet.Open();
-    while (!stop) {
+    for (int i = 0; !std::filesystem::exists(stop); ++i) {
+      if (i == 20) Channel.Signal();
       dataSet.Append();
-      dataSet.FieldByName("NAME").SetAsString("Writer" + std::to_string(appended.load()));
-      dataSet.FieldByName("N").SetAsString(std::to_string(appended.load()));
-      dataSet.FieldByName("M").SetAsString(std::string(static_cast<std::size_t>(100 + appended.load() % 900), 'w'));
+      dataSet.FieldByName("NAME").SetAsString("Writer" + std::to_string(i));
+      dataSet.FieldByName("N").SetAsString(std::to_string(i));
+      dataSet.FieldByName("M").SetAsString(std::string(static_cast<std::size_t>(100 + i % 900), 'w'));
       dataSet.Post();
-      ++appended;
+      // A pace a person's program keeps, and the table stays small enough to check quickly.
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     dataSet.Close();
+    return 0;
   });
+  ASSERT_EQ(writer.WaitForSignal(), 'r');
   int clean = 0;
   for (int run = 0; run < 8; ++run) {
     const TRun check = RunCommand(RunCheckCommand, {table});
     const bool changed = check.Out.find("the table changed while check looked at it") != std::string::npos;
     EXPECT_TRUE((check.Status == 0 && check.Out.rfind("ok", 0) == 0) || (check.Status == 1 && changed))
-        << "run " << run << " after " << appended << " appends: " << check.Out;
+        << "run " << run << ": " << check.Out;
     clean += check.Status == 0 ? 1 : 0;
   }
-  stop = true;
-  writer.join();
-  EXPECT_GT(appended.load(), 0);
+  WriteWholeFile(stop, "");
+  EXPECT_EQ(writer.Finish(), 0);
   const TRun after = RunCommand(RunCheckCommand, {table});
   EXPECT_EQ(after.Status, 0) << after.Out;
-  std::cout << clean << " of 8 checks ran clean beside " << appended << " appends\n";
+  // The writer went on beside every check.
+  EXPECT_GT(std::atoi(after.Out.substr(after.Out.find(' ') + 1).c_str()), 24 + 20 + 8) << after.Out;
+  std::cout << clean << " of 8 checks ran clean beside the writer; then " << after.Out;
 }
