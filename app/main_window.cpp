@@ -102,6 +102,12 @@ TMainForm::TMainForm(TDialogs& dialogs, const QString& programDir, const QString
   // Dates in filter expressions are written the German way.
   Dbf1->SetDateFormat(*TDateFormat::FromPattern("DD.MM.YYYY"));
   Dbf1->OnFilterRecord = [this](TDataSet& dataSet, bool& accept) { Dbf1FilterRecord(dataSet, accept); };
+  // The production index holds only the program's sort orders: when it is gone, the table lets
+  // go of it and each order is built again when chosen.
+  Dbf1->OnIndexMissing = [this](bool& deleteLink) {
+    deleteLink = true;
+    FIndexMissing = true;
+  };
   Dbf2 = std::make_unique<TDbfDataSet>();
   Dbf2->SetTableName("temp.dbf");
   Dbf2->SetTableLevel(4);

@@ -253,6 +253,7 @@ class TMainForm : public QMainWindow {
   QString FProgramDir;
   QString FIniFileName;
   bool FShown = false;
+  bool FIndexMissing = false;  // the last opening found the production index gone
   int FMemoHeight = 89;
 };
 

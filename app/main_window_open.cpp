@@ -40,6 +40,7 @@ void TMainForm::InitDB() {
     if (!QFile::copy(tableFile, damagedCopy)) damagedCopy.clear();
   }
   Dbf1->SetReadOnly(false);
+  FIndexMissing = false;
   QString readOnlyNotice;
   try {
     Dbf1->Open();
@@ -71,6 +72,10 @@ void TMainForm::InitDB() {
     }
   }
   if (!readOnlyNotice.isEmpty()) FDialogs.ShowMessage(this, FDialogs.DefaultCaption, readOnlyNotice);
+  if (FIndexMissing) {
+    FDialogs.ShowMessage(this, FDialogs.DefaultCaption,
+                         QString::fromUtf8(kIndexFileMissing).arg(progpath + QString::fromLatin1(kIndexFile)));
+  }
   if (cut) {
     const std::int64_t whole = Dbf1->PhysicalRecordCount();
     const QString copyText = damagedCopy.isEmpty() ? QStringLiteral("(die Kopie konnte nicht angelegt werden)") : damagedCopy;

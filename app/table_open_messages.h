@@ -64,3 +64,8 @@ inline constexpr const char* kSortOrderDropped =
 inline constexpr const char* kNoScratchOrder =
     "Die Tabelle ist nur zum Lesen geöffnet, und für die Sortierung konnte kein vorübergehender Ordner "
     "angelegt werden. Die Tabelle bleibt in ihrer bisherigen Reihenfolge.";
+
+// %1 the production index file the table's header names.
+inline constexpr const char* kIndexFileMissing =
+    "Die Indexdatei \"%1\" der Kundentabelle fehlt. Die Daten der Tabelle sind vollständig; die Sortierungen "
+    "werden neu angelegt, sobald sie gewählt werden.";

@@ -13,7 +13,9 @@ std::string TUnmaintainedIndexFile::ChangeRefusal() const {
   return FillPlaceholder(FillPlaceholder(kMsgIndexNotMaintained, "%s", FFileName), "%s", FReason);
 }
 
-void TUnmaintainedIndexFile::Refuse() const { throw EDbfError(ChangeRefusal()); }
+void TUnmaintainedIndexFile::Refuse() const {
+  throw EDbfError(TDbErrorKind::IndexNotMaintained, ChangeRefusal(), {FFileName});
+}
 
 // The table asks CheckCanChange before any change; these refuse as well, so that no path that
 // forgot to ask gets past the file.

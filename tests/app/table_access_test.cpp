@@ -139,6 +139,37 @@ TEST(TableAccess, AnIndexTheProgramCannotKeepCurrentOpensTheTableForReading) {
   EXPECT_EQ(FolderBytes(fixture.UserFolder()), before);
 }
 
+TEST(TableAccess, AMissingIndexFileIsToldAndTheOrdersAreBuiltAgain) {
+  TMainWindowFixture fixture;
+  TMainWindowFixture::CreateTable(fixture.UserFolder(), Columns, {{"Z AG", "Zeta"}, {"A AG", "Alpha"}});
+  {
+    QSettings settings(fixture.IniFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("TMainForm/Unsortiert1_Checked"), QStringLiteral("False"));
+    settings.setValue(QStringLiteral("TMainForm/SortiertnachName1_Checked"), QStringLiteral("True"));
+  }
+  fixture.Start();
+  fixture.Stop();
+  const QString index = fixture.UserFolder() + QStringLiteral("customers.mdx");
+  ASSERT_TRUE(QFile::remove(index));
+  fixture.Dialogs.Messages.clear();
+  TMainForm& window = fixture.Start();
+  ASSERT_TRUE(window.Dbf1->Active());
+  EXPECT_TRUE(window.Dbf1->CanModify());
+  ASSERT_EQ(fixture.Dialogs.Messages.size(), 1u) << fixture.Dialogs.AllTexts().toStdString();
+  EXPECT_EQ(fixture.Dialogs.Messages[0].Text,
+            QStringLiteral("Die Indexdatei \"%1\" der Kundentabelle fehlt. Die Daten der Tabelle sind vollständig; "
+                           "die Sortierungen werden neu angelegt, sobald sie gewählt werden.")
+                .arg(index));
+  // The stored order is built again, and the table takes changes.
+  EXPECT_TRUE(QFile::exists(index));
+  EXPECT_EQ(ShownValues(window, "NAME"), (std::vector<std::string>{"Alpha", "Zeta"}));
+  window.Dbf1->First();
+  window.Dbf1->Edit();
+  window.Dbf1->FieldByName("NAME").SetAsString("Omega");
+  window.Dbf1->Post();
+  EXPECT_EQ(ShownValues(window, "NAME"), (std::vector<std::string>{"Omega", "Zeta"}));
+}
+
 TEST(TableAccess, ATableAnotherProgramHoldsIsToldAsInUseAndLeftAsItIs) {
   TMainWindowFixture fixture;
   TMainWindowFixture::CreateTable(fixture.UserFolder(), Columns, {{"Z AG", "Zeta", "Bonn"}});
