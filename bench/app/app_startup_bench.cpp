@@ -4,6 +4,8 @@
 // distinct values of every text column in order of first appearance, and for the sorted start
 // every row read in surname order through an index.
 #include <QApplication>
+#include <QCompleter>
+#include <QStringListModel>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -181,6 +183,45 @@ void BM_PelmarinStartupSortedByName(benchmark::State& state) {
   state.counters["peak_MB"] = FreshStartPeakMegabytes(data.Root.path(), settings);
 }
 BENCHMARK(BM_PelmarinStartupSortedByName)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Typing into the input box of the column with the most distinct values (TELEFON, one per
+// customer): the completer filters the whole list for each prefix, asking the list's model
+// for every row's text.
+void BM_CompleterOnTheLongestList(benchmark::State& state) {
+  TBenchData& data = Data();
+  TSilentDialogs dialogs;
+  TMainForm window(dialogs, data.Root.path(), data.Root.filePath(QStringLiteral("config/pelmarin.ini")));
+  window.show();
+  QApplication::processEvents();
+  TDBComboBox* box = nullptr;
+  for (TDBComboBox* edit : window.SlotEdits)
+    if (edit->DataField() == "TELEFON") box = edit;
+  if (box == nullptr || box->completer() == nullptr) {
+    state.SkipWithError("no TELEFON box");
+    return;
+  }
+  // The peer: the same list held as Qt strings, as the boxes held it before.
+  QStringList strings;
+  if (state.range(0) == 1) {
+    for (int row = 0; row < box->count(); ++row) strings << box->itemText(row);
+  }
+  QStringListModel stringModel(strings);
+  QCompleter stringCompleter(&stringModel);
+  stringCompleter.setCaseSensitivity(Qt::CaseSensitive);
+  QCompleter& completer = state.range(0) == 1 ? stringCompleter : *box->completer();
+  int matches = 0;
+  for (auto _ : state) {
+    for (const char* prefix : {"0", "03", "030", "030 1", "030 12"}) {
+      completer.setCompletionPrefix(QString::fromLatin1(prefix));
+      matches = completer.completionCount();
+    }
+  }
+  state.counters["list_entries"] = static_cast<double>(box->count());
+  state.counters["matches_last"] = matches;
+  window.close();
+}
+// Argument 0: the box's own list model; 1: a QStringListModel of the same strings.
+BENCHMARK(BM_CompleterOnTheLongestList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The value lists alone: every text of every column offered once, without the table walk.
 void BM_ValueListsOnly(benchmark::State& state) {
