@@ -20,6 +20,7 @@
 #include "platform/os/user_locale.h"
 #include "platform/ui/ansi_text.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/user_error_text.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TVCardImportResult ImportContacts(TDataSet& table, const std::vector<TContact>& 
       table.Post();
     } catch (const std::exception& error) {
       table.Cancel();
-      result.Refused.push_back(CardName(contact) + QStringLiteral(": ") + QString::fromLocal8Bit(error.what()));
+      result.Refused.push_back(CardName(contact) + QStringLiteral(": ") + UserErrorText(error));
       continue;
     }
     ++result.Imported;
