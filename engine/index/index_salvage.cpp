@@ -28,7 +28,7 @@ TSalvagedOrder OrderOf(std::vector<std::uint8_t> Header, const std::string& Name
 
 }  // namespace
 
-std::vector<TSalvagedOrder> SalvageMdxTags(const std::vector<std::uint8_t>& File) {
+std::vector<TSalvagedOrder> SalvageMdxTags(const std::vector<std::uint8_t>& File, std::vector<std::string>* Lost) {
   std::vector<TSalvagedOrder> orders;
   const auto headerSize = static_cast<std::size_t>(kMdxGeometry.HeaderSize);
   if (File.size() < headerSize) return orders;
@@ -46,10 +46,17 @@ std::vector<TSalvagedOrder> SalvageMdxTags(const std::vector<std::uint8_t>& File
     const std::int64_t page = tag->GetHeaderPageNo();
     const std::string name = tag->GetTagName();
     const std::int64_t at = page * kMdxGeometry.PageSize;
-    if (page < kMdxGeometry.FirstPage() || name.empty() || at >= static_cast<std::int64_t>(File.size())) continue;
-    const auto end = std::min<std::size_t>(File.size(), static_cast<std::size_t>(at + kMdxGeometry.BlockSize));
-    TSalvagedOrder order = OrderOf({File.begin() + at, File.begin() + static_cast<std::ptrdiff_t>(end)}, name);
-    if (PlausibleExpression(order.Expression)) orders.push_back(std::move(order));
+    if (name.empty() || (page == 0 && entry >= mdx_header::kTagTableBase + entryLength * (1 + header[mdx_header::kTagCount])))
+      continue;  // an unused entry
+    TSalvagedOrder order;
+    if (page >= kMdxGeometry.FirstPage() && at < static_cast<std::int64_t>(File.size())) {
+      const auto end = std::min<std::size_t>(File.size(), static_cast<std::size_t>(at + kMdxGeometry.BlockSize));
+      order = OrderOf({File.begin() + at, File.begin() + static_cast<std::ptrdiff_t>(end)}, name);
+    }
+    if (PlausibleExpression(order.Expression))
+      orders.push_back(std::move(order));
+    else if (Lost != nullptr && page != 0)
+      Lost->push_back(name);
   }
   return orders;
 }

@@ -17,6 +17,9 @@ struct TSalvagedOrder {
 // The tags an MDX file's bytes still define: every entry of the tag directory (also behind a
 // count cut down) that names a header block inside the file whose key expression is text.
 // Nothing of the trees is used. Empty when not even the directory is left.
-std::vector<TSalvagedOrder> SalvageMdxTags(const std::vector<std::uint8_t>& File);
+// Lost (when given) gets the names of the directory's tags whose definition is gone with their
+// header block.
+std::vector<TSalvagedOrder> SalvageMdxTags(const std::vector<std::uint8_t>& File,
+                                           std::vector<std::string>* Lost = nullptr);
 // The order an NDX file's header still defines; none when its expression is gone.
 std::vector<TSalvagedOrder> SalvageNdxOrder(const std::vector<std::uint8_t>& File);

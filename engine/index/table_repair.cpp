@@ -72,8 +72,10 @@ std::vector<std::string> KeepBackups(const std::vector<std::string>& Files) {
 
 // The orders an index file defines: from the file when it opens, else from what its bytes
 // still hold.
-std::vector<TSalvagedOrder> OrdersOf(TDbfFile& Table, const std::string& FileName, bool Mdx) {
+std::vector<TSalvagedOrder> OrdersOf(TDbfFile& Table, const std::string& FileName, bool Mdx,
+                                     std::vector<std::string>& Lost) {
   std::vector<TSalvagedOrder> orders;
+  bool opened = true;
   try {
     TIndexFile index(&Table);
     index.SetFileName(FileName);
@@ -90,11 +92,15 @@ std::vector<TSalvagedOrder> OrdersOf(TDbfFile& Table, const std::string& FileNam
     index.Close();
   } catch (const std::exception&) {
     orders.clear();
+    opened = false;
   }
   // A tag count cut down opens with fewer tags than the directory still defines.
   const std::vector<std::uint8_t> bytes = FileBytes(FileName);
-  std::vector<TSalvagedOrder> salvaged = Mdx ? SalvageMdxTags(bytes) : SalvageNdxOrder(bytes);
-  return salvaged.size() > orders.size() ? salvaged : orders;
+  std::vector<std::string> lost;
+  std::vector<TSalvagedOrder> salvaged = Mdx ? SalvageMdxTags(bytes, &lost) : SalvageNdxOrder(bytes);
+  if (opened && salvaged.size() <= orders.size()) return orders;
+  Lost = lost;
+  return salvaged;
 }
 
 // Whether the index file opens over the table and checks clean.
@@ -157,10 +163,17 @@ void StopOnWriteError(TDbfFile& Table) {
   if (failed) throw EDbfWriteError(kMsgWriteIndexError);
 }
 
+void BuildOrders(TDbfFile& Table, const std::string& FileName, bool Mdx, const std::vector<TSalvagedOrder>& orders,
+                 TRepairReport& Report);
+
 // Builds every order of the file anew from the table, in a file of its own made from scratch.
 void RebuildIndexFile(TDbfFile& Table, const std::string& FileName, bool Mdx, TRepairReport& Report) {
-  const std::vector<TSalvagedOrder> orders = OrdersOf(Table, FileName, Mdx);
+  std::vector<std::string> lost;
+  const std::vector<TSalvagedOrder> orders = OrdersOf(Table, FileName, Mdx, lost);
   const std::string name = BaseName(FileName);
+  for (const std::string& tag : lost)
+    Report.Unrepaired.push_back(name + ": the definition of the tag " + tag +
+                                " is gone with its header block; create it again (dbftool index create)");
   if (orders.empty()) {
     if (!Mdx) {
       Report.Unrepaired.push_back(name + ": its key expression cannot be read any more; create it again "
@@ -174,7 +187,32 @@ void RebuildIndexFile(TDbfFile& Table, const std::string& FileName, bool Mdx, TR
                                     "production index (create the orders again with dbftool index create)");
     return;
   }
-  os::DeleteFile(FileName);
+  // The damaged file waits aside until the new one stands: a rebuild cut short by a failed
+  // write puts it back, so that the definitions it still holds are not lost with it.
+  const std::string aside = FreeNumberedFileName(FileName);
+  if (!os::RenameFile(FileName, aside)) throw EDbfWriteError(kMsgWriteIndexError);
+  try {
+    BuildOrders(Table, FileName, Mdx, orders, Report);
+  } catch (...) {
+    for (TIndexFile* file : OpenIndexFiles(Table)) {
+      if (file->FileName() != FileName) continue;
+      try {
+        Table.RemoveIndexFile(file);
+      } catch (...) {
+        // The file being made goes away whatever its last writes did.
+      }
+      break;
+    }
+    os::DeleteFile(FileName);
+    os::RenameFile(aside, FileName);
+    throw;
+  }
+  os::DeleteFile(aside);
+}
+
+void BuildOrders(TDbfFile& Table, const std::string& FileName, bool Mdx, const std::vector<TSalvagedOrder>& orders,
+                 TRepairReport& Report) {
+  const std::string name = BaseName(FileName);
   std::string built;
   for (const TSalvagedOrder& order : orders) {
     try {
@@ -241,8 +279,10 @@ TRepairReport RepairTable(const std::string& TableFileName, const TRepairOptions
     throw;
   }
 
-  RepairRecordCount(table, storedCount, report);
-  RepairMemos(table, report);
+  if (!Options.IndexesOnly) {
+    RepairRecordCount(table, storedCount, report);
+    RepairMemos(table, report);
+  }
 
   const std::string mdx = CompanionFileName(TableFileName, ".mdx");
   table.SetProductionIndexOpener(IndexEngineOpener());
@@ -261,7 +301,7 @@ TRepairReport RepairTable(const std::string& TableFileName, const TRepairOptions
       report.Changes.push_back(BaseName(mdx) + " is missing and its tag definitions with it; the table's header no "
                                                "longer names a production index (create the orders again with "
                                                "dbftool index create)");
-    } else if (!mdxFlag || !IndexSound(table, mdx)) {
+    } else if (Options.IndexesOnly || !mdxFlag || !IndexSound(table, mdx)) {
       RebuildIndexFile(table, mdx, true, report);
       if (!mdxFlag && table.MdxFlag()) report.Changes.push_back("the table's header names " + BaseName(mdx) + " again");
     }
@@ -269,7 +309,7 @@ TRepairReport RepairTable(const std::string& TableFileName, const TRepairOptions
   for (const std::string& ndx : Options.NdxFiles) {
     if (!os::FileExists(ndx)) {
       report.Unrepaired.push_back(BaseName(ndx) + " is missing: its key expression is gone with it");
-    } else if (!IndexSound(table, ndx)) {
+    } else if (Options.IndexesOnly || !IndexSound(table, ndx)) {
       RebuildIndexFile(table, ndx, false, report);
     }
   }

@@ -15,6 +15,9 @@ struct TRepairOptions {
   // A copy of every file of the table is kept (TABLE_n.dbf, .dbt, .mdx, NDX_n.ndx) before
   // anything changes.
   bool Backup = true;
+  // Only the index files, every one built anew whether it checks clean or not: the rebuild of a
+  // table whose index files do not open any more.
+  bool IndexesOnly = false;
 };
 
 struct TRepairReport {

@@ -1,10 +1,13 @@
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <sstream>
 
 #include "engine/index/index_file.h"
 #include "engine/index/index_key.h"
 #include "engine/index/table_indexes.h"
+#include "engine/index/table_repair.h"
+#include "engine/messages/dbf_error.h"
 #include "engine/table/table_file.h"
 #include "platform/db/date_time.h"
 #include "platform/os/code_pages.h"
@@ -103,6 +106,19 @@ int Keys(TDbfFile& Table, const std::string& Name, const std::string& From, cons
   return 0;
 }
 
+int RebuildFromTable(const std::string& Table, const std::vector<std::string>& Ndx, const std::string& Why,
+                     std::ostream& Out) {
+  TRepairOptions options;
+  for (const std::string& file : Ndx) options.NdxFiles.push_back(std::filesystem::absolute(file).lexically_normal().string());
+  options.Backup = false;
+  options.IndexesOnly = true;
+  Out << Why << '\n';
+  const TRepairReport report = RepairTable(std::filesystem::absolute(Table).lexically_normal().string(), options);
+  for (const std::string& change : report.Changes) Out << "rebuilt: " << change << '\n';
+  for (const std::string& left : report.Unrepaired) Out << "not rebuilt: " << left << '\n';
+  return report.Unrepaired.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int RunIndexCommand(const std::vector<std::string>& Arguments, std::ostream& Out, std::ostream& Err) {
@@ -119,7 +135,17 @@ int RunIndexCommand(const std::vector<std::string>& Arguments, std::ostream& Out
   }
   const std::string& action = args[0];
   const bool changes = action != "list" && action != "keys";
-  std::unique_ptr<TDbfFile> table = OpenTableWithIndexes(args[1], changes ? pfExclusiveOpen : pfReadOnly, ndx);
+  std::unique_ptr<TDbfFile> table;
+  try {
+    table = OpenTableWithIndexes(args[1], changes ? pfExclusiveOpen : pfReadOnly, ndx);
+  } catch (const EDbfError& error) {
+    // Index files that no longer open are built anew from the table and what their bytes still
+    // say of their orders; nothing else of an order needs to be read.
+    if (action == "rebuild" && args.size() == 2) return RebuildFromTable(args[1], ndx, error.what(), Out);
+    if (action == "delete")
+      throw EDbfError(std::string(error.what()) + " (dbftool index rebuild builds it anew from the table)");
+    throw;
+  }
   if (action == "list" && args.size() == 2) return List(*table, Out);
   if (action == "keys" && args.size() == 3) return Keys(*table, args[2], from, to, Out, Err);
   if (action == "create" && args.size() == 4) {

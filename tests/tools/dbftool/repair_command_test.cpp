@@ -170,3 +170,39 @@ TEST(DbftoolRepair, AFailedWriteReachesTheCallerAndTheDamagedFilesStayWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Index files that no longer open: index rebuild builds them anew from the table and what their
+// bytes still say of their orders; index delete says how to get there.
+TEST(DbftoolRepair, IndexRebuildWorksFromTheTableWhereTheIndexFilesNoLongerOpen) {
+  TFixture fixture;
+  ASSERT_NO_FATAL_FAILURE(BuildFixture(fixture));
+  std::string files[4] = {fixture.Files[0], fixture.Files[1], fixture.Files[2], fixture.Files[3]};
+  bool missing[4] = {};
+  // The first tag's root and the NDX root point far outside their files.
+  SetLE32(files[paMdx], 2048, 0x7FFF);
+  SetLE32(files[paNdx], 0, 0x7FFF);
+  const std::string at = Place(fixture, 0, files, missing);
+  const std::string table = at + "/t.dbf";
+  const std::string ndx = at + "/n.ndx";
+  const TRun remove = RunCommand(RunIndexCommand, {"delete", table, "NUM"});
+  EXPECT_EQ(remove.Status, 1);
+  EXPECT_NE(remove.Err.find("dbftool index rebuild builds it anew"), std::string::npos) << remove.Err;
+  const TRun rebuild = RunCommand(RunIndexCommand, {"rebuild", table, "--ndx", ndx});
+  EXPECT_EQ(rebuild.Status, 0) << rebuild.Out << rebuild.Err;
+  EXPECT_NE(rebuild.Out.find("t.mdx: built anew from the table (NAME, NUM)"), std::string::npos) << rebuild.Out;
+  EXPECT_NE(rebuild.Out.find("n.ndx: built anew from the table (UPPER(NAME))"), std::string::npos) << rebuild.Out;
+  const TRun check = RunCommand(RunCheckCommand, {table, "--ndx", ndx});
+  EXPECT_EQ(check.Out, "ok: 24 records, 3 index orders\n");
+  EXPECT_EQ(RunCommand(RunIndexCommand, {"delete", table, "NUM"}).Status, 0);
+  // A tag whose header block is gone takes its definition with it: said, and the rest rebuilt.
+  std::string mdx = ReadWholeFile(at + "/t.mdx");
+  SetLE32(mdx, 512 + 32, 0x7FFF);
+  WriteWholeFile(at + "/t.mdx", mdx);
+  const TRun lost = RunCommand(RunIndexCommand, {"rebuild", table});
+  EXPECT_EQ(lost.Status, 1);
+  EXPECT_NE(lost.Out.find("the definition of the tag NAME is gone with its header block"), std::string::npos) << lost.Out;
+}
+
+}  // namespace
