@@ -62,15 +62,27 @@ bool TCsvFileReader::Open(const std::string& fileName, std::uint32_t tableCodePa
       head.append(chunk.data(), std::min(count, kUtf8ByteOrderMark.size() - head.size()));
     }
     validator.Feed(std::string_view(chunk.data(), count));
-    for (std::size_t i = 0; i < count && FNonTextLine == 0; ++i) {
-      const auto byte = static_cast<unsigned char>(chunk[i]);
-      if (endMarkLine != 0) FNonTextLine = endMarkLine;
-      if (byte == '\n') ++line;
-      if (byte == kEndOfFileMark) {
+    // Lines are counted only up to the first byte that is no text; the rest of a text file is
+    // passed over by the quick scan.
+    const char* at = chunk.data();
+    const char* const end = chunk.data() + count;
+    while (FNonTextLine == 0 && at != end) {
+      if (endMarkLine != 0) {
+        FNonTextLine = endMarkLine;
+        break;
+      }
+      const char* special = std::find_if(at, end, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte == kEndOfFileMark || IsControl(byte);
+      });
+      line += std::count(at, special, '\n');
+      if (special == end) break;
+      if (static_cast<unsigned char>(*special) == kEndOfFileMark) {
         endMarkLine = line;
-      } else if (IsControl(byte)) {
+      } else {
         FNonTextLine = line;
       }
+      at = special + 1;
     }
     FSize += count;
   }
