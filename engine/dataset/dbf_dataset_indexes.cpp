@@ -78,7 +78,7 @@ void TDbfDataSet::DeleteIndex(const std::string& AIndexName) {
   const std::string name = ResolveIndexFileName(AIndexName);
   // The order in force goes with its index: physical order, the same record current.
   TIndexFile* file = GetIndexFile(*FDbfFile, name);
-  if (file != nullptr && file == FIndexFile && (!file->IsMdx() || file->IndexOf(name) == file->SelectedIndex()))
+  if (file != nullptr && file == FIndexFile && (!file->HoldsTags() || file->IndexOf(name) == file->SelectedIndex()))
     SetIndexName("");
   ::DeleteIndex(*FDbfFile, name);
   UpdateIndexDefs();

@@ -218,7 +218,7 @@ std::int32_t TDbfDataSet::LocateRecord(const std::string& KeyFields, const std::
     if (const TDbfIndexDef* def = FIndexDefs.GetIndexByField(names[0])) {
       const std::string name = ResolveIndexFileName(def->Name());
       TIndexFile* file = GetIndexFile(*FDbfFile, name);
-      if (file != nullptr && (!file->IsMdx() || file->IndexOf(name) >= 0)) {
+      if (file != nullptr && (!file->HoldsTags() || file->IndexOf(name) >= 0)) {
         const std::int32_t previous = file->SelectedIndex();
         file->SetIndexName(name);
         const bool usable = !file->IsDescending() && file->KeyLen() > 0;

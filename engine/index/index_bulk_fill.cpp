@@ -8,7 +8,9 @@
 
 void TIndexFile::BeginBulkFill() {
   AbandonBulkFill();
-  if (NeedLocks() || !HasCurrent() || !KeysMaintained()) return;
+  // Laying a tree out bottom-up writes nodes as they are stored; formats that encode them fill
+  // by inserting.
+  if (NeedLocks() || !HasCurrent() || !KeysMaintained() || !FNodesInPlace) return;
   const TNodeView root = [&] {
     LoadNode(0, HeaderView().RootPage());
     return View(Current().Chain[0]);
@@ -41,7 +43,7 @@ std::uint64_t TIndexFile::SortWeights(const std::uint8_t* Key, std::size_t From)
 
 void TIndexFile::GatherKey(std::int32_t RecNo, const std::uint8_t* Buffer) {
   // What AddRecordKey leaves out.
-  if (UniqueMode() == iuDistinct && Buffer[0] == '*') return;
+  if (!HasEntry(Buffer)) return;
   const std::uint8_t* key = ExtractKeyFromBuffer(Buffer);
   TBulkEntry entry{0, 0, static_cast<std::uint32_t>(FBulkEntries.size()), RecNo};
   // Character keys are weighed here, once each, so that most comparisons of the sort are two

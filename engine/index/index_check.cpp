@@ -54,7 +54,9 @@ void CheckTag(TDbfFile& Table, TIndexFile& IndexFile, std::vector<std::string>& 
     const std::uint8_t* stored = reinterpret_cast<const std::uint8_t*>(key.data());
     if (textKeys ? std::memcmp(expected, stored, keyLen) != 0 : IndexFile.CompareKeys(expected, stored) != 0)
       found.push_back(where + ": key differs from its expression");
-    if (unique == iuDistinct && record[0] == '*') found.push_back(where + " is deleted but in a distinct tag");
+    if (!IndexFile.HasEntry(record.data()))
+      found.push_back(where + (record[0] == '*' && unique == iuDistinct ? " is deleted but in a distinct tag"
+                                                                        : " does not meet the tag's FOR condition"));
     if (unique != iuNormal && i > 0 &&
         IndexFile.CompareKeys(reinterpret_cast<const std::uint8_t*>(entries[i - 1].second.data()),
                               reinterpret_cast<const std::uint8_t*>(key.data())) == 0)
@@ -67,7 +69,7 @@ void CheckTag(TDbfFile& Table, TIndexFile& IndexFile, std::vector<std::string>& 
   for (std::int32_t recNo = 1; recNo <= recordCount; ++recNo) {
     if (seen[static_cast<std::size_t>(recNo)] != 0) continue;
     if (Table.ReadRecord(recNo, record.data()) != Table.RecordSize()) continue;
-    if (unique == iuDistinct && record[0] == '*') continue;
+    if (!IndexFile.HasEntry(record.data())) continue;
     if (unique != iuNormal &&
         keys.count(std::string(reinterpret_cast<const char*>(IndexFile.ExtractKeyFromBuffer(record.data())), keyLen)) != 0)
       continue;

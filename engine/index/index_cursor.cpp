@@ -55,12 +55,7 @@ TExpressionType TIndexCursor::VariantToBuffer(const TKeyValue& Key, char* ABuffe
       std::istringstream in(*text);
       in >> value;
     }
-    std::memcpy(ABuffer, &value, sizeof value);
-    if (FIndexFile->IsMdx()) {
-      // The twelfth byte comes from the caller's zeroed buffer.
-      const std::uint8_t* key = FIndexFile->PrepareKey(reinterpret_cast<const std::uint8_t*>(ABuffer), etFloat);
-      std::memcpy(ABuffer, key, kMdxNumericKeyLen - 1);
-    }
+    FIndexFile->StoreKeyValue(value, reinterpret_cast<std::uint8_t*>(ABuffer));
     return etInteger;
   }
   if (FIndexFile->KeyType() == 'D') {
@@ -72,8 +67,7 @@ TExpressionType TIndexCursor::VariantToBuffer(const TKeyValue& Key, char* ABuffe
     } else if (const std::string* text = std::get_if<std::string>(&Key)) {
       value = TextToDateTime(*text, true).value_or(0.0);
     }
-    const double key = DateKeyValue(value);
-    std::memcpy(ABuffer, &key, sizeof key);
+    FIndexFile->StoreKeyValue(DateKeyValue(value), reinterpret_cast<std::uint8_t*>(ABuffer));
     return etFloat;
   }
   std::string text;

@@ -32,7 +32,7 @@ TNodeView TIndexFile::View(TIndexPage& Page) const { return View(Page.Buffer.dat
 
 TNodeView TIndexFile::View(const std::uint8_t* Buffer) const {
   const TTagHeaderView header = HeaderView();
-  return TNodeView(const_cast<std::uint8_t*>(Buffer), *FGeometry, header.EntrySize(), header.MaxKeys());
+  return TNodeView(const_cast<std::uint8_t*>(Buffer), Current().Nodes, header.EntrySize(), header.MaxKeys());
 }
 
 // ---------------------------------------------------------------- opening and closing
@@ -41,6 +41,8 @@ void TIndexFile::Open() {
   if (FOpened) return;
   FFormat = &IndexFormatForFile(FileName());
   FGeometry = &FFormat->Geometry();
+  FNodesInPlace = FFormat->NodesInPlace();
+  FKeysAsBytes = FFormat->KeysCompareAsBytes();
   SetPageOffsetByHeader(false);
   SetVirtualLocks(false);
   OpenFile();

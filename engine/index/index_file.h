@@ -110,7 +110,8 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   bool IsDescending() const;
   TIndexOptions Options() const;
   TXBaseVersion IndexVersion() const { return FIndexVersion; }
-  bool IsMdx() const { return FGeometry->Mdx; }
+  // Tags found by name (MDX, CDX); otherwise the file is one order.
+  bool HoldsTags() const { return FFormat->HoldsTags(); }
   const TIndexFormat& Format() const { return *FFormat; }
   const TIndexGeometry& Geometry() const { return *FGeometry; }
   PCollationTable Collation() const { return FCollation; }
@@ -124,6 +125,13 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void ClearLastError() { FLastError.clear(); }
   TDbfFile* DbfFile() const { return FDbfFile; }
 
+  // A number as the current tag's key stores it (a date as the Julian day number date keys hold,
+  // kBlankDateKey when blank), and back.
+  void StoreKeyValue(double Value, std::uint8_t* Key) const;
+  double KeyValue(const std::uint8_t* Key) const;
+  // Whether the record has an entry in the current tag: its FOR condition holds, and a distinct
+  // tag leaves deleted records out (where the format does not keep them all).
+  bool HasEntry(const std::uint8_t* Buffer);
   // The current tag's key of a record, in the file's own buffer (valid until the next call).
   const std::uint8_t* ExtractKeyFromBuffer(const std::uint8_t* Buffer);
   // Negative, zero or positive in the current tag's order (descending tags negate).
@@ -178,6 +186,7 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // The formats read and lay out the headers and directory this file holds.
   friend class TMdxFormat;
   friend class TNdxFormat;
+  friend class TCdxFormat;
 
   TIndexTagSlot& Current() { return FTags[static_cast<std::size_t>(FSelectedIndex)]; }
   const TIndexTagSlot& Current() const { return FTags[static_cast<std::size_t>(FSelectedIndex)]; }
@@ -235,9 +244,12 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // WrittenByCaller: the caller writes the new block's content before any other block.
   enum class TNewBlock { WrittenEmpty, WrittenByCaller };
   std::int32_t AllocatePage(TNewBlock Block = TNewBlock::WrittenEmpty);
+  // A node of the current tag into Node (its size in memory): as stored, or decoded.
+  void ReadNode(std::int32_t PageNo, std::uint8_t* Node, bool Ahead = false);
   void LoadNode(std::size_t Level, std::int32_t PageNo, bool Ahead = false);
   void TruncateChain(std::size_t Levels);
   void WriteNode(TIndexPage& Page);
+  void WriteNode(const TIndexTagSlot& Slot, TIndexPage& Page);
   void FlushChain(TIndexTagSlot& Slot);
   void WriteSplitNewNode(TIndexTagSlot& Slot);
   // Drops the path and a waiting split unwritten (the file is read anew).
@@ -263,6 +275,7 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void SplitLeafForInsert(std::size_t Level, const std::uint8_t* Key, int Mode);
   void AddNewLevel();
   const std::uint8_t* LastKeyOf(TIndexPage& Page);
+  std::int32_t LastRecNoOf(TIndexPage& Page);
   void PropagateLastKey(std::size_t Level);
   void InsertLeafEntry(std::int32_t RecNo, const std::uint8_t* Key);
   // Equal keys stand in record order, as dBase programs keep them and look them up: after a
@@ -341,6 +354,11 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   const TIndexFormat* FFormat = nullptr;
   // The format's sizes, asked on every node.
   const TIndexGeometry* FGeometry = &kMdxGeometry;
+  // What the format answers, asked on every node and key.
+  bool FNodesInPlace = true;
+  bool FKeysAsBytes = false;
+  // A block between the file and a node decoded from it.
+  std::vector<std::uint8_t> FBlockBuffer;
   TXBaseVersion FIndexVersion = xBaseIV;
   std::vector<TIndexTagSlot> FTags;
   std::int32_t FSelectedIndex = -1;

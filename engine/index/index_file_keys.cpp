@@ -14,27 +14,59 @@ const std::uint8_t* TIndexFile::ExtractKeyFromBuffer(const std::uint8_t* Buffer)
   const TExpressionType type = parser.GetResultType();
   std::uint8_t* key = FKeyBuffer.data();
   const char keyType = KeyType();
+  // A nullable field's key starts with the mark of a value.
+  const std::int32_t marker = Current().NullMarker ? 1 : 0;
+  if (marker != 0) key[0] = kNotNullMarker;
+  const std::int32_t valueLen = keyLen - marker;
   if (keyType == 'C') {
     std::int32_t length = 0;
     if (result != nullptr && type == etString) {
       // A single raw field is not zero-terminated: it is its stored width.
-      length = parser.IsExpression() ? static_cast<std::int32_t>(strnlen(result, static_cast<std::size_t>(keyLen)))
-                                     : std::min(keyLen, std::max(parser.ResultLen(), 0));
-      std::memcpy(key, result, static_cast<std::size_t>(length));
+      length = parser.IsExpression() ? static_cast<std::int32_t>(strnlen(result, static_cast<std::size_t>(valueLen)))
+                                     : std::min(valueLen, std::max(parser.ResultLen(), 0));
+      std::memcpy(key + marker, result, static_cast<std::size_t>(length));
     }
-    std::memset(key + length, ' ', static_cast<std::size_t>(keyLen - length));
+    std::memset(key + marker + length, ' ', static_cast<std::size_t>(valueLen - length));
+  } else if (keyType == 'L') {
+    key[marker] = result != nullptr && type == etBoolean && *result != 0 ? 'T' : 'F';
   } else {
-    EncodeNumericKey(result, type, key);
+    EncodeNumericKey(result, type, key + marker);
   }
   key[keyLen] = 0;
   return key;
 }
 
+void TIndexFile::StoreKeyValue(double Value, std::uint8_t* Key) const {
+  const std::int32_t marker = HasCurrent() && Current().NullMarker ? 1 : 0;
+  if (marker != 0) Key[0] = kNotNullMarker;
+  const std::int32_t valueLen = KeyLen() - marker;
+  if (FFormat->EncodeKeyValue(KeyType(), valueLen, Value, Key + marker)) return;
+  if (valueLen == kDateKeyLen)
+    std::memcpy(Key + marker, &Value, sizeof Value);
+  else
+    EncodeBcdKey(Value, Key + marker);
+}
+
+double TIndexFile::KeyValue(const std::uint8_t* Key) const {
+  const std::int32_t marker = HasCurrent() && Current().NullMarker ? 1 : 0;
+  const std::int32_t valueLen = KeyLen() - marker;
+  double value = 0;
+  if (FFormat->DecodeKeyValue(KeyType(), valueLen, Key + marker, value)) return value;
+  if (valueLen == kDateKeyLen) {
+    std::memcpy(&value, Key + marker, sizeof value);
+    return value;
+  }
+  return BcdKeyValue(Key + marker);
+}
+
 void TIndexFile::EncodeNumericKey(const char* Result, TExpressionType Type, std::uint8_t* Key) const {
   const bool number = Type == etInteger || Type == etLargeInt || Type == etFloat || Type == etDateTime;
   double value = number && Result != nullptr ? NumericResult(Result, Type) : 0.0;
-  if (KeyType() == 'D') value = DateKeyValue(value);
-  if (KeyLen() == kDateKeyLen) {
+  const char keyType = KeyType();
+  if (keyType == 'D' || keyType == 'T') value = DateKeyValue(value);
+  const std::int32_t valueLen = KeyLen() - (Current().NullMarker ? 1 : 0);
+  if (FFormat->EncodeKeyValue(keyType, valueLen, value, Key)) return;
+  if (valueLen == kDateKeyLen) {
     std::memcpy(Key, &value, sizeof value);
   } else if (Result != nullptr && (Type == etInteger || Type == etLargeInt)) {
     std::int64_t whole = 0;
@@ -56,7 +88,7 @@ const std::uint8_t* TIndexFile::PrepareKey(const std::uint8_t* Buffer, TExpressi
   if (keyType != 'N' && keyType != 'F') return Buffer;
   if (ResultType != etInteger && ResultType != etLargeInt && ResultType != etFloat) return Buffer;
   // A float is already what a tag of double keys stores.
-  if (KeyLen() == kDateKeyLen && ResultType == etFloat) return Buffer;
+  if (KeyLen() == kDateKeyLen && ResultType == etFloat && !FKeysAsBytes) return Buffer;
   EncodeNumericKey(reinterpret_cast<const char*>(Buffer), ResultType, FKeyBuffer.data());
   FKeyBuffer[static_cast<std::size_t>(KeyLen())] = 0;
   return FKeyBuffer.data();
@@ -76,6 +108,8 @@ int TIndexFile::CompareKeys(const std::uint8_t* Key1, const std::uint8_t* Key2) 
   int result;
   if (header.KeyType() == 'C')
     result = CompareCharKeys(FCollation, Key1, Key2, header.KeyLen());
+  else if (FKeysAsBytes)
+    result = CompareCharKeys(kBinaryCollation, Key1, Key2, header.KeyLen());
   else if (header.KeyLen() == kDateKeyLen)
     result = CompareDoubleKeys(Key1, Key2);
   else

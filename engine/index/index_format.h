@@ -6,8 +6,9 @@
 #include "engine/index/index_geometry.h"
 
 class TIndexFile;
+class TNodeView;
 class TPagedFile;
-class TTagHeaderView;
+struct TIndexPage;
 struct TIndexTagSlot;
 
 // What one index file format decides, behind which TIndexFile keeps what the formats share
@@ -33,11 +34,16 @@ class TIndexFormat {
   virtual void WriteTagHeader(TIndexFile& File, TIndexTagSlot& Slot) const = 0;
   virtual std::int32_t TagCapacity(const TIndexFile& File) const = 0;
   // The key type a read tag header stands for (a header in another writer's form may get its
-  // letter); zero when the header names none.
-  virtual char TagKeyType(TTagHeaderView& Header, bool DateResult) const = 0;
+  // letter, a format that stores none takes it from the key expression); zero when unknown.
+  virtual char TagKeyType(TIndexFile& File, TIndexTagSlot& Slot) const = 0;
+  // What is wrong with a tag of this key type and length (empty: nothing): the type is unknown,
+  // or its keys cannot have that length.
+  virtual std::string KeyLayoutProblem(char KeyType, std::int32_t KeyLen) const;
   // A new tag's entry in the directory with its header page (the tag becomes current); answers
   // its slot. A one-order file answers its only slot.
   virtual std::int32_t AddTag(TIndexFile& File, const std::string& Name, bool Expression, char KeyType) const = 0;
+  // A new tag's header has just been filled in the shared form (and its parser set).
+  virtual void NewTagFilled(TIndexFile& File, TIndexTagSlot& Slot) const { (void)File, (void)Slot; }
   // The entry of the tag that was at Slot leaves the directory (its slot is gone already).
   virtual void RemoveTagEntry(TIndexFile& File, std::int32_t Slot) const = 0;
   // Answers the name as stored.
@@ -50,9 +56,11 @@ class TIndexFormat {
   virtual void EndRebuild(TIndexFile& File) const = 0;
   // A rewritten tag's header (Header, its root and page count set) into the new file at
   // HeaderPage; FinishRewrite completes the new file's header.
+  // Only formats whose nodes are read in place are rewritten (TIndexFile::RepageFile and
+  // CompactFile copy the blocks).
   virtual void PlaceRewrittenTag(TIndexFile& File, TPagedFile& Target, std::int32_t Slot, std::int32_t HeaderPage,
-                                 const std::uint8_t* Header) const = 0;
-  virtual void FinishRewrite(TPagedFile& Target, std::int32_t NextPage) const = 0;
+                                 const std::uint8_t* Header) const;
+  virtual void FinishRewrite(TPagedFile& Target, std::int32_t NextPage) const;
 
   // ---- Pages ----
   // The page the current tag's next new block takes.
@@ -65,9 +73,9 @@ class TIndexFormat {
 
   // ---- Sharing ----
   // The bytes at the file's start that change with every change of a shared file (the change
-  // stamp readers compare), and where in them our writers count their changes.
+  // stamp readers compare); CountChange counts one in them.
   virtual std::int32_t ChangeStampSize() const = 0;
-  virtual int ChangeCounterOffset() const = 0;
+  virtual void CountChange(std::uint8_t* FileHeader) const = 0;
   // Before a change is written: a header read in another writer's form may be written in ours.
   virtual void BeforeChangeWritten(TIndexFile& File) const { (void)File; }
   // Why the tag directory does not hold together (a tag left behind the counted ones: a count
@@ -77,7 +85,42 @@ class TIndexFormat {
     return {};
   }
 
+  // ---- Nodes ----
+  // Nodes the shared tree code reads and writes as the file holds them (the fixed-entry layout
+  // of TNodeView); otherwise each node is decoded into that layout when it is read and encoded
+  // back when it is written, and the hooks below keep what the layout does not show.
+  virtual bool NodesInPlace() const { return true; }
+  // The layout of a tag's nodes in memory (TIndexGeometry::BlockSize is then a node's size).
+  virtual TIndexGeometry NodeGeometry(std::int32_t KeyLen) const;
+  // Damage raises EDbfError (TIndexFile::Damaged).
+  virtual void DecodeNode(TIndexFile& File, const TIndexTagSlot& Slot, const std::uint8_t* Block,
+                          std::uint8_t* Node) const;
+  virtual void EncodeNode(TIndexFile& File, const TIndexTagSlot& Slot, std::int32_t PageNo, const std::uint8_t* Node,
+                          std::uint8_t* Block) const;
+  // The node has no room for one more entry: it splits before an insert passes it.
+  virtual bool NodeFull(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node) const;
+  // Entries the left half of a split keeps.
+  virtual std::int32_t SplitCount(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node) const;
+  // Every branch entry, its trailing child slot too, carries the key and the record of the
+  // last entry below it (otherwise the trailing slot's key is never read and branch entries
+  // carry no record).
+  virtual bool SeparatorsComplete() const { return false; }
+  // A split put Right behind Left; a node left its tree (formats that link the nodes of a
+  // level to their neighbours mend the links).
+  virtual void NodesSplit(TIndexFile& File, TIndexPage& Left, TIndexPage& Right) const;
+  virtual void NodeUnlinked(TIndexFile& File, const TIndexPage& Node) const;
+
   // ---- Keys ----
+  // Every key compares as unsigned bytes (character keys through the file's collation); else
+  // numeric and date keys compare as the numbers they encode.
+  virtual bool KeysCompareAsBytes() const { return false; }
+  // Deleted records keep their entries in every tag, distinct ones too: deleting and recalling
+  // change no tag.
+  virtual bool DeletedStayInTags() const { return false; }
+  // A number (for date tags the Julian day number as date keys hold it, kBlankDateKey for a
+  // blank date) as a key of a tag of the format; false where the shared encodings apply.
+  virtual bool EncodeKeyValue(char KeyType, std::int32_t KeyLen, double Value, std::uint8_t* Key) const;
+  virtual bool DecodeKeyValue(char KeyType, std::int32_t KeyLen, const std::uint8_t* Key, double& Value) const;
   // Bytes of a numeric (not date) key, and the key type letter such a tag stores.
   virtual std::int32_t NumericKeyLen() const = 0;
   virtual char NumericKeyType() const = 0;

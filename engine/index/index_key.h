@@ -14,6 +14,8 @@ inline constexpr std::int32_t kKeyBufferSize = 101;
 inline constexpr std::int32_t kMdxNumericKeyLen = 12;
 inline constexpr std::int32_t kNdxNumericKeyLen = 8;
 inline constexpr std::int32_t kDateKeyLen = 8;
+// The first byte of a nullable field's key when the field holds a value.
+inline constexpr std::uint8_t kNotNullMarker = 0x80;
 // Blank dates sort after every date, as existing files hold them.
 inline constexpr double kBlankDateKey = 21474835648.0;
 

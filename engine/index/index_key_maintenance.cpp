@@ -39,11 +39,12 @@ bool TIndexFile::KeysMaintained() const {
 void TIndexFile::RefuseUnmaintainable(bool DistinctOnly) const {
   for (std::size_t i = 0; i < FTags.size(); ++i) {
     const TIndexTagSlot& slot = FTags[i];
-    if (slot.Parser != nullptr && !FForceReadOnly) continue;
+    if (slot.Parser != nullptr && !FForceReadOnly && slot.Refusal.empty()) continue;
     const TTagHeaderView header(const_cast<std::uint8_t*>(slot.Header.data()));
     if (DistinctOnly && header.UniqueMode() != iuDistinct) continue;
     if (FForceReadOnly)
       throw EDbfError(TDbErrorKind::IndexNotMaintained, FillPlaceholder(kMsgIndexReadOnly, "%s", FileName()), {FileName()});
+    if (!slot.Refusal.empty()) throw EDbfError(TDbErrorKind::IndexNotMaintained, slot.Refusal, {FileName()});
     std::string text = FillPlaceholder(kMsgTagNotComputable, "%s", TagName(static_cast<std::int32_t>(i)));
     text = FillPlaceholder(text, "%s", FileName());
     text = FillPlaceholder(text, "%s", header.Expression());
@@ -91,25 +92,32 @@ void TIndexFile::DeleteUserKey(std::int32_t RecNo, const std::uint8_t* Key) {
   if (FindRecordEntry(Key, RecNo) || (UniqueMode() != iuUnique && WalkToRecord(RecNo, Key))) RemoveLeafEntry();
 }
 
+bool TIndexFile::HasEntry(const std::uint8_t* Buffer) {
+  // A deleted record has no entry in a distinct tag (unless the format keeps them all).
+  if (UniqueMode() == iuDistinct && Buffer[0] == '*' && !FFormat->DeletedStayInTags()) return false;
+  TDbfIndexParser* condition = Current().ForParser.get();
+  if (condition == nullptr) return true;
+  const char* result = condition->ExtractFromBuffer(Buffer);
+  return result != nullptr && *result != 0;
+}
+
 bool TIndexFile::AddRecordKey(std::int32_t RecNo, const std::uint8_t* Buffer) {
-  if (UniqueMode() == iuDistinct && FModifyMode == mmNormal && Buffer[0] == '*') return true;
   if (!KeysMaintained()) return true;
+  if (FModifyMode == mmNormal && !HasEntry(Buffer)) return true;
   return StoreUserKey(RecNo, ExtractKeyFromBuffer(Buffer));
 }
 
 void TIndexFile::RemoveRecordKey(std::int32_t RecNo, const std::uint8_t* Buffer) {
-  // A deleted record has no entry in a distinct tag.
-  if (UniqueMode() == iuDistinct && FModifyMode == mmNormal && Buffer[0] == '*') return;
   if (!KeysMaintained()) return;
+  if (FModifyMode == mmNormal && !HasEntry(Buffer)) return;
   DeleteUserKey(RecNo, ExtractKeyFromBuffer(Buffer));
 }
 
 bool TIndexFile::UpdateCurrentTagKey(std::int32_t RecNo, const std::uint8_t* PrevBuffer, const std::uint8_t* NewBuffer) {
   if (!KeysMaintained()) return true;
   const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
-  const bool distinct = UniqueMode() == iuDistinct;
-  const bool hadEntry = !(distinct && PrevBuffer[0] == '*');
-  const bool getsEntry = !(distinct && NewBuffer[0] == '*');
+  const bool hadEntry = HasEntry(PrevBuffer);
+  const bool getsEntry = HasEntry(NewBuffer);
   std::memcpy(FOldKeyBuffer.data(), ExtractKeyFromBuffer(PrevBuffer), keyLen);
   const std::uint8_t* newKey = ExtractKeyFromBuffer(NewBuffer);
   if (hadEntry == getsEntry && std::memcmp(FOldKeyBuffer.data(), newKey, keyLen) == 0) return true;
@@ -216,6 +224,7 @@ bool TIndexFile::Update(std::int32_t RecNo, const std::uint8_t* PrevBuffer, cons
 }
 
 void TIndexFile::RecordDeleted(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  if (FFormat->DeletedStayInTags()) return;
   // Only distinct tags drop a deleted record.
   if (!FTags.empty()) RefuseUnmaintainable(true);
   FModifyMode = mmDeleteRecall;
@@ -229,6 +238,7 @@ void TIndexFile::RecordDeleted(std::int32_t RecNo, const std::uint8_t* Buffer) {
 }
 
 bool TIndexFile::RecordRecalled(std::int32_t RecNo, const std::uint8_t* Buffer) {
+  if (FFormat->DeletedStayInTags()) return true;
   FModifyMode = mmDeleteRecall;
   bool ok;
   try {

@@ -6,9 +6,17 @@
 
 #include "engine/index/index_tree_limits.h"
 
-void TIndexFile::WriteNode(TIndexPage& Page) {
+void TIndexFile::WriteNode(TIndexPage& Page) { WriteNode(Current(), Page); }
+
+void TIndexFile::WriteNode(const TIndexTagSlot& Slot, TIndexPage& Page) {
   if (!Page.Modified || Page.PageNo <= 0) return;
-  WriteBlock(Page.PageNo, Page.Buffer.data());
+  if (FNodesInPlace) {
+    WriteBlock(Page.PageNo, Page.Buffer.data());
+  } else {
+    FBlockBuffer.resize(static_cast<std::size_t>(FGeometry->BlockSize));
+    FFormat->EncodeNode(*this, Slot, Page.PageNo, Page.Buffer.data(), FBlockBuffer.data());
+    WriteBlock(Page.PageNo, FBlockBuffer.data());
+  }
   Page.Modified = false;
 }
 
@@ -29,7 +37,7 @@ void TIndexFile::RecycleBuffer(TIndexPage& Page) {
 void TIndexFile::WriteSplitNewNode(TIndexTagSlot& Slot) {
   if (Slot.SplitNewPage <= 0) return;
   for (TIndexPage& page : Slot.Chain)
-    if (page.PageNo == Slot.SplitNewPage) WriteNode(page);
+    if (page.PageNo == Slot.SplitNewPage) WriteNode(Slot, page);
   Slot.SplitNewPage = 0;
 }
 
@@ -41,9 +49,9 @@ void TIndexFile::FlushChain(TIndexTagSlot& Slot) {
     WriteSplitNewNode(Slot);
     StoreFreePage();
   }
-  for (TIndexPage& page : Slot.Chain) WriteNode(page);
+  for (TIndexPage& page : Slot.Chain) WriteNode(Slot, page);
   if (split) {
-    WriteNode(Slot.Aside);
+    WriteNode(Slot, Slot.Aside);
     RecycleBuffer(Slot.Aside);
     Slot.SplitWaits = false;
   }
@@ -68,6 +76,16 @@ void TIndexFile::TruncateChain(std::size_t Levels) {
 
 void TIndexFile::ResetChain() { TruncateChain(0); }
 
+void TIndexFile::ReadNode(std::int32_t PageNo, std::uint8_t* Node, bool Ahead) {
+  if (FNodesInPlace) {
+    ReadBlock(PageNo, Node, Ahead);
+    return;
+  }
+  FBlockBuffer.resize(static_cast<std::size_t>(FGeometry->BlockSize));
+  ReadBlock(PageNo, FBlockBuffer.data(), Ahead);
+  FFormat->DecodeNode(*this, Current(), FBlockBuffer.data(), Node);
+}
+
 void TIndexFile::LoadNode(std::size_t Level, std::int32_t PageNo, bool Ahead) {
   if (Level >= kMaxDepth) Damaged("tree too deep");
   if (Level == 0) Current().LeavesPassed = 0;
@@ -80,9 +98,9 @@ void TIndexFile::LoadNode(std::size_t Level, std::int32_t PageNo, bool Ahead) {
   for (std::size_t i = 0; i < Level; ++i)
     if (chain[i].PageNo == PageNo) Damaged("page used twice in one path");
   TIndexPage page = SparePage();
-  // Every byte comes from the block read.
-  page.Buffer.resize(static_cast<std::size_t>(FGeometry->BlockSize));
-  ReadBlock(PageNo, page.Buffer.data(), Ahead);
+  // Every byte comes from the block read (or what it decodes into).
+  page.Buffer.resize(static_cast<std::size_t>(Current().Nodes.BlockSize));
+  ReadNode(PageNo, page.Buffer.data(), Ahead);
   page.PageNo = PageNo;
   const TNodeView node = View(page);
   // A child's page is checked when the descent follows it (ReadBlock), not all of them on

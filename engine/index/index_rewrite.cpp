@@ -7,13 +7,20 @@
 
 #include "engine/index/index_tree_limits.h"
 #include "engine/messages/dbf_error.h"
+#include "engine/messages/index_messages.h"
 #include "engine/messages/table_messages.h"
 #include "platform/os/file_system.h"
 
 // ---------------------------------------------------------------- repaging and compacting
 
-void TIndexFile::RepageFile() { RewriteFile(false); }
-void TIndexFile::CompactFile() { RewriteFile(true); }
+void TIndexFile::RepageFile() {
+  if (!FNodesInPlace) throw EDbfError(FillPlaceholder(kMsgIndexNotRewritten, "%s", FileName()));
+  RewriteFile(false);
+}
+void TIndexFile::CompactFile() {
+  if (!FNodesInPlace) throw EDbfError(FillPlaceholder(kMsgIndexNotRewritten, "%s", FileName()));
+  RewriteFile(true);
+}
 
 std::int32_t TIndexFile::CopyNode(TPagedFile& Target, std::int32_t& NextPage, std::int32_t PageNo, std::size_t Depth) {
   if (Depth >= kMaxDepth) Damaged("tree too deep");

@@ -66,8 +66,7 @@ void TIndexFile::NoteChangeStamp() {
 void TIndexFile::PublishChange() {
   if (!FBlocksWritten || !NeedLocks()) return;
   FBlocksWritten = false;
-  const int at = FFormat->ChangeCounterOffset();
-  WriteLE32(Header() + at, ReadLE32(Header() + at) + 1);
+  FFormat->CountChange(Header());
   WriteFileHeader();
   // Our own change leaves the blocks we hold current.
   NoteChangeStamp();

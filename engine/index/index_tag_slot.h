@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/index/index_geometry.h"
 #include "engine/index/index_key.h"
 
 // One node of the path from a tag's root to its current leaf entry.
@@ -25,7 +26,23 @@ struct TIndexTagSlot {
   bool CounterModified = false;
   std::int32_t HeaderPageNo = 0;
   std::string Name;
+  // The header as the format stores it, where Header holds it in the shared form (CDX).
+  std::vector<std::uint8_t> StoredHeader;
+  // How the tag's nodes lie in memory.
+  TIndexGeometry Nodes = kMdxGeometry;
   std::unique_ptr<TDbfIndexParser> Parser;
+  // Only records for which it holds have an entry (empty: every record).
+  std::string ForExpression;
+  std::unique_ptr<TDbfIndexParser> ForParser;
+  // Stored in ascending order and walked from the end (a descending CDX tag).
+  bool Reversed = false;
+  // Every key starts with the byte that marks a value as not null (a nullable field's CDX tag).
+  bool NullMarker = false;
+  // Why the tag's keys are not kept current where it is not its expression (a collation
+  // sequence this engine lacks): every change that needs them is refused with it.
+  std::string Refusal;
+  // The byte a key is padded with (CDX: blank for character keys, zero for the others).
+  std::uint8_t Pad = ' ';
   // Why the key expression of an existing tag did not compile (Parser is then null): the tag is
   // read, never changed.
   std::string ExpressionError;

@@ -14,12 +14,21 @@ void TIndexFile::LoadTag(TIndexTagSlot& Slot) {
   // A tag whose expression this engine cannot compute (a function it lacks, a field gone) is
   // still read: it only refuses the changes that need its keys.
   Slot.Parser.reset();
+  Slot.ForParser.reset();
   Slot.ExpressionError.clear();
+  Slot.Nodes = FFormat->NodeGeometry(header.KeyLen());
   auto parser = std::make_unique<TDbfIndexParser>(FDbfFile);
   try {
     parser->ParseExpression(header.Expression());
+    if (!Slot.ForExpression.empty()) {
+      auto condition = std::make_unique<TDbfIndexParser>(FDbfFile);
+      condition->ParseExpression(Slot.ForExpression);
+      if (condition->GetResultType() != etBoolean) throw std::runtime_error("FOR " + Slot.ForExpression);
+      Slot.ForParser = std::move(condition);
+    }
     Slot.Parser = std::move(parser);
   } catch (const std::runtime_error& error) {
+    Slot.ForParser.reset();
     Slot.ExpressionError = error.what();
   }
   CheckTagHeader(Slot);
@@ -31,16 +40,15 @@ void TIndexFile::CheckTagHeader(TIndexTagSlot& Slot) {
   TTagHeaderView header(Slot.Header.data());
   const std::int32_t entrySize = header.EntrySize();
   const std::int32_t maxKeys = header.MaxKeys();
-  if (!header.CheckKeyLayout(*FGeometry)) Damaged("impossible key layout");
+  if (!header.CheckKeyLayout(Slot.Nodes)) Damaged("impossible key layout");
   Slot.LayoutProblem.clear();
   if (entrySize != header.EntrySize() || maxKeys != header.MaxKeys())
     Slot.LayoutProblem = "the tag header gives entries of " + std::to_string(entrySize) + " bytes and " +
                          std::to_string(maxKeys) + " keys a node; its key length " + std::to_string(header.KeyLen()) +
                          " takes " + std::to_string(header.EntrySize()) + " and " + std::to_string(header.MaxKeys());
-  const char type = FFormat->TagKeyType(header, Slot.Parser != nullptr && Slot.Parser->GetResultType() == etDateTime);
-  if (type != 'C' && type != 'N' && type != 'D' && type != 'F') Damaged("unknown key type");
-  if (type != 'C' && header.KeyLen() != kDateKeyLen && header.KeyLen() != kMdxNumericKeyLen)
-    Damaged("numeric key length");
+  const std::string problem =
+      FFormat->KeyLayoutProblem(FFormat->TagKeyType(*this, Slot), header.KeyLen() - (Slot.NullMarker ? 1 : 0));
+  if (!problem.empty()) Damaged(problem);
 }
 
 void TIndexFile::GetIndexNames(std::vector<std::string>& AList) {
@@ -75,7 +83,7 @@ void TIndexFile::SelectTag(std::int32_t Slot) {
     return;
   }
   FSelectedIndex = Slot;
-  FCanEdit = !FForceReadOnly && Current().Parser != nullptr;
+  FCanEdit = !FForceReadOnly && Current().Parser != nullptr && Current().Refusal.empty();
 }
 
 void TIndexFile::SetUpdateMode(TIndexUpdateMode Value) {
@@ -93,7 +101,7 @@ std::string TIndexFile::Expression() const {
 
 TIndexUniqueType TIndexFile::UniqueMode() const { return HasCurrent() ? HeaderView().UniqueMode() : iuNormal; }
 
-bool TIndexFile::IsDescending() const { return HasCurrent() && HeaderView().Descending(); }
+bool TIndexFile::IsDescending() const { return HasCurrent() && (HeaderView().Descending() || Current().Reversed); }
 
 TIndexOptions TIndexFile::Options() const {
   TIndexOptions options{ixExpression};
@@ -118,9 +126,11 @@ void TIndexFile::CreateIndex(const std::string& FieldDesc, const std::string& Ta
   TIndexTagSlot& slot = Current();
   const TIndexUniqueType unique =
       Options.Contains(ixPrimary) ? iuDistinct : (Options.Contains(ixUnique) ? iuUnique : iuNormal);
-  TTagHeaderView(slot.Header.data()).Fill(*FGeometry, keyType, keyLen, Options.Contains(ixDescending), unique, FieldDesc);
+  slot.Nodes = FFormat->NodeGeometry(keyLen);
+  TTagHeaderView(slot.Header.data()).Fill(slot.Nodes, keyType, keyLen, Options.Contains(ixDescending), unique, FieldDesc);
   slot.Parser = std::make_unique<TDbfIndexParser>(FDbfFile);
   slot.Parser->ParseExpression(FieldDesc);
+  FFormat->NewTagFilled(*this, slot);
   ClearIndex();
   SelectTag(slotNo);
   SetUpdateMode(umAll);
@@ -135,7 +145,7 @@ void TIndexFile::ClearIndex() {
   const std::int32_t root = AllocatePage();
   header.SetRootPage(root);
   TIndexPage page;
-  page.Buffer.assign(static_cast<std::size_t>(FGeometry->BlockSize), 0);
+  page.Buffer.assign(static_cast<std::size_t>(slot.Nodes.BlockSize), 0);
   page.PageNo = root;
   page.Modified = true;
   WriteNode(page);

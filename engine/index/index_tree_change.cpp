@@ -8,6 +8,7 @@
 
 bool TIndexFile::IsFull(TIndexPage& Page) {
   const TNodeView node = View(Page);
+  if (!FNodesInPlace) return FFormat->NodeFull(*this, Current(), node);
   return node.IsBranch() ? node.Count() >= node.MaxKeys() - 1 : node.Count() >= node.MaxKeys();
 }
 
@@ -20,10 +21,32 @@ const std::uint8_t* TIndexFile::LastKeyOf(TIndexPage& Page) {
   return node.KeyOfEntry(keyFits ? count : count - 1);
 }
 
+std::int32_t TIndexFile::LastRecNoOf(TIndexPage& Page) {
+  const TNodeView node = View(Page);
+  const std::int32_t count = node.Count();
+  return node.RecNo(node.IsBranch() ? count : std::max(count - 1, 0));
+}
+
 void TIndexFile::PropagateLastKey(std::size_t Level) {
   auto& chain = Current().Chain;
   const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
   const std::uint8_t* lastKey = LastKeyOf(chain[Level]);
+  if (FFormat->SeparatorsComplete()) {
+    // Every entry above that leads here through a node's last entry holds the new last key and
+    // its record, up to the first that is not its node's last.
+    const std::int32_t recNo = LastRecNoOf(chain[Level]);
+    for (; Level > 0; --Level) {
+      TIndexPage& parent = chain[Level - 1];
+      const TNodeView node = View(parent);
+      std::uint8_t* separator = node.KeyOfEntry(parent.EntryNo);
+      if (std::memcmp(separator, lastKey, keyLen) == 0 && node.RecNo(parent.EntryNo) == recNo) return;
+      std::memcpy(separator, lastKey, keyLen);
+      node.StoreRecAndChild(parent.EntryNo, recNo, node.ChildPage(parent.EntryNo), true);
+      parent.Modified = true;
+      if (parent.EntryNo != node.Count()) return;
+    }
+    return;
+  }
   // A trailing child slot's key is never read, so the nodes that lead here through their
   // trailing slots are not written for it (rising keys appended at the right edge write their
   // leaf alone); the first keyed entry above holds the subtree's greatest key.
@@ -42,14 +65,16 @@ void TIndexFile::AddNewLevel() {
   auto& chain = Current().Chain;
   const std::int32_t oldRoot = chain[0].PageNo;
   TIndexPage root;
-  root.Buffer.assign(static_cast<std::size_t>(FGeometry->BlockSize), 0);
+  root.Buffer.assign(static_cast<std::size_t>(Current().Nodes.BlockSize), 0);
   root.PageNo = AllocatePage(TNewBlock::WrittenByCaller);
   root.EntryNo = 0;
   root.Modified = true;
   const TNodeView node = View(root);
   node.SetCount(0);
-  node.StoreRecAndChild(0, 0, oldRoot, true);
+  node.StoreRecAndChild(0, FFormat->SeparatorsComplete() ? LastRecNoOf(chain[0]) : 0, oldRoot, true);
   std::memcpy(node.KeyOfEntry(0), LastKeyOf(chain[0]), static_cast<std::size_t>(KeyLen()));
+  // A format that marks its root node writes the old one again without the mark.
+  if (!FNodesInPlace) chain[0].Modified = true;
   // Before the tag header leads to it, and counted by the file header before that.
   WriteNode(root);
   StoreFreePage();
@@ -67,11 +92,12 @@ TIndexPage TIndexFile::SplitNode(std::size_t Level) {
   TNodeView node = View(page);
   const bool branch = node.IsBranch();
   const std::int32_t a = node.Count();
-  const std::int32_t b = a / 2 + ((branch && a % 2 == 1) ? 1 : 0);
+  const std::int32_t b = FNodesInPlace ? a / 2 + ((branch && a % 2 == 1) ? 1 : 0) : FFormat->SplitCount(*this, Current(), node);
   const std::int32_t c = a - b;
+  const bool complete = FFormat->SeparatorsComplete();
 
   TIndexPage right = SparePage();
-  right.Buffer.assign(static_cast<std::size_t>(FGeometry->BlockSize), 0);
+  right.Buffer.assign(page.Buffer.size(), 0);
   right.PageNo = AllocatePage(TNewBlock::WrittenByCaller);
   right.Modified = true;
   const TNodeView rightNode = View(right);
@@ -82,13 +108,15 @@ TIndexPage TIndexFile::SplitNode(std::size_t Level) {
                        static_cast<std::size_t>(page.Buffer.data() + page.Buffer.size() - node.EntryAddress(b))));
   rightNode.SetCount(c);
   std::memcpy(FSeparator.data(), node.KeyOfEntry(b - 1), keyLen);
+  const std::int32_t separatorRecNo = complete ? node.RecNo(b - 1) : 0;
   const std::int32_t leftCount = branch ? b - 1 : b;
   node.SetCount(leftCount);
   // Slots past the node's entries are cleared so that a leaf never looks like a branch.
   const std::int32_t firstFree = leftCount + (branch ? 1 : 0);
   std::memset(node.EntryAddress(firstFree), 0,
-              static_cast<std::size_t>(FGeometry->BlockSize) - static_cast<std::size_t>(node.EntryAddress(firstFree) - page.Buffer.data()));
+              page.Buffer.size() - static_cast<std::size_t>(node.EntryAddress(firstFree) - page.Buffer.data()));
   page.Modified = true;
+  if (!FNodesInPlace) FFormat->NodesSplit(*this, page, right);
 
   TIndexPage& parent = chain[Level - 1];
   const TNodeView parentNode = View(parent);
@@ -96,9 +124,9 @@ TIndexPage TIndexFile::SplitNode(std::size_t Level) {
   const std::int32_t parentCount = parentNode.Count();
   // Entries at..count (the trailing child slot too) move one to the right.
   parentNode.MoveSlots(at + 1, at, parentCount - at + 1);
-  parentNode.StoreRecAndChild(at, 0, page.PageNo, true);
+  parentNode.StoreRecAndChild(at, separatorRecNo, page.PageNo, true);
   std::memcpy(parentNode.KeyOfEntry(at), FSeparator.data(), keyLen);
-  parentNode.StoreRecAndChild(at + 1, 0, right.PageNo, true);
+  parentNode.StoreRecAndChild(at + 1, complete ? parentNode.RecNo(at + 1) : 0, right.PageNo, true);
   parentNode.SetCount(parentCount + 1);
   parent.Modified = true;
   return right;
@@ -229,6 +257,8 @@ void TIndexFile::RemoveLeafEntry() {
 
 void TIndexFile::RemoveChildPointer(std::size_t Level) {
   auto& chain = Current().Chain;
+  // The emptied child leaves the tree (and its level's links, where the format has them).
+  if (!FNodesInPlace && chain.size() > Level + 1) FFormat->NodeUnlinked(*this, chain[Level + 1]);
   TruncateChain(Level + 1);
   TIndexPage& page = chain[Level];
   const TNodeView node = View(page);

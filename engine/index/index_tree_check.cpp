@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "engine/index/index_tree_limits.h"
+#include "engine/messages/dbf_error.h"
 
 // ---------------------------------------------------------------- checking
 
@@ -24,8 +25,13 @@ void TIndexFile::CheckNode(std::int32_t PageNo, std::size_t Depth, std::unordere
     Problems.push_back(where + ": used twice");
     return;
   }
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(FGeometry->BlockSize));
-  ReadBlock(PageNo, buffer.data());
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(Current().Nodes.BlockSize));
+  try {
+    ReadNode(PageNo, buffer.data());
+  } catch (const EDbfError& error) {
+    Problems.push_back(where + ": " + error.what());
+    return;
+  }
   const TNodeView node = View(buffer.data());
   const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
   const std::int32_t count = node.Count();
@@ -42,7 +48,8 @@ void TIndexFile::CheckNode(std::int32_t PageNo, std::size_t Depth, std::unordere
   for (std::int32_t i = 0; i <= count; ++i) {
     std::string childGreatest;
     CheckNode(node.ChildPage(i), Depth + 1, Seen, Entries, Problems, childGreatest);
-    if (i < count && !childGreatest.empty() &&
+    // The trailing slot's key counts where the format keeps it.
+    if ((i < count || FFormat->SeparatorsComplete()) && !childGreatest.empty() &&
         CompareKeys(reinterpret_cast<const std::uint8_t*>(childGreatest.data()), node.KeyOfEntry(i)) != 0)
       Problems.push_back(where + ": entry " + std::to_string(i) + " is not the greatest key below it");
     if (!childGreatest.empty()) Greatest = childGreatest;

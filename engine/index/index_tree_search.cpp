@@ -35,7 +35,9 @@ int TIndexFile::Seek(const std::uint8_t* Key, int Mode, bool ForInsert) {
       if (ForInsert && IsFull(page)) {
         // A leaf below a branch splits in place, its writes waiting for the insert (blocks
         // shared with other programs are written at once).
-        if (level == 0 || View(page).IsBranch() || NeedLocks()) {
+        // A node whose halves are measured in bytes may still be full after one split: it splits
+        // through the restart until the half the key goes to has room.
+        if (level == 0 || View(page).IsBranch() || NeedLocks() || !FNodesInPlace) {
           Split(level);
           restarted = true;
           break;

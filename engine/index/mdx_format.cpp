@@ -138,9 +138,13 @@ void TMdxFormat::WriteTagHeader(TIndexFile& File, TIndexTagSlot& Slot) const {
   File.WriteBlock(Slot.HeaderPageNo, Slot.Header.data());
 }
 
-char TMdxFormat::TagKeyType(TTagHeaderView& Header, bool DateResult) const {
-  (void)DateResult;
-  return Header.KeyType();
+char TMdxFormat::TagKeyType(TIndexFile& File, TIndexTagSlot& Slot) const {
+  (void)File;
+  return TTagHeaderView(Slot.Header.data()).KeyType();
+}
+
+void TMdxFormat::CountChange(std::uint8_t* FileHeader) const {
+  WriteLE32(FileHeader + mdx_header::kChangeCounter, ReadLE32(FileHeader + mdx_header::kChangeCounter) + 1);
 }
 
 void TMdxFormat::StampUpdateDate(TIndexFile& File) { StampDate(File.Header() + mdx_header::kUpdateYear); }

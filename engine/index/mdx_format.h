@@ -17,7 +17,7 @@ class TMdxFormat final : public TIndexFormat {
   void WriteTagHeader(TIndexFile& File, TIndexTagSlot& Slot) const override;
   std::string TagTableProblem(TIndexFile& File) const override;
   std::int32_t TagCapacity(const TIndexFile& File) const override;
-  char TagKeyType(TTagHeaderView& Header, bool DateResult) const override;
+  char TagKeyType(TIndexFile& File, TIndexTagSlot& Slot) const override;
   std::int32_t AddTag(TIndexFile& File, const std::string& Name, bool Expression, char KeyType) const override;
   void RemoveTagEntry(TIndexFile& File, std::int32_t Slot) const override;
   std::string RenameTagEntry(TIndexFile& File, std::int32_t Slot, const std::string& NewName) const override;
@@ -33,7 +33,7 @@ class TMdxFormat final : public TIndexFormat {
   void StoreLaidOutEnd(TIndexFile& File, std::int32_t NextPage) const override;
 
   std::int32_t ChangeStampSize() const override { return mdx_header::kChangeStampSize; }
-  int ChangeCounterOffset() const override { return mdx_header::kChangeCounter; }
+  void CountChange(std::uint8_t* FileHeader) const override;
 
   std::int32_t NumericKeyLen() const override;
   char NumericKeyType() const override { return 'N'; }

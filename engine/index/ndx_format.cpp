@@ -30,8 +30,10 @@ void TNdxFormat::WriteTagHeader(TIndexFile& File, TIndexTagSlot& Slot) const {
   }
 }
 
-char TNdxFormat::TagKeyType(TTagHeaderView& Header, bool DateResult) const {
-  return Header.ResolveNdxKeyType(DateResult);
+char TNdxFormat::TagKeyType(TIndexFile& File, TIndexTagSlot& Slot) const {
+  (void)File;
+  return TTagHeaderView(Slot.Header.data())
+      .ResolveNdxKeyType(Slot.Parser != nullptr && Slot.Parser->GetResultType() == etDateTime);
 }
 
 std::int32_t TNdxFormat::AddTag(TIndexFile& File, const std::string& Name, bool Expression, char KeyType) const {
@@ -67,7 +69,9 @@ void TNdxFormat::StoreLaidOutEnd(TIndexFile& File, std::int32_t NextPage) const 
   File.HeaderView().SetPageCounter(NextPage);
 }
 
-int TNdxFormat::ChangeCounterOffset() const { return tag_header::kNdxChangeCounter; }
+void TNdxFormat::CountChange(std::uint8_t* FileHeader) const {
+  WriteLE32(FileHeader + tag_header::kNdxChangeCounter, ReadLE32(FileHeader + tag_header::kNdxChangeCounter) + 1);
+}
 
 void TNdxFormat::BeforeChangeWritten(TIndexFile& File) const {
   // A header read in another writer's form (no letter at byte 9, or "N" for doubles) goes out

@@ -14,7 +14,7 @@ class TNdxFormat final : public TIndexFormat {
   void ReloadTagHeaders(TIndexFile& File) const override;
   void WriteTagHeader(TIndexFile& File, TIndexTagSlot& Slot) const override;
   std::int32_t TagCapacity(const TIndexFile& File) const override { (void)File; return 1; }
-  char TagKeyType(TTagHeaderView& Header, bool DateResult) const override;
+  char TagKeyType(TIndexFile& File, TIndexTagSlot& Slot) const override;
   std::int32_t AddTag(TIndexFile& File, const std::string& Name, bool Expression, char KeyType) const override;
   void RemoveTagEntry(TIndexFile& File, std::int32_t Slot) const override { (void)File, (void)Slot; }
   std::string RenameTagEntry(TIndexFile& File, std::int32_t Slot, const std::string& NewName) const override;
@@ -31,7 +31,7 @@ class TNdxFormat final : public TIndexFormat {
 
   // The whole header: the root and the next free page change with the tree.
   std::int32_t ChangeStampSize() const override { return kNdxGeometry.HeaderSize; }
-  int ChangeCounterOffset() const override;
+  void CountChange(std::uint8_t* FileHeader) const override;
   void BeforeChangeWritten(TIndexFile& File) const override;
 
   std::int32_t NumericKeyLen() const override;

@@ -15,6 +15,7 @@ class TNodeView {
   TNodeView(std::uint8_t* Data, const TIndexGeometry& Geometry, std::int32_t EntrySize, std::int32_t MaxKeys)
       : FData(Data), FGeometry(&Geometry), FEntrySize(EntrySize), FMaxKeys(MaxKeys) {}
 
+  std::uint8_t* Data() const { return FData; }
   // Readers use the low 16 bits of the count.
   std::int32_t Count() const { return ReadLE16(FData); }
   void SetCount(std::int32_t Value) const { WriteLE32(FData, static_cast<std::uint32_t>(Value)); }

@@ -214,7 +214,7 @@ TIndexFile* GetIndexFile(const TDbfFile& Table, const std::string& AIndexName) {
   const std::string wanted = os::AnsiUpper(AIndexName);
   for (const auto& open : Table.IndexFiles()) {
     TIndexFile* index = open->AsIndexFile();
-    if (index == nullptr || index->IsMdx()) continue;
+    if (index == nullptr || index->HoldsTags()) continue;
     if (os::AnsiUpper(BareFileName(index->FileName())) == wanted || os::AnsiUpper(index->TagName(0)) == wanted)
       return index;
   }
@@ -260,7 +260,7 @@ void PackIndex(TDbfFile& Table, TIndexFile& IndexFile, const std::string& AIndex
   }
   try {
     // One tag: a new tag of an MDX, or the order of an NDX.
-    TBulkFill bulk(Table, IndexFile, !AIndexName.empty() || !IndexFile.IsMdx());
+    TBulkFill bulk(Table, IndexFile, !AIndexName.empty() || !IndexFile.HoldsTags());
     Table.FillIndex(IndexFile);
     bulk.Finish();
   } catch (const EDbfError&) {
@@ -294,6 +294,8 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
     file = nullptr;
   }
   bool addedFile = false;
+  // Only a file this call made is removed again when the creation fails.
+  bool madeFile = false;
   bool addedName = false;
   if (file == nullptr && !IndexName.empty()) {
     const bool ownFile = HasExtension(IndexName);
@@ -305,14 +307,15 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
                   : CompanionFileName(Table.FileName(), ".mdx");
       const bool create = CreateIndex || !IndexField.empty();
       if (!create && !os::FileExists(fileName)) return nullptr;
-      std::unique_ptr<TIndexFile> opened = MakeIndexFile(Table, fileName, create && !os::FileExists(fileName));
+      madeFile = create && !os::FileExists(fileName);
+      std::unique_ptr<TIndexFile> opened = MakeIndexFile(Table, fileName, madeFile);
       if (opened->ForceClose()) return nullptr;
       file = opened.get();
       Table.AddIndexFile(std::move(opened), !ownFile || IsMdxFileName(fileName));
       addedFile = true;
       mdx = Table.MdxFile() != nullptr ? Table.MdxFile()->AsIndexFile() : nullptr;
     }
-    if (!file->IsMdx() || HasExtension(IndexName)) {
+    if (!file->HoldsTags() || HasExtension(IndexName)) {
       if (Table.GetIndexByName(IndexName) == nullptr) {
         Table.AddIndexName(IndexName, file);
         addedName = true;
@@ -321,8 +324,8 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
   }
   if (file == nullptr) return nullptr;
   const bool needsCreate =
-      CreateIndex || (file->IsMdx() && !HasExtension(IndexName) && file->IndexOf(IndexName) < 0) ||
-      (!file->IsMdx() && file->KeyLen() == 0);
+      CreateIndex || (file->HoldsTags() && !HasExtension(IndexName) && file->IndexOf(IndexName) < 0) ||
+      (!file->HoldsTags() && file->KeyLen() == 0);
   if (!needsCreate) return file;
   try {
     if (IndexField.empty()) throw EDbfError("Index \"" + IndexName + "\" not found.");
@@ -330,15 +333,15 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
     TExclusiveUse exclusive(Table);
     // A table open for reading only is never held alone, but an index file of its own made just
     // now is private all the same: it is filled from the records as they stand.
-    if (addedFile && !file->IsMdx() && Table.Mode() == pfReadOnly) file->TryExclusive();
-    const std::string tagName = file->IsMdx() && !HasExtension(IndexName) ? IndexName : file->TagName(0);
+    if (addedFile && !file->HoldsTags() && Table.Mode() == pfReadOnly) file->TryExclusive();
+    const std::string tagName = file->HoldsTags() && !HasExtension(IndexName) ? IndexName : file->TagName(0);
     file->CreateIndex(os::AnsiUpper(IndexField), tagName, Options);
-    PackIndex(Table, *file, file->IsMdx() ? tagName : std::string());
-    if (file->IsMdx() && Table.GetIndexByName(IndexName) == nullptr) {
+    PackIndex(Table, *file, file->HoldsTags() ? tagName : std::string());
+    if (file->HoldsTags() && Table.GetIndexByName(IndexName) == nullptr) {
       Table.AddIndexName(file->TagName(file->SelectedIndex()), file);
       addedName = true;
     }
-    Table.SetMdxFlag(Table.MdxFlag() || file->IsMdx());
+    Table.SetMdxFlag(Table.MdxFlag() || file->HoldsTags());
   } catch (const EDbfError&) {
     if (addedName) Table.RemoveIndexName(IndexName);
     if (addedFile) {
@@ -346,7 +349,7 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
       const std::string fileName = file->FileName();
       removed->Close();
       removed.reset();
-      os::DeleteFile(fileName);
+      if (madeFile) os::DeleteFile(fileName);
     }
     throw;
   }

@@ -38,7 +38,7 @@ std::string TTagHeaderView::Expression() const {
 void TTagHeaderView::Fill(const TIndexGeometry& Geometry, char KeyType, std::int32_t KeyLen, bool Descending,
                           TIndexUniqueType Unique, const std::string& Expression) {
   using namespace tag_header;
-  std::memset(FData + kFlags, 0, static_cast<std::size_t>(Geometry.BlockSize - kFlags));
+  std::memset(FData + kFlags, 0, static_cast<std::size_t>(std::min(Geometry.BlockSize, kHeaderBytes) - kFlags));
   std::uint8_t flags = Descending ? kFlagDescending : 0;
   if (KeyType == 'C') flags |= kFlagCharacter;
   std::uint8_t uniqueness = 0;

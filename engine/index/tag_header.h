@@ -30,6 +30,8 @@ inline constexpr std::uint8_t kFlagCharacter = 0x10;
 inline constexpr std::uint8_t kFlagDistinct = 0x20;
 inline constexpr std::uint8_t kFlagUnique = 0x40;
 inline constexpr std::uint16_t kNdxMarkValue = 0x5800;
+// A tag header buffer holds a block or, where a node in memory is larger, this many bytes.
+inline constexpr std::int32_t kHeaderBytes = 1024;
 // The change counter of an NDX file (see mdx_header::kChangeCounter), in the header's zero tail;
 // the whole header (root and next free page included) is the file's change stamp.
 inline constexpr int kNdxChangeCounter = 508;

@@ -18,3 +18,10 @@ inline constexpr const char* kMsgNoMdxForFoxPro =
 // An index file read under a collation other than the one its trees are ordered by.
 inline constexpr const char* kMsgIndexReadOnly =
     "Index file \"%s\" cannot be kept current: it is open for reading only.";
+// Repaging and compacting copy the nodes as they are stored, which formats of encoded nodes
+// (CDX) do not allow; a rebuild lays such a file out anew.
+inline constexpr const char* kMsgIndexNotRewritten =
+    "Index file \"%s\" cannot be repaged or compacted in its format; rebuild it instead.";
+// A CDX tag ordered by a collation sequence this engine does not have: read, never changed.
+inline constexpr const char* kMsgIndexUnknownCollation =
+    "Index \"%s\" in \"%s\" cannot be kept current: it is ordered by the collation sequence \"%s\", which this program does not have.";

@@ -61,13 +61,8 @@ std::string KeyText(const TIndexFile& File, const std::uint8_t* Key, std::int32_
     const std::string bytes(reinterpret_cast<const char*>(Key), static_cast<std::size_t>(keyLen));
     return os::ToUtf8(static_cast<std::uint32_t>(CodePage), bytes).value_or(bytes);
   }
-  double value;
-  if (keyLen == kDateKeyLen) {
-    std::memcpy(&value, Key, sizeof value);
-  } else {
-    value = BcdKeyValue(Key);
-  }
-  if (File.KeyType() == 'D') {
+  const double value = File.KeyValue(Key);
+  if (File.KeyType() == 'D' || File.KeyType() == 'T') {
     if (value == kBlankDateKey) return "";
     return DateToText(DateKeyToDateTime(value));
   }

@@ -34,10 +34,7 @@ std::vector<std::uint8_t> KeyFromText(const TIndexFile& File, const std::string&
   } else {
     value = std::stod(Text);
   }
-  if (keyLen == kDateKeyLen)
-    std::memcpy(key.data(), &value, sizeof value);
-  else
-    EncodeBcdKey(value, key.data());
+  File.StoreKeyValue(value, key.data());
   return key;
 }
 
