@@ -21,6 +21,8 @@ constexpr TIndexGeometry kCdxFileGeometry{false, cdx_node::kBlockSize, cdx_node:
 constexpr std::int32_t kTagHeaderPages = cdx_header::kSize / cdx_node::kBlockSize;
 constexpr std::int32_t kDirectoryPage = cdx_header::kSize / cdx_node::kBlockSize;
 constexpr std::int32_t kMaxCdxTags = 255;
+// US-ASCII: case maps a-z and A-Z alone.
+constexpr std::uint32_t kAsciiCodePage = 20127;
 
 bool LinksNode(std::uint32_t Page) { return Page != cdx_node::kNoSibling && Page != 0; }
 
@@ -270,6 +272,14 @@ void TCdxFormat::PatchSibling(TIndexFile& File, std::uint32_t PageNo, int Offset
 }
 
 // ---------------------------------------------------------------- keys
+
+std::uint32_t TCdxFormat::KeyCaseCodePage(const TIndexFile& File) const {
+  // A table that names no code page (language driver 0, as some writers of CDX files leave it)
+  // has keys whose UPPER and LOWER changed the ASCII letters alone: the only letters certain
+  // without a code page. Keys computed otherwise would differ from every key its writer made.
+  const TDbfFile* table = File.FDbfFile;
+  return table != nullptr && table->LanguageId() == 0 ? kAsciiCodePage : 0;
+}
 
 bool TCdxFormat::EncodeKeyValue(char KeyType, std::int32_t KeyLen, double Value, std::uint8_t* Key) const {
   switch (KeyType) {

@@ -49,6 +49,7 @@ class TCdxFormat final : public TIndexFormat {
   void NodesSplit(TIndexFile& File, TIndexPage& Left, TIndexPage& Right) const override;
   void NodeUnlinked(TIndexFile& File, const TIndexPage& Node) const override;
 
+  std::uint32_t KeyCaseCodePage(const TIndexFile& File) const override;
   bool KeysCompareAsBytes() const override { return true; }
   bool DeletedStayInTags() const override { return true; }
   bool EncodeKeyValue(char KeyType, std::int32_t KeyLen, double Value, std::uint8_t* Key) const override;

@@ -291,6 +291,16 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   bool WalkToRecord(std::int32_t RecNo, const std::uint8_t* Key);
   bool StepForward();
   bool StepBack();
+  // The walk in the order the tag is stored (First, Last, Next and Prev walk a reversed tag
+  // from its end).
+  void WalkFirst();
+  void WalkLast();
+  bool WalkNext();
+  bool WalkPrev();
+  bool SearchReversed(TSearchKeyType SearchType);
+  // What one entry of a node of this level stands for in the estimates, and their whole count.
+  std::int64_t LevelWeight(const std::uint8_t* Node) const;
+  std::int64_t EstimatedCount() const;
   bool Step(bool Forward);
   void DescendEdge(std::size_t Level, bool Leftmost);
   bool InsideRange() const;

@@ -96,11 +96,13 @@ const std::uint8_t* TIndexFile::PrepareKey(const std::uint8_t* Buffer, TExpressi
 
 int TIndexFile::MatchKey(const std::uint8_t* UserKey) const {
   if (!HasCurrent() || Current().Chain.empty()) return 1;
+  // A tag walked from its stored end answers in walking order.
+  const bool reversed = Current().Reversed;
   const TIndexPage& leaf = Current().Chain.back();
-  if (leaf.EntryNo < 0) return 1;
+  if (leaf.EntryNo < 0) return reversed ? -1 : 1;
   const std::uint8_t* key = CurrentKey();
-  if (key == nullptr) return -1;
-  return CompareKeys(UserKey, key);
+  if (key == nullptr) return reversed ? 1 : -1;
+  return reversed ? -CompareKeys(UserKey, key) : CompareKeys(UserKey, key);
 }
 
 int TIndexFile::CompareKeys(const std::uint8_t* Key1, const std::uint8_t* Key2) const {

@@ -24,6 +24,11 @@ void TIndexFormat::PlaceRewrittenTag(TIndexFile& File, TPagedFile& Target, std::
 
 void TIndexFormat::FinishRewrite(TPagedFile& Target, std::int32_t NextPage) const { (void)Target, (void)NextPage; }
 
+std::uint32_t TIndexFormat::KeyCaseCodePage(const TIndexFile& File) const {
+  (void)File;
+  return 0;
+}
+
 std::string TIndexFormat::KeyLayoutProblem(char KeyType, std::int32_t KeyLen) const {
   if (KeyType != 'C' && KeyType != 'N' && KeyType != 'D' && KeyType != 'F') return "unknown key type";
   if (KeyType != 'C' && KeyLen != kDateKeyLen && KeyLen != kMdxNumericKeyLen) return "numeric key length";

@@ -111,6 +111,9 @@ class TIndexFormat {
   virtual void NodeUnlinked(TIndexFile& File, const TIndexPage& Node) const;
 
   // ---- Keys ----
+  // The code page the key expressions of the file's tags map case in (0: the table's, as for
+  // every expression).
+  virtual std::uint32_t KeyCaseCodePage(const TIndexFile& File) const;
   // Every key compares as unsigned bytes (character keys through the file's collation); else
   // numeric and date keys compare as the numbers they encode.
   virtual bool KeysCompareAsBytes() const { return false; }

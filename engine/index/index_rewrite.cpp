@@ -39,7 +39,7 @@ std::int32_t TIndexFile::CopyNode(TPagedFile& Target, std::int32_t& NextPage, st
 }
 
 std::int32_t TIndexFile::BuildCompactTree(TPagedFile& Target, std::int32_t& NextPage) {
-  First();
+  WalkFirst();
   return LayOutTree(Target, NextPage, [this](std::int32_t& RecNo, const std::uint8_t*& Key) {
     if (!StepForward()) return false;
     RecNo = PhysicalRecNo();

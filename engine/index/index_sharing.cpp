@@ -28,8 +28,8 @@ TIndexFile::TWalkMark TIndexFile::MarkPosition() {
 bool TIndexFile::ReturnToPosition(TWalkMark Mark) {
   switch (Mark) {
     case TWalkMark::None: Current().Chain.clear(); return true;
-    case TWalkMark::BeforeFirst: First(); return true;
-    case TWalkMark::AfterLast: Last(); return true;
+    case TWalkMark::BeforeFirst: WalkFirst(); return true;
+    case TWalkMark::AfterLast: WalkLast(); return true;
     case TWalkMark::Entry: break;
   }
   if (FindRecordEntry(FMarkKey.data(), FMarkRecNo)) return true;

@@ -20,9 +20,11 @@ void TIndexFile::LoadTag(TIndexTagSlot& Slot) {
   auto parser = std::make_unique<TDbfIndexParser>(FDbfFile);
   try {
     parser->ParseExpression(header.Expression());
+    if (const std::uint32_t codePage = FFormat->KeyCaseCodePage(*this)) parser->SetTextCodePage(codePage);
     if (!Slot.ForExpression.empty()) {
       auto condition = std::make_unique<TDbfIndexParser>(FDbfFile);
       condition->ParseExpression(Slot.ForExpression);
+      if (const std::uint32_t codePage = FFormat->KeyCaseCodePage(*this)) condition->SetTextCodePage(codePage);
       if (condition->GetResultType() != etBoolean) throw std::runtime_error("FOR " + Slot.ForExpression);
       Slot.ForParser = std::move(condition);
     }
@@ -130,6 +132,7 @@ void TIndexFile::CreateIndex(const std::string& FieldDesc, const std::string& Ta
   TTagHeaderView(slot.Header.data()).Fill(slot.Nodes, keyType, keyLen, Options.Contains(ixDescending), unique, FieldDesc);
   slot.Parser = std::make_unique<TDbfIndexParser>(FDbfFile);
   slot.Parser->ParseExpression(FieldDesc);
+  if (const std::uint32_t codePage = FFormat->KeyCaseCodePage(*this)) slot.Parser->SetTextCodePage(codePage);
   FFormat->NewTagFilled(*this, slot);
   ClearIndex();
   SelectTag(slotNo);

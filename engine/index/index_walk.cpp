@@ -72,7 +72,7 @@ bool TIndexFile::InsideRange() const {
   return CompareKeys(key, slot.Low.data()) >= 0 && CompareKeys(key, slot.High.data()) <= 0;
 }
 
-void TIndexFile::First() {
+void TIndexFile::WalkFirst() {
   if (!HasCurrent()) return;
   RefreshIfShared();
   TIndexTagSlot& slot = Current();
@@ -87,7 +87,7 @@ void TIndexFile::First() {
   slot.Chain.back().EntryNo = -1;
 }
 
-void TIndexFile::Last() {
+void TIndexFile::WalkLast() {
   if (!HasCurrent()) return;
   RefreshIfShared();
   TIndexTagSlot& slot = Current();
@@ -101,31 +101,31 @@ void TIndexFile::Last() {
   leaf.EntryNo = View(leaf).Count();
 }
 
-bool TIndexFile::Next() {
+bool TIndexFile::WalkNext() {
   if (!HasCurrent()) return false;
   std::int32_t from = PhysicalRecNo();
   if (Current().Chain.empty()) {
-    First();
+    WalkFirst();
   } else if (!StepStaysInFreshLeaf(true) && !RefreshIfShared(true)) {
     // Another program removed the entry the walk stood on: the one after it is the next.
     if (CurrentKey() != nullptr && InsideRange()) return true;
-    Last();
+    WalkLast();
     return false;
   }
   for (;;) {
     if (!StepForward()) return false;
     if (!InsideRange()) {
-      Last();
+      WalkLast();
       return false;
     }
     if (PhysicalRecNo() != from) return true;
   }
 }
 
-bool TIndexFile::Prev() {
+bool TIndexFile::WalkPrev() {
   if (!HasCurrent()) return false;
   const std::int32_t from = PhysicalRecNo();
-  if (Current().Chain.empty()) Last();
+  if (Current().Chain.empty()) WalkLast();
   else if (!StepStaysInFreshLeaf(false))
     RefreshIfShared(true);  // a removed entry leaves the walk on the one after it: one step back
   for (;;) {
@@ -134,7 +134,7 @@ bool TIndexFile::Prev() {
       return false;
     }
     if (!InsideRange()) {
-      First();
+      WalkFirst();
       return false;
     }
     if (PhysicalRecNo() != from) return true;
@@ -172,6 +172,11 @@ bool TIndexFile::SearchKey(const std::uint8_t* Key, TSearchKeyType SearchType) {
   const TWalkMark mark = MarkPosition();
   RefreshIfShared();
   std::memcpy(FPrevKeyBuffer.data(), Key, static_cast<std::size_t>(KeyLen()));
+  if (Current().Reversed) {
+    if (SearchReversed(SearchType) && InsideRange()) return true;
+    ReturnToPosition(mark);
+    return false;
+  }
   const int rc = Seek(FPrevKeyBuffer.data(), kSeekFirstNotBelow, false);
   bool found;
   switch (SearchType) {
@@ -200,6 +205,8 @@ bool TIndexFile::SearchKey(const std::uint8_t* Key, TSearchKeyType SearchType) {
 void TIndexFile::SetRange(const std::uint8_t* LowRange, const std::uint8_t* HighRange) {
   if (!HasCurrent()) return;
   TIndexTagSlot& slot = Current();
+  // The range is given in walking order; a tag walked from its end holds it the other way round.
+  if (slot.Reversed) std::swap(LowRange, HighRange);
   std::memcpy(slot.Low.data(), LowRange, static_cast<std::size_t>(KeyLen()));
   std::memcpy(slot.High.data(), HighRange, static_cast<std::size_t>(KeyLen()));
   slot.RangeActive = true;
@@ -208,3 +215,31 @@ void TIndexFile::SetRange(const std::uint8_t* LowRange, const std::uint8_t* High
 void TIndexFile::CancelRange() {
   if (HasCurrent()) Current().RangeActive = false;
 }
+
+// A tag walked from its stored end: the first entry in walking order that SearchType asks
+// for is the last stored one before the key (stGreater), or up to and with it.
+bool TIndexFile::SearchReversed(TSearchKeyType SearchType) {
+  Seek(FPrevKeyBuffer.data(), SearchType == stGreater ? kSeekFirstNotBelow : kSeekAfterEqual, false);
+  if (!StepBack()) return false;
+  const std::uint8_t* key = CurrentKey();
+  if (key == nullptr) return false;
+  return SearchType != stEqual || CompareKeys(FPrevKeyBuffer.data(), key) == 0;
+}
+
+void TIndexFile::First() {
+  if (HasCurrent() && Current().Reversed)
+    WalkLast();
+  else
+    WalkFirst();
+}
+
+void TIndexFile::Last() {
+  if (HasCurrent() && Current().Reversed)
+    WalkFirst();
+  else
+    WalkLast();
+}
+
+bool TIndexFile::Next() { return HasCurrent() && Current().Reversed ? WalkPrev() : WalkNext(); }
+
+bool TIndexFile::Prev() { return HasCurrent() && Current().Reversed ? WalkNext() : WalkPrev(); }
