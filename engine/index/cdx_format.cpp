@@ -164,8 +164,8 @@ void TCdxFormat::TakeStoredHeader(TIndexFile& File, TIndexTagSlot& Slot) {
   const std::string sequence = SequenceName(stored);
   Slot.Refusal.clear();
   if (!sequence.empty() && !SameIndexName(sequence, "MACHINE")) {
-    std::string text = FillPlaceholder(kMsgIndexUnknownCollation, "%s", Slot.Name);
-    text = FillPlaceholder(text, "%s", File.FileName());
+    std::string text = FillPlaceholder(kMsgIndexUnknownCollation, "%s", File.FileName());
+    text = FillPlaceholder(text, "%s", Slot.Name);
     Slot.Refusal = FillPlaceholder(text, "%s", sequence);
   }
 }
@@ -385,7 +385,6 @@ void TCdxFormat::NewTagFilled(TIndexFile& File, TIndexTagSlot& Slot) const {
   Slot.Reversed = (Slot.Header[tag_header::kFlags] & tag_header::kFlagDescending) != 0;
   Slot.Header[tag_header::kFlags] &= static_cast<std::uint8_t>(~tag_header::kFlagDescending);
   Slot.NullMarker = false;
-  Slot.ForExpression.clear();
   Slot.Refusal.clear();
   Slot.Pad = Slot.Header[tag_header::kKeyType] == 'C' ? ' ' : 0;
   ComposeStoredHeader(Slot);

@@ -16,6 +16,7 @@ class TCdxFormat final : public TIndexFormat {
  public:
   const TIndexGeometry& Geometry() const override;
   bool HoldsTags() const override { return true; }
+  bool HoldsConditions() const override { return true; }
 
   void Open(TIndexFile& File, bool Created) const override;
   void ReloadTagHeaders(TIndexFile& File) const override;

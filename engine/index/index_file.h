@@ -61,12 +61,16 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // Blocks held back go to the file first: others read it from now on.
   void EndExclusive() override;
   bool ForceClose() const override { return FForceClose; }
+  // A tag ordered by a collation sequence this engine lacks holds the whole table still.
+  std::string ChangeRefusal() const override;
   void GetIndexNames(std::vector<std::string>& AList) override;
   TIndexFile* AsIndexFile() override { return this; }
 
   // ---- Tags ----
   // Adds a tag (MDX) or sets the order (NDX); the new tag is empty and current.
-  void CreateIndex(const std::string& FieldDesc, const std::string& TagName, TIndexOptions Options);
+  // Condition: only records for which it holds get an entry (formats that keep conditions).
+  void CreateIndex(const std::string& FieldDesc, const std::string& TagName, TIndexOptions Options,
+                   const std::string& Condition = {});
   // Removes a tag of an MDX; NDX files are deleted by the table.
   void DeleteIndex(const std::string& AIndexName);
   // Gives a tag of an MDX another name (cut and upper-cased as new names are).
@@ -106,6 +110,8 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   std::int32_t KeyLen() const;
   char KeyType() const;
   std::string Expression() const;
+  // The current tag's FOR condition; empty when every record has an entry.
+  std::string ForExpression() const { return HasCurrent() ? Current().ForExpression : std::string(); }
   TIndexUniqueType UniqueMode() const;
   bool IsDescending() const;
   TIndexOptions Options() const;

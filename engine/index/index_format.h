@@ -42,6 +42,8 @@ class TIndexFormat {
   // A new tag's entry in the directory with its header page (the tag becomes current); answers
   // its slot. A one-order file answers its only slot.
   virtual std::int32_t AddTag(TIndexFile& File, const std::string& Name, bool Expression, char KeyType) const = 0;
+  // Tags may have a FOR condition.
+  virtual bool HoldsConditions() const { return false; }
   // A new tag's header has just been filled in the shared form (and its parser set).
   virtual void NewTagFilled(TIndexFile& File, TIndexTagSlot& Slot) const { (void)File, (void)Slot; }
   // The entry of the tag that was at Slot leaves the directory (its slot is gone already).

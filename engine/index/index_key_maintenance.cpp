@@ -54,6 +54,12 @@ void TIndexFile::RefuseUnmaintainable(bool DistinctOnly) const {
 
 void TIndexFile::CheckCanRebuild() const { RefuseUnmaintainable(false); }
 
+std::string TIndexFile::ChangeRefusal() const {
+  for (const TIndexTagSlot& slot : FTags)
+    if (!slot.Refusal.empty()) return slot.Refusal;
+  return {};
+}
+
 void TIndexFile::RecordKeyViolation(std::int32_t ExistingRecNo, const std::uint8_t* Key) {
   if (!FLastError.empty()) return;
   std::string key(reinterpret_cast<const char*>(Key), static_cast<std::size_t>(KeyLen()));

@@ -7,6 +7,7 @@
 #include "engine/index/index_names.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/messages/index_messages.h"
+#include "engine/messages/table_messages.h"
 #include "engine/table/table_file.h"
 
 void TIndexFile::LoadTag(TIndexTagSlot& Slot) {
@@ -113,10 +114,19 @@ TIndexOptions TIndexFile::Options() const {
   return options;
 }
 
-void TIndexFile::CreateIndex(const std::string& FieldDesc, const std::string& TagName, TIndexOptions Options) {
+void TIndexFile::CreateIndex(const std::string& FieldDesc, const std::string& TagName, TIndexOptions Options,
+                             const std::string& Condition) {
   CheckExclusiveAccess();
+  if (!Condition.empty() && !FFormat->HoldsConditions())
+    throw EDbfError(FillPlaceholder(kMsgNoConditionInFormat, "%s", FileName()));
   TDbfIndexParser probe(FDbfFile);
   probe.ParseExpression(FieldDesc);
+  std::unique_ptr<TDbfIndexParser> condition;
+  if (!Condition.empty()) {
+    condition = std::make_unique<TDbfIndexParser>(FDbfFile);
+    condition->ParseExpression(Condition);
+    if (condition->GetResultType() != etBoolean) throw EDbfError(FillPlaceholder(kMsgConditionNotLogical, "%s", Condition));
+  }
   char keyType = KeyTypeForResult(probe.GetResultType());
   // Date keys are doubles in every format, as dBase writes them; numbers take the format's width.
   const std::int32_t keyLen = keyType == 'C'   ? std::max(probe.ResultLen(), 1)
@@ -132,7 +142,12 @@ void TIndexFile::CreateIndex(const std::string& FieldDesc, const std::string& Ta
   TTagHeaderView(slot.Header.data()).Fill(slot.Nodes, keyType, keyLen, Options.Contains(ixDescending), unique, FieldDesc);
   slot.Parser = std::make_unique<TDbfIndexParser>(FDbfFile);
   slot.Parser->ParseExpression(FieldDesc);
-  if (const std::uint32_t codePage = FFormat->KeyCaseCodePage(*this)) slot.Parser->SetTextCodePage(codePage);
+  slot.ForExpression = Condition;
+  slot.ForParser = std::move(condition);
+  if (const std::uint32_t codePage = FFormat->KeyCaseCodePage(*this)) {
+    slot.Parser->SetTextCodePage(codePage);
+    if (slot.ForParser) slot.ForParser->SetTextCodePage(codePage);
+  }
   FFormat->NewTagFilled(*this, slot);
   ClearIndex();
   SelectTag(slotNo);

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "engine/index/index_file.h"
+#include "engine/index/index_names.h"
+#include "engine/index/cdx_layout.h"
 #include "engine/index/index_layout.h"
 #include "engine/index/ntx_index_file.h"
 #include "engine/messages/dbf_error.h"
@@ -104,7 +106,7 @@ class TBulkFill {
 // under a passing name, and only then takes the old one's place, so that a refused expression or
 // a failed build leaves the old tag as it was.
 TIndexFile* ReplaceTag(TDbfFile& Table, TIndexFile& Mdx, const std::string& IndexName, const std::string& IndexField,
-                       TIndexOptions Options) {
+                       TIndexOptions Options, const std::string& Condition) {
   TExclusiveUse exclusive(Table);
   if (Mdx.TagCount() + 1 > kMaxTags) {
     // No room beside it: the old tag makes room, as before.
@@ -114,7 +116,7 @@ TIndexFile* ReplaceTag(TDbfFile& Table, TIndexFile& Mdx, const std::string& Inde
   }
   std::string passing;
   for (int n = 1; passing.empty() || Mdx.IndexOf(passing) >= 0; ++n) passing = "_NEW" + std::to_string(n);
-  Mdx.CreateIndex(os::AnsiUpper(IndexField), passing, Options);
+  Mdx.CreateIndex(os::AnsiUpper(IndexField), passing, Options, Condition);
   PackIndex(Table, Mdx, passing);
   const std::string stored = Mdx.TagName(Mdx.IndexOf(IndexName));
   Mdx.DeleteIndex(IndexName);
@@ -186,13 +188,12 @@ bool OpenUnmaintained(TDbfFile& Table, const std::string& IndexName, bool Create
   return true;
 }
 
-bool NamesMdxTag(const std::string& IndexName) { return !HasExtension(IndexName) || IsMdxFileName(IndexName); }
 
 }  // namespace
 
 TProductionIndexOpener IndexEngineOpener() {
   return [](TDbfFile& Table, const std::string& FileName) -> std::unique_ptr<TTableIndexFile> {
-    if (!IsMdxFileName(FileName)) return MakeUnmaintainedIndexFile(FileName);
+    if (!IsMdxFileName(FileName) && !IsCdxFileName(FileName)) return MakeUnmaintainedIndexFile(FileName);
     return MakeIndexFile(Table, FileName, false);
   };
 }
@@ -276,7 +277,7 @@ void PackIndex(TDbfFile& Table, TIndexFile& IndexFile, const std::string& AIndex
 }
 
 TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::string& IndexField,
-                      TIndexOptions Options, bool CreateIndex) {
+                      TIndexOptions Options, bool CreateIndex, const std::string& Condition) {
   TIndexFile* mdx = Table.MdxFile() != nullptr ? Table.MdxFile()->AsIndexFile() : nullptr;
   TIndexFile* file = GetIndexFile(Table, IndexName);
   if (CreateIndex) Table.CheckCanChange();
@@ -284,13 +285,17 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
     OpenNtxIndex(Table, IndexName, IndexField, Options, CreateIndex);
     return nullptr;
   }
-  if (file == nullptr && HasExtension(IndexName) && OpenUnmaintained(Table, IndexName, CreateIndex || !IndexField.empty()))
+  if (file == nullptr && HasExtension(IndexName) && !IsCdxFileName(IndexName) &&
+      OpenUnmaintained(Table, IndexName, CreateIndex || !IndexField.empty()))
     return nullptr;
   // A FoxPro table never opens an MDX (its byte 28 flags a CDX): a tag made there would be lost.
-  if (Table.DbfVersion() == xFoxPro && NamesMdxTag(IndexName) && (CreateIndex || (file == nullptr && !IndexField.empty())))
+  // Its tags go into its structural CDX.
+  const bool foxPro = Table.DbfVersion() == xFoxPro;
+  if (foxPro && HasExtension(IndexName) && IsMdxFileName(IndexName) &&
+      (CreateIndex || (file == nullptr && !IndexField.empty())))
     throw EDbfError(FillPlaceholder(kMsgNoMdxForFoxPro, "%s", IndexName));
   if (file != nullptr && file == mdx && CreateIndex) {
-    if (TIndexFile* replaced = ReplaceTag(Table, *file, IndexName, IndexField, Options)) return replaced;
+    if (TIndexFile* replaced = ReplaceTag(Table, *file, IndexName, IndexField, Options, Condition)) return replaced;
     file = nullptr;
   }
   bool addedFile = false;
@@ -304,14 +309,17 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
     } else {
       const std::string fileName =
           ownFile ? (IndexName.find('/') == std::string::npos ? FolderOf(Table) + IndexName : IndexName)
-                  : CompanionFileName(Table.FileName(), ".mdx");
+                  : CompanionFileName(Table.FileName(), foxPro ? ".cdx" : ".mdx");
       const bool create = CreateIndex || !IndexField.empty();
       if (!create && !os::FileExists(fileName)) return nullptr;
       madeFile = create && !os::FileExists(fileName);
       std::unique_ptr<TIndexFile> opened = MakeIndexFile(Table, fileName, madeFile);
       if (opened->ForceClose()) return nullptr;
       file = opened.get();
-      Table.AddIndexFile(std::move(opened), !ownFile || IsMdxFileName(fileName));
+      // The production index: the MDX, or a FoxPro table's structural CDX (its own name).
+      const bool production = !ownFile || (foxPro ? fileName == CompanionFileName(Table.FileName(), ".cdx")
+                                                  : IsMdxFileName(fileName));
+      Table.AddIndexFile(std::move(opened), production);
       addedFile = true;
       mdx = Table.MdxFile() != nullptr ? Table.MdxFile()->AsIndexFile() : nullptr;
     }
@@ -334,14 +342,18 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
     // A table open for reading only is never held alone, but an index file of its own made just
     // now is private all the same: it is filled from the records as they stand.
     if (addedFile && !file->HoldsTags() && Table.Mode() == pfReadOnly) file->TryExclusive();
-    const std::string tagName = file->HoldsTags() && !HasExtension(IndexName) ? IndexName : file->TagName(0);
-    file->CreateIndex(os::AnsiUpper(IndexField), tagName, Options);
+    // A tag made in a CDX named by its file is named by the file, as an NDX order is.
+    const bool ownCdx = HasExtension(IndexName) && IsCdxFileName(IndexName);
+    const std::string tagName = file->HoldsTags() && !HasExtension(IndexName) ? IndexName
+                                : ownCdx                                       ? IndexBaseName(file->FileName())
+                                                                               : file->TagName(0);
+    file->CreateIndex(os::AnsiUpper(IndexField), tagName, Options, Condition);
     PackIndex(Table, *file, file->HoldsTags() ? tagName : std::string());
     if (file->HoldsTags() && Table.GetIndexByName(IndexName) == nullptr) {
       Table.AddIndexName(file->TagName(file->SelectedIndex()), file);
       addedName = true;
     }
-    Table.SetMdxFlag(Table.MdxFlag() || file->HoldsTags());
+    Table.SetMdxFlag(Table.MdxFlag() || file == Table.MdxFile());
   } catch (const EDbfError&) {
     if (addedName) Table.RemoveIndexName(IndexName);
     if (addedFile) {

@@ -28,10 +28,12 @@ std::vector<TNtxIndexFile*> OpenNtxFiles(const TDbfFile& Table);
 std::vector<TIndexFile*> OpenIndexFiles(const TDbfFile& Table);
 
 // Opens the index of that name, creating it from IndexField when asked or when it is missing
-// and IndexField is given: a name with an extension is an index file of its own (".mdx" or
-// ".ndx"), a bare name a tag of the production MDX. A new index is filled from every record.
+// and IndexField is given: a name with an extension is an index file of its own (".mdx",
+// ".ndx", ".cdx"), a bare name a tag of the production index (the MDX; a FoxPro table's
+// structural CDX). A new index is filled from every record; only records for which Condition
+// holds get an entry (formats that keep conditions: CDX).
 TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::string& IndexField,
-                      TIndexOptions Options, bool CreateIndex);
+                      TIndexOptions Options, bool CreateIndex, const std::string& Condition = {});
 // Refills one tag (or, with an empty name, every tag) of the file from every record.
 void PackIndex(TDbfFile& Table, TIndexFile& IndexFile, const std::string& AIndexName);
 // Closes an NDX file the table keeps current; tags of the production MDX stay.

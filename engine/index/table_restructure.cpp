@@ -13,6 +13,7 @@
 #include "engine/table/memo_file.h"
 #include "engine/table/numbered_file_name.h"
 #include "engine/table/table_file.h"
+#include "engine/table/table_header_layout.h"
 #include "engine/table/table_swap.h"
 #include "platform/os/file_system.h"
 #include "platform/os/memory_stream.h"
@@ -56,12 +57,20 @@ std::unique_ptr<TDbfFile> CreateNewTable(TDbfFile& Table, const std::string& Fil
   table->Open();
   const std::int32_t blockSize = Table.MemoFile() != nullptr ? Table.MemoFile()->BlockSize() : 0;
   table->FinishCreate(Defs, blockSize > 0 ? blockSize : kDefaultMemoBlockSize);
+  // A table whose header names no code page keeps naming none: a driver named now would make
+  // every reader take its text in another code page than the one it was written in.
+  const bool noLanguage = Table.DbfVersion() != xBaseVII && Table.LanguageId() == 0;
+  if (noLanguage) {
+    table->Header()[table_layout::kLanguage] = 0;
+    table->WriteHeader();
+  }
   // From here on the fields are the ones the file describes, as every later reader finds them,
   // whatever shortcuts the given definitions took.
   table->Close();
   table->SetAutoCreate(false);
   table->SetMode(pfExclusiveOpen);
   table->Open();
+  if (noLanguage) table->SetUseCodePage(Table.UseCodePage());
   return table;
 }
 
@@ -78,7 +87,8 @@ TIndexFileNames RecreateIndexes(TDbfFile& Table, TDbfFile& NewTable) {
     for (std::int32_t slot = 0; slot < old->TagCount(); ++slot) {
       old->SelectTag(slot);
       if (old->KeyLen() == 0) continue;
-      made = OpenIndex(NewTable, isProduction ? old->TagName(slot) : ownName, old->Expression(), old->Options(), true);
+      made = OpenIndex(NewTable, isProduction ? old->TagName(slot) : ownName, old->Expression(), old->Options(), true,
+                       old->ForExpression());
     }
     old->SelectTag(selected);
     if (made != nullptr) names.emplace_back(made->FileName(), old->FileName());

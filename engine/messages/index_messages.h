@@ -24,4 +24,7 @@ inline constexpr const char* kMsgIndexNotRewritten =
     "Index file \"%s\" cannot be repaged or compacted in its format; rebuild it instead.";
 // A CDX tag ordered by a collation sequence this engine does not have: read, never changed.
 inline constexpr const char* kMsgIndexUnknownCollation =
-    "Index \"%s\" in \"%s\" cannot be kept current: it is ordered by the collation sequence \"%s\", which this program does not have.";
+    "Index file \"%s\" cannot be kept current: its tag \"%s\" is ordered by the collation sequence \"%s\", which this program does not have.";
+// A FOR condition asked of an index file whose format keeps none.
+inline constexpr const char* kMsgNoConditionInFormat = "Index file \"%s\" cannot hold a FOR condition.";
+inline constexpr const char* kMsgConditionNotLogical = "The FOR condition \"%s\" is not a logical expression.";

@@ -522,11 +522,22 @@ void TDbfFile::RemoveIndexName(const std::string& AIndexName) {
 }
 
 void TDbfFile::SetMdxFlag(bool Value) {
-  Header()[kMdxFlagOffset] = Value ? 1 : 0;
+  std::uint8_t& flags = Header()[kMdxFlagOffset];
+  if (FDbfVersion == xFoxPro) {
+    // FoxPro keeps more flags in the byte (a memo file, a database container): only the
+    // structural CDX's changes.
+    flags = static_cast<std::uint8_t>(Value ? flags | kFoxStructuralIndex : flags & ~kFoxStructuralIndex);
+  } else {
+    flags = Value ? 1 : 0;
+  }
   WriteHeader();
 }
 
-bool TDbfFile::MdxFlag() const { return HeaderSize() > static_cast<std::int32_t>(kMdxFlagOffset) && Header()[kMdxFlagOffset] != 0; }
+bool TDbfFile::MdxFlag() const {
+  if (HeaderSize() <= static_cast<std::int32_t>(kMdxFlagOffset)) return false;
+  const std::uint8_t flags = Header()[kMdxFlagOffset];
+  return FDbfVersion == xFoxPro ? (flags & kFoxStructuralIndex) != 0 : flags != 0;
+}
 
 TTableIndexFile* TDbfFile::GetIndexByName(const std::string& AIndexName) const {
   const std::string wanted = os::AnsiUpper(AIndexName);

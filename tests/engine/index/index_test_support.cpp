@@ -1,5 +1,7 @@
 #include "tests/engine/index/index_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -109,4 +111,32 @@ std::vector<std::string> CheckIndexes(TDbfFile& Table) {
     problems.insert(problems.end(), found.begin(), found.end());
   }
   return problems;
+}
+
+std::string MakeCdxOrderedBy(const std::string& TableName, const std::string& Sequence) {
+  std::string cdxName;
+  {
+    TDbfFile table;
+    table.SetProductionIndexOpener(IndexEngineOpener());
+    OpenTable(table, TableName, pfExclusiveOpen);
+    TIndexFile* cdx = OpenIndex(table, "NAME", "NAME", {}, true);
+    if (cdx == nullptr) {
+      ADD_FAILURE() << "no CDX made for " << TableName;
+      return {};
+    }
+    cdxName = cdx->FileName();
+  }
+  std::vector<std::uint8_t> bytes = ReadFileBytes(cdxName);
+  // The tag's header lies 512 bytes before its expression pool, which starts a page.
+  const std::string pool("NAME\0", 5);
+  auto at = bytes.begin() + 1024;
+  while (at != bytes.end() && ((at - bytes.begin()) % 512 != 0 || !std::equal(pool.begin(), pool.end(), at)))
+    at = std::search(at + 1, bytes.end(), pool.begin(), pool.end());
+  if (at == bytes.end()) {
+    ADD_FAILURE() << "no tag NAME in " << cdxName;
+    return {};
+  }
+  std::copy(Sequence.begin(), Sequence.end(), at - 512 + 64);
+  WriteFileBytes(cdxName, bytes);
+  return cdxName;
 }

@@ -38,5 +38,9 @@ std::vector<std::int32_t> PerlWalk(const std::string& IndexFileName, const std::
 // record RecNo to Image (its deletion flag kept), and a deletion or recall.
 void EditRecord(TDbfFile& Table, std::int32_t RecNo, std::vector<std::uint8_t> Image);
 void SetRecordDeleted(TDbfFile& Table, std::int32_t RecNo, bool Deleted);
+// Gives the FoxPro table its structural CDX with the tag NAME (key NAME) and marks that tag as
+// ordered by the collation sequence Sequence (its name in the tag header's zero area, where a
+// writer names it). Answers the CDX file's name.
+std::string MakeCdxOrderedBy(const std::string& TableName, const std::string& Sequence);
 // Every fault that the index check finds in the table's open index files.
 std::vector<std::string> CheckIndexes(TDbfFile& Table);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/index/cdx_layout.h"
 #include "engine/index/index_check.h"
 #include "engine/index/index_cursor.h"
 #include "engine/index/index_file.h"
@@ -451,6 +452,7 @@ TEST(OtherWriters, ATagBuiltAnewOverAnExistingOneReplacesItOnlyOnceBuilt) {
   EXPECT_EQ(CheckIndexes(t.Table), std::vector<std::string>{});
 }
 
+// A FoxPro table never opens an MDX: a tag goes into its structural CDX, an MDX is refused.
 TEST(OtherWriters, AFoxProTableGetsNoMdxTag) {
   TTempFolder folder;
   const std::string name = folder.File("F.DBF");
@@ -459,11 +461,15 @@ TEST(OtherWriters, AFoxProTableGetsNoMdxTag) {
   table.SetProductionIndexOpener(IndexEngineOpener());
   OpenTable(table, name, pfExclusiveOpen);
   ASSERT_EQ(table.DbfVersion(), xFoxPro);
-  EXPECT_THROW(OpenIndex(table, "NAME", "NAME", {}, true), EDbfError);
   EXPECT_THROW(OpenIndex(table, "F.mdx", "NAME", {}, true), EDbfError);
-  EXPECT_FALSE(std::filesystem::exists(folder.File("F.mdx")) || std::filesystem::exists(folder.File("F.MDX")));
-  table.Close();
   EXPECT_EQ(ReadFileBytes(name)[28], 0);
+  TIndexFile* cdx = OpenIndex(table, "NAME", "NAME", {}, true);
+  ASSERT_NE(cdx, nullptr);
+  EXPECT_TRUE(IsCdxFileName(cdx->FileName()));
+  EXPECT_EQ(cdx, table.MdxFile());
+  table.Close();
+  EXPECT_FALSE(std::filesystem::exists(folder.File("F.mdx")) || std::filesystem::exists(folder.File("F.MDX")));
+  EXPECT_EQ(ReadFileBytes(name)[28], 1);
 }
 
 TEST(OtherWriters, AWritersTreeOfTagNamesStaysTrueWhenTagsComeAndGo) {

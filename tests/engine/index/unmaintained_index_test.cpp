@@ -1,6 +1,7 @@
-// Tables beside an index file the engine cannot keep current (a FoxPro structural CDX, a Clipper
-// NTX marked temporary): they read as before, and every change is refused before any file
-// changes, naming the index file.
+// Tables beside an index file the engine cannot keep current (a FoxPro structural CDX with a tag
+// ordered by a collation sequence the engine lacks, or any structural CDX where no index engine
+// opens it; a Clipper NTX marked temporary): they read as before, and every change is refused
+// before any file changes, naming the index file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,9 +37,6 @@ std::map<std::string, std::vector<std::uint8_t>> FolderBytes(const TTempFolder& 
   return files;
 }
 
-// Some bytes in the place of the index file: the guard never reads them.
-const std::vector<std::uint8_t> kIndexBytes(1024, 0x5A);
-
 enum TSetKind { skFoxProCdx, skClipperNtx };
 
 // A table of three records NAME C10 (the second deleted) with the index file beside it: a
@@ -55,11 +53,14 @@ struct TGuardedTable {
     Name = Folder.File(fox ? "F.DBF" : "C.DBF");
     IndexName = fox ? "F.cdx" : "C.ntx";
     std::vector<std::uint8_t> bytes = TableBytes(fox ? 0x30 : 0x03, 0, {{"NAME", 'C', 10}}, {"ANNA", "BERT", "CARL"});
-    if (fox) bytes[table_layout::kMdxFlag] = table_layout::kFoxStructuralIndex;
     const std::size_t headerSize = bytes[8] | (bytes[9] << 8);
     bytes[headerSize + 11] = '*';
     WriteFileBytes(Name, bytes);
-    WriteFileBytes(Folder.File(IndexName), fox ? kIndexBytes : TemporaryNtx());
+    if (!fox) {
+      WriteFileBytes(Folder.File(IndexName), TemporaryNtx());
+      return;
+    }
+    IndexName = std::filesystem::path(MakeCdxOrderedBy(Name, "GENERAL")).filename().string();
   }
   // An NTX whose header marks it temporary (made with a scope other than a condition): its
   // writer never keeps it current, and neither may we.
@@ -188,10 +189,7 @@ TEST(UnmaintainedIndexFiles, ADatasetAppendWithAMemoLeavesTheMemoFileAlone) {
   TTempFolder folder;
   const std::string name = folder.File("M.DBF");
   CreateTable(name, xFoxPro, {{"NAME", {ftString, 10}}, {"NOTE", {ftMemo, 0}}});
-  std::vector<std::uint8_t> bytes = ReadFileBytes(name);
-  bytes[table_layout::kMdxFlag] |= table_layout::kFoxStructuralIndex;
-  WriteFileBytes(name, bytes);
-  WriteFileBytes(folder.File("M.cdx"), kIndexBytes);
+  MakeCdxOrderedBy(name, "GENERAL");
   const auto before = FolderBytes(folder);
   {
     TDbfDataSet ds;
@@ -221,7 +219,7 @@ TEST(UnmaintainedIndexFiles, DbfToolTellsAndRefuses) {
     EXPECT_NE(check.Out.find("changes refused: Index file"), std::string::npos) << check.Out;
     if (kind == skFoxProCdx) {
       const TProcessResult info = RunProcess(BuiltTool("dbftool") + " info " + ShellQuoted(t.Name) + " 2>&1");
-      EXPECT_NE(info.Out.find("changes refused: Index file \"" + t.Folder.File("F.cdx") + "\""), std::string::npos)
+      EXPECT_NE(info.Out.find("changes refused: Index file \"" + t.Folder.File(t.IndexName) + "\""), std::string::npos)
           << info.Out;
     }
     const TProcessResult pack = RunProcess(BuiltTool("dbftool") + " pack " + ShellQuoted(t.Name) + index + " 2>&1");

@@ -240,12 +240,14 @@ TEST(DbftoolIndex, NdxOrdersDateTagsAndRefusedCreationsAsTheyAreListed) {
   EXPECT_EQ(t.Run("check " + dated).Out, "ok: 3 records, 2 index orders\n");
 
   // A FoxPro table (its memo field makes it one by its version byte) gets no MDX that nobody
-  // would open again.
+  // would open again: its tags go into its structural CDX.
   const std::string fox = ShellQuoted(t.Folder.File("f.dbf"));
   ASSERT_EQ(t.Run("create " + fox + " --level 25 N:N:5 NOTE:M").Status, 0);
-  const TProcessResult foxCreate = t.Run("index create " + fox + " T N");
-  EXPECT_NE(foxCreate.Status, 0);
-  EXPECT_NE(foxCreate.Out.find("CDX"), std::string::npos) << foxCreate.Out;
+  const TProcessResult foxMdx = t.Run("index create " + fox + " T.mdx N");
+  EXPECT_NE(foxMdx.Status, 0);
+  EXPECT_NE(foxMdx.Out.find("CDX"), std::string::npos) << foxMdx.Out;
+  EXPECT_EQ(t.Run("index create " + fox + " T N").Status, 0);
+  EXPECT_EQ(t.Run("index list " + fox).Out, "T\tf.cdx\tN\t8\t-\tN\t0\n");
   EXPECT_FALSE(std::filesystem::exists(t.Folder.File("f.mdx")));
 }
 

@@ -1,0 +1,469 @@
+// FoxPro CDX files: nodes decoded and encoded, tags walked and searched as their writer made
+// them, kept current by every change of the table, and made anew for a FoxPro table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/index/cdx_layout.h"
+#include "engine/index/index_file.h"
+#include "engine/index/table_indexes.h"
+#include "engine/index/table_restructure.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/table/byte_order.h"
+#include "engine/table/table_file.h"
+#include "engine/table/table_header_layout.h"
+#include "tests/engine/index/index_test_support.h"
+#include "tests/engine/table/table_test_support.h"
+
+namespace {
+
+// ---------------------------------------------------------------- nodes in memory
+
+constexpr std::int32_t kEntryHeader = cdx_memory::kEntryHeaderSize;
+
+struct TMemoryNode {
+  std::int32_t KeyLen;
+  std::vector<std::uint8_t> Bytes;
+  explicit TMemoryNode(std::int32_t AKeyLen)
+      : KeyLen(AKeyLen), Bytes(static_cast<std::size_t>(CdxNodeGeometry(AKeyLen).BlockSize), 0) {}
+  std::uint8_t* Entry(std::int32_t n) {
+    return Bytes.data() + cdx_memory::kPageHeaderSize + static_cast<std::ptrdiff_t>(n) * EntrySizeFor(KeyLen, kEntryHeader);
+  }
+  std::int32_t Count() const { return static_cast<std::int32_t>(ReadLE32(Bytes.data())); }
+  // Leaf entries in order; keys padded with Pad.
+  void SetLeaf(const std::vector<std::pair<std::uint32_t, std::string>>& Entries, char Pad) {
+    std::fill(Bytes.begin(), Bytes.end(), 0);
+    WriteLE32(Bytes.data(), static_cast<std::uint32_t>(Entries.size()));
+    for (std::size_t i = 0; i < Entries.size(); ++i) {
+      std::uint8_t* entry = Entry(static_cast<std::int32_t>(i));
+      WriteLE32(entry + 4, Entries[i].first);
+      std::memset(entry + kEntryHeader, Pad, static_cast<std::size_t>(KeyLen));
+      std::memcpy(entry + kEntryHeader, Entries[i].second.data(), Entries[i].second.size());
+    }
+  }
+  std::vector<std::pair<std::uint32_t, std::string>> Entries(bool Branch) {
+    std::vector<std::pair<std::uint32_t, std::string>> entries;
+    for (std::int32_t i = 0; i < Count() + (Branch ? 1 : 0); ++i)
+      entries.emplace_back(ReadLE32(Entry(i) + 4),
+                           std::string(reinterpret_cast<const char*>(Entry(i) + kEntryHeader), static_cast<std::size_t>(KeyLen)));
+    return entries;
+  }
+};
+
+std::string Padded(std::string Text, std::size_t Length, char Pad = ' ') {
+  Text.resize(Length, Pad);
+  return Text;
+}
+
+TEST(CdxLayout, LeavesKeepEveryKeyAndRecordThroughEncodingAndDecoding) {
+  struct TCase {
+    std::string What;
+    std::int32_t KeyLen;
+    char Pad;
+    std::vector<std::pair<std::uint32_t, std::string>> Entries;
+  };
+  const std::vector<TCase> cases = {
+      {"rising numbers, shared prefixes", 10, ' ', {{1, "K000001"}, {2, "K000002"}, {3, "K000010"}, {300, "K000300"}}},
+      {"duplicates store no bytes", 30, ' ', {{187, "BAECKER, INGRID"}, {288, "BAECKER, INGRID"}, {12, "BAECKER, INGRIDA"}}},
+      {"all blank after text", 10, ' ', {{5, ""}, {6, " None"}, {7, "None"}}},
+      {"records beyond 16 bits widen the entries", 18, ' ', {{1, "A"}, {70000, "B"}, {16777215, "C"}}},
+      {"zero padded binary keys", 8, '\0', {{1, std::string("\x80\0\0\0\0\0\0\0", 8)}, {2, std::string("\xC0\x24\0\0\0\0\0\x01", 8)}}},
+      {"an empty leaf", 4, ' ', {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TMemoryNode node(c.KeyLen);
+    std::vector<std::pair<std::uint32_t, std::string>> entries;
+    for (const auto& [recNo, key] : c.Entries) entries.emplace_back(recNo, Padded(key, static_cast<std::size_t>(c.KeyLen), c.Pad));
+    node.SetLeaf(entries, c.Pad);
+    std::vector<std::uint8_t> block(cdx_node::kBlockSize);
+    ASSERT_TRUE(EncodeCdxNode(node.Bytes.data(), c.KeyLen, static_cast<std::uint8_t>(c.Pad), true, block.data()));
+    EXPECT_EQ(ReadLE16(block.data()), cdx_node::kAttributeLeaf | cdx_node::kAttributeRoot);
+    // The free count is what the entries leave.
+    const std::int32_t width = block[cdx_node::kEntryBytes];
+    std::int32_t keyBytes = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      std::uint64_t v = 0;
+      for (std::int32_t b = width - 1; b >= 0; --b) v = v << 8 | block[24 + i * static_cast<std::size_t>(width) + static_cast<std::size_t>(b)];
+      const int r = block[cdx_node::kRecNoBits];
+      const int d = block[cdx_node::kDuplicateBits];
+      keyBytes += c.KeyLen - static_cast<std::int32_t>((v >> r) & ((1u << d) - 1)) -
+                  static_cast<std::int32_t>((v >> (r + d)) & ((1u << block[cdx_node::kTrailingBits]) - 1));
+    }
+    EXPECT_EQ(ReadLE16(block.data() + cdx_node::kFreeBytes),
+              cdx_node::kLeafRoom - static_cast<std::int32_t>(entries.size()) * width - keyBytes);
+    TMemoryNode decoded(c.KeyLen);
+    EXPECT_EQ(DecodeCdxNode(block.data(), c.KeyLen, static_cast<std::uint8_t>(c.Pad), decoded.Bytes.data()), "");
+    EXPECT_EQ(decoded.Entries(false), entries);
+  }
+}
+
+// The first leaf of a writer's KUNDENNR tag, as its bytes lie in the file.
+std::vector<std::uint8_t> WritersLeaf() {
+  std::vector<std::uint8_t> block(cdx_node::kBlockSize, 0);
+  const std::uint8_t head[] = {0x02, 0x00, 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x0C, 0x00, 0x00,
+                               0xDC, 0x01, 0xFF, 0xFF, 0x00, 0x00, 0x0F, 0x0F, 0x10, 0x04, 0x04, 0x03,
+                               0x01, 0x00, 0x30, 0x02, 0x00, 0x36, 0x03, 0x00, 0x36};
+  std::memcpy(block.data(), head, sizeof head);
+  const std::string tail = "32K000001";
+  std::memcpy(block.data() + cdx_node::kBlockSize - tail.size(), tail.data(), tail.size());
+  return block;
+}
+
+TEST(CdxLayout, AWritersLeafDecodesAndDamageIsNamed) {
+  TMemoryNode node(10);
+  ASSERT_EQ(DecodeCdxNode(WritersLeaf().data(), 10, ' ', node.Bytes.data()), "");
+  EXPECT_EQ(node.Entries(false), (std::vector<std::pair<std::uint32_t, std::string>>{
+                                     {1, "K000001   "}, {2, "K000002   "}, {3, "K000003   "}}));
+  EXPECT_EQ(ReadLE32(node.Bytes.data() + cdx_memory::kRight), 0xC00u / cdx_node::kBlockSize);
+  const std::vector<std::pair<std::string, std::function<void(std::vector<std::uint8_t>&)>>> damage = {
+      {"entry width", [](auto& b) { b[cdx_node::kEntryBytes] = 0; }},
+      {"bits beyond the width", [](auto& b) { b[cdx_node::kRecNoBits] = 20; }},
+      {"count beyond the block", [](auto& b) { WriteLE16(b.data() + cdx_node::kCount, 200); }},
+      {"key bytes into the entries", [](auto& b) { b[26] = 0x00; b[29] = 0x00; b[32] = 0x00; WriteLE16(b.data() + 2, 60); }},
+      {"first entry sharing bytes", [](auto& b) { b[26] = 0x31; }},
+      {"attributes", [](auto& b) { b[0] = 7; }},
+      {"a branch child inside the header", [](auto& b) { b[0] = 0; WriteLE16(b.data() + 2, 1); }},
+  };
+  for (const auto& [what, spoil] : damage) {
+    SCOPED_TRACE(what);
+    std::vector<std::uint8_t> block = WritersLeaf();
+    spoil(block);
+    EXPECT_NE(DecodeCdxNode(block.data(), 10, ' ', node.Bytes.data()), "");
+  }
+}
+
+TEST(CdxLayout, NumbersDatesAndIntegersOrderAsTheirBytes) {
+  const std::vector<double> numbers = {-1e300, -772323.72, -1.5, -0.01, 0.0, 0.01, 1.0, 2440588.0, 1e300};
+  std::vector<std::vector<std::uint8_t>> keys;
+  for (const double n : numbers) {
+    std::vector<std::uint8_t> key(8);
+    EncodeCdxDouble(n, key.data());
+    EXPECT_EQ(DecodeCdxDouble(key.data()), n);
+    keys.push_back(key);
+  }
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  std::vector<std::uint8_t> zero(8);
+  EncodeCdxDouble(0.0, zero.data());
+  EXPECT_EQ(zero, (std::vector<std::uint8_t>{0x80, 0, 0, 0, 0, 0, 0, 0}));
+  std::vector<std::vector<std::uint8_t>> integers;
+  for (const std::int32_t n : {-2147483647 - 1, -5, 0, 1, 2147483647}) {
+    std::vector<std::uint8_t> key(4);
+    EncodeCdxInteger(n, key.data());
+    integers.push_back(key);
+  }
+  EXPECT_TRUE(std::is_sorted(integers.begin(), integers.end()));
+  EXPECT_EQ(integers[3], (std::vector<std::uint8_t>{0x80, 0, 0, 1}));
+}
+
+// ---------------------------------------------------------------- a writer's file
+
+std::string CdxFixture(const std::string& Name) { return std::string(PELMARIN_NTX_FIXTURES "/cdx300m/") + Name; }
+
+std::vector<std::int32_t> WriterWalk(const std::string& Tag) {
+  std::string file = Tag;
+  std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::ifstream in(CdxFixture(file + ".walk"));
+  std::vector<std::int32_t> records;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) records.push_back(std::stoi(line));
+  return records;
+}
+
+const std::vector<std::string> kTags = {"AKTIVNAM", "BETRAG", "BETRAGS", "BETRDESC", "DATKDNR",
+                                        "DATUM",    "KUNDENNR", "NAME",  "NAMEDESC", "PLZUNI"};
+
+// The writer's set (a FoxPro table, its memos and its structural CDX of ten tags, changed by the
+// writer after they were made) in a folder of its own, the table open with its CDX. Record
+// layout: KUNDENNR C10 at 1, NAME C30 at 11, FIRMA C40, PLZ C10 at 81, BETRAG N10.2 at 91,
+// DATUM D at 101, AKTIV L at 109.
+struct TWriterSet {
+  TTempFolder Folder;
+  TDbfFile Table;
+  TWriterSet() {
+    for (const char* name : {"kunden.dbf", "kunden.cdx", "kunden.fpt"}) {
+      std::filesystem::copy_file(CdxFixture(name), Folder.File(name));
+      std::filesystem::permissions(Folder.File(name), std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::add);
+    }
+    Table.SetProductionIndexOpener(IndexEngineOpener());
+    OpenTable(Table, Folder.File("kunden.dbf"), pfExclusiveOpen);
+  }
+  TIndexFile& Cdx() { return *Table.MdxFile()->AsIndexFile(); }
+  std::vector<std::uint8_t> Record(std::int32_t RecNo) {
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
+    Table.ReadRecord(RecNo, record.data());
+    return record;
+  }
+};
+
+TEST(CdxFiles, EveryTagWalksInItsWritersOrderBothWays) {
+  TWriterSet set;
+  ASSERT_NE(set.Table.MdxFile(), nullptr);
+  TIndexFile& cdx = set.Cdx();
+  ASSERT_EQ(cdx.TagCount(), static_cast<std::int32_t>(kTags.size()));
+  for (const std::string& tag : kTags) {
+    SCOPED_TRACE(tag);
+    cdx.SetIndexName(tag);
+    ASSERT_EQ(cdx.TagName(cdx.SelectedIndex()), tag);
+    const std::vector<std::int32_t> walk = WriterWalk(tag);
+    ASSERT_FALSE(walk.empty());
+    EXPECT_EQ(WalkTag(cdx), walk);
+    EXPECT_EQ(WalkTagBackwards(cdx), Reversed(walk));
+  }
+  cdx.SetIndexName("BETRDESC");
+  EXPECT_TRUE(cdx.IsDescending());
+  cdx.SetIndexName("AKTIVNAM");
+  EXPECT_EQ(cdx.ForExpression(), "AKTIV");
+  EXPECT_TRUE(CheckIndexes(set.Table).empty());
+}
+
+TEST(CdxFiles, SearchesAndRangesGoInWalkingOrder) {
+  TWriterSet set;
+  TIndexFile& cdx = set.Cdx();
+  // Every customer number is found on its own record.
+  cdx.SetIndexName("KUNDENNR");
+  for (const std::int32_t recNo : WriterWalk("KUNDENNR")) {
+    const std::vector<std::uint8_t> record = set.Record(recNo);
+    ASSERT_TRUE(cdx.SearchKey(record.data() + 1, stEqual)) << recNo;
+    EXPECT_EQ(cdx.PhysicalRecNo(), recNo);
+  }
+  // A descending tag: equal names come with falling record numbers, a search stops on the
+  // first of them in that order, and the next greater one in walking order is a smaller name.
+  cdx.SetIndexName("NAMEDESC");
+  const std::vector<std::int32_t> walk = WriterWalk("NAMEDESC");
+  std::vector<std::uint8_t> key(31, 0);
+  for (std::size_t i = 0; i < walk.size(); ++i) {
+    cdx.SetPhysicalRecNo(walk[i]);
+    std::memcpy(key.data(), cdx.CurrentKey(), 30);
+    const bool firstOfKey = i == 0 || [&] {
+      cdx.SetPhysicalRecNo(walk[i - 1]);
+      return std::memcmp(cdx.CurrentKey(), key.data(), 30) != 0;
+    }();
+    if (!firstOfKey) continue;
+    ASSERT_TRUE(cdx.SearchKey(key.data(), stEqual));
+    EXPECT_EQ(cdx.PhysicalRecNo(), walk[i]);
+    const bool greater = cdx.SearchKey(key.data(), stGreater);
+    EXPECT_EQ(greater, std::any_of(walk.begin() + static_cast<std::ptrdiff_t>(i), walk.end(), [&](std::int32_t r) {
+                cdx.SetPhysicalRecNo(r);
+                return std::memcmp(cdx.CurrentKey(), key.data(), 30) != 0;
+              }));
+  }
+  // A range of the descending amounts, given in walking order, holds just those amounts.
+  cdx.SetIndexName("BETRDESC");
+  std::vector<std::uint8_t> high(9, 0);
+  std::vector<std::uint8_t> low(9, 0);
+  cdx.StoreKeyValue(1000.0, high.data());
+  cdx.StoreKeyValue(-1000.0, low.data());
+  cdx.SetRange(high.data(), low.data());
+  std::vector<double> amounts;
+  cdx.First();
+  while (cdx.Next()) amounts.push_back(cdx.KeyValue(cdx.CurrentKey()));
+  cdx.CancelRange();
+  ASSERT_FALSE(amounts.empty());
+  EXPECT_TRUE(std::is_sorted(amounts.rbegin(), amounts.rend()));
+  EXPECT_LE(amounts.front(), 1000.0);
+  EXPECT_GE(amounts.back(), -1000.0);
+  std::size_t inside = 0;
+  for (const std::int32_t recNo : walk) {
+    const double amount = std::stod(std::string(reinterpret_cast<const char*>(set.Record(recNo).data() + 91), 10));
+    if (amount <= 1000.0 && amount >= -1000.0) ++inside;
+  }
+  EXPECT_EQ(amounts.size(), inside);
+}
+
+// ---------------------------------------------------------------- the levels as stored
+
+// Walks every level of the tag's stored tree from its leftmost node along the right links:
+// every left link names the node before, every level ends in a node without a right link, and
+// the leaves give the records in the tree's stored order.
+std::vector<std::int32_t> LeavesAlongTheirLinks(const std::string& FileName, const std::string& TagName) {
+  const std::vector<std::uint8_t> file = ReadFileBytes(FileName);
+  auto block = [&](std::uint32_t Offset) {
+    EXPECT_TRUE(Offset % 512 == 0 && Offset + 512 <= file.size()) << Offset;
+    return file.data() + std::min<std::size_t>(Offset, file.size() - 512);
+  };
+  // The tag's header through the directory (a single leaf in every file made here).
+  TMemoryNode directory(cdx_header::kDirectoryKeyLen);
+  EXPECT_EQ(DecodeCdxNode(block(ReadLE32(file.data())), 10, ' ', directory.Bytes.data()), "");
+  std::uint32_t header = 0;
+  for (const auto& [offset, name] : directory.Entries(false))
+    if (name == Padded(TagName, 10)) header = offset;
+  EXPECT_NE(header, 0u) << TagName;
+  const std::int32_t keyLen = ReadLE16(file.data() + header + cdx_header::kKeyLength);
+  std::uint32_t leftmost = ReadLE32(file.data() + header);
+  std::vector<std::int32_t> records;
+  for (int level = 0; level < 8; ++level) {
+    TMemoryNode node(keyLen);
+    std::uint32_t previous = cdx_node::kNoSibling;
+    std::uint32_t firstChild = 0;
+    bool leaves = false;
+    for (std::uint32_t at = leftmost; at != cdx_node::kNoSibling;) {
+      const std::uint8_t* stored = block(at);
+      leaves = (ReadLE16(stored) & cdx_node::kAttributeLeaf) != 0;
+      EXPECT_EQ(ReadLE32(stored + cdx_node::kLeft), previous) << "level " << level << " node " << at;
+      // The pad byte changes the keys, not the records.
+      EXPECT_EQ(DecodeCdxNode(stored, keyLen, ' ', node.Bytes.data()), "");
+      if (leaves)
+        for (const auto& entry : node.Entries(false)) records.push_back(static_cast<std::int32_t>(entry.first));
+      else if (firstChild == 0)
+        firstChild = ReadLE32(node.Entry(0)) * cdx_node::kBlockSize;
+      previous = at;
+      at = ReadLE32(stored + cdx_node::kRight);
+      if (records.size() > 1000000) break;
+    }
+    if (leaves) return records;
+    leftmost = firstChild;
+  }
+  ADD_FAILURE() << "no leaf level";
+  return records;
+}
+
+// The order every tag must have: its records' keys as unsigned bytes, equal keys by record
+// number, walked from the end for a descending tag (unique tags keep one record of a key,
+// whichever came first, and are left to the check).
+std::vector<std::int32_t> SortedOrder(TDbfFile& Table, TIndexFile& File) {
+  std::vector<std::pair<std::string, std::int32_t>> keys;
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
+  for (std::int32_t recNo = 1; recNo <= Table.RecordCount(); ++recNo) {
+    Table.ReadRecord(recNo, record.data());
+    if (!File.HasEntry(record.data())) continue;
+    keys.emplace_back(std::string(reinterpret_cast<const char*>(File.ExtractKeyFromBuffer(record.data())),
+                                  static_cast<std::size_t>(File.KeyLen())),
+                      recNo);
+  }
+  std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+    const int r = std::memcmp(a.first.data(), b.first.data(), a.first.size());
+    return r != 0 ? r < 0 : a.second < b.second;
+  });
+  std::vector<std::int32_t> order;
+  for (const auto& entry : keys) order.push_back(entry.second);
+  if (File.IsDescending()) std::reverse(order.begin(), order.end());
+  return order;
+}
+
+void ExpectEveryTagCurrent(TDbfFile& Table, const std::string& When) {
+  SCOPED_TRACE(When);
+  EXPECT_EQ(CheckIndexes(Table), std::vector<std::string>());
+  TIndexFile& cdx = *Table.MdxFile()->AsIndexFile();
+  for (std::int32_t slot = 0; slot < cdx.TagCount(); ++slot) {
+    cdx.SelectTag(slot);
+    const std::string tag = cdx.TagName(slot);
+    SCOPED_TRACE(tag);
+    const std::vector<std::int32_t> walk = WalkTag(cdx);
+    if (cdx.UniqueMode() == iuNormal) {
+      EXPECT_EQ(walk, SortedOrder(Table, cdx));
+    }
+    cdx.Flush();
+    std::vector<std::int32_t> stored = LeavesAlongTheirLinks(cdx.FileName(), tag);
+    if (cdx.IsDescending()) std::reverse(stored.begin(), stored.end());
+    EXPECT_EQ(stored, walk);
+  }
+}
+
+void SetText(std::vector<std::uint8_t>& Record, std::size_t At, std::size_t Width, const std::string& Text) {
+  std::memset(Record.data() + At, ' ', Width);
+  std::memcpy(Record.data() + At, Text.data(), std::min(Width, Text.size()));
+}
+
+TEST(CdxFiles, EveryChangeKeepsEveryTagCurrentAndEveryLevelLinked) {
+  TWriterSet set;
+  std::mt19937 random(11);
+  const std::vector<std::string> names = {"Abel, Anna", "Zander, Uwe", "Meier, Maerta", "Ohm, Otto", "Kahn, Karl"};
+  // Appends that split leaves on every tag and grow the trees a level.
+  for (int i = 0; i < 1200; ++i) {
+    std::vector<std::uint8_t> record = set.Record(1 + static_cast<std::int32_t>(random() % 300));
+    record[0] = ' ';
+    SetText(record, 1, 10, "N" + std::to_string(100000 + i));
+    SetText(record, 11, 30, names[random() % names.size()] + " " + std::to_string(random() % 40));
+    char amount[16];
+    std::snprintf(amount, sizeof amount, "%10.2f", static_cast<double>(static_cast<int>(random() % 2000000) - 1000000) / 100.0);
+    std::memcpy(record.data() + 91, amount, 10);
+    record[109] = random() % 2 == 0 ? 'T' : 'F';
+    set.Table.Insert(record.data());
+  }
+  ExpectEveryTagCurrent(set.Table, "after appends");
+  // Edits move records within every tag and in and out of the FOR tag.
+  for (int i = 0; i < 150; ++i) {
+    const std::int32_t recNo = 1 + static_cast<std::int32_t>(random() % static_cast<unsigned>(set.Table.RecordCount()));
+    std::vector<std::uint8_t> record = set.Record(recNo);
+    SetText(record, 11, 30, names[random() % names.size()]);
+    record[109] = record[109] == 'T' ? 'F' : 'T';
+    EditRecord(set.Table, recNo, record);
+  }
+  // Deleted records keep their entries; recalls too.
+  for (std::int32_t recNo = 5; recNo < 400; recNo += 7) SetRecordDeleted(set.Table, recNo, true);
+  for (std::int32_t recNo = 5; recNo < 100; recNo += 14) SetRecordDeleted(set.Table, recNo, false);
+  ExpectEveryTagCurrent(set.Table, "after edits, deletions and recalls");
+  RestructureTable(set.Table, nullptr, true);
+  ASSERT_NE(set.Table.MdxFile(), nullptr);
+  ExpectEveryTagCurrent(set.Table, "after the pack");
+  set.Table.Zap();
+  ExpectEveryTagCurrent(set.Table, "after the zap");
+  set.Table.Close();
+  // The table still names no code page, and flags its structural CDX.
+  const std::vector<std::uint8_t> header = ReadFileBytes(set.Folder.File("kunden.dbf"));
+  EXPECT_EQ(header[table_layout::kLanguage], 0);
+  EXPECT_EQ(header[table_layout::kMdxFlag] & table_layout::kFoxStructuralIndex, table_layout::kFoxStructuralIndex);
+}
+
+// ---------------------------------------------------------------- tags made here
+
+TEST(CdxFiles, TagsOfAFoxProTableGoIntoItsStructuralCdx) {
+  TTempFolder folder;
+  const std::string name = folder.File("F.DBF");
+  CreateTable(name, xFoxPro, {{"NAME", {ftString, 24}}, {"AMOUNT", {ftFloat, 10}}, {"NOTE", {ftMemo, 0}}}, 3);
+  const std::uint8_t flagsBefore = ReadFileBytes(name)[table_layout::kMdxFlag];
+  {
+    TDbfFile table;
+    table.SetProductionIndexOpener(IndexEngineOpener());
+    OpenTable(table, name, pfExclusiveOpen);
+    std::mt19937 random(5);
+    for (int i = 0; i < 2000; ++i) {
+      std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()), ' ');
+      SetText(record, 1, 24, "Customer " + std::to_string(random() % 700) + " of the long name");
+      char amount[16];
+      std::snprintf(amount, sizeof amount, "%10d", static_cast<int>(random() % 20000) - 10000);
+      std::memcpy(record.data() + 25, amount, 10);
+      table.Insert(record.data());
+    }
+    ASSERT_NE(OpenIndex(table, "NAME", "NAME", {}, true), nullptr);
+    ASSERT_NE(OpenIndex(table, "AMOUNTDESC", "AMOUNT", TIndexOptions{ixDescending}, true), nullptr);
+    ASSERT_NE(OpenIndex(table, "POSITIVE", "NAME", {}, true, "AMOUNT > 0"), nullptr);
+    EXPECT_THROW(OpenIndex(table, "F.mdx", "NAME", {}, true), EDbfError);
+    ExpectEveryTagCurrent(table, "made");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.File("F.mdx")));
+  const std::uint8_t flags = ReadFileBytes(name)[table_layout::kMdxFlag];
+  EXPECT_EQ(flags, flagsBefore | table_layout::kFoxStructuralIndex);
+  {
+    TDbfFile table;
+    table.SetProductionIndexOpener(IndexEngineOpener());
+    OpenTable(table, name, pfExclusiveOpen);
+    ASSERT_NE(table.MdxFile(), nullptr);
+    TIndexFile& cdx = *table.MdxFile()->AsIndexFile();
+    ASSERT_EQ(cdx.TagCount(), 3);
+    cdx.SetIndexName("POSITIVE");
+    EXPECT_EQ(cdx.ForExpression(), "AMOUNT > 0");
+    cdx.SetIndexName("AMOUNTDESC");
+    EXPECT_TRUE(cdx.IsDescending());
+    ExpectEveryTagCurrent(table, "opened again");
+    ASSERT_TRUE(DeleteIndex(table, "NAME"));
+    ASSERT_TRUE(DeleteIndex(table, "AMOUNTDESC"));
+    ExpectEveryTagCurrent(table, "two tags removed");
+    ASSERT_TRUE(DeleteIndex(table, "POSITIVE"));
+  }
+  // The last tag takes the file along, and the flag with it; the table's other flags stay.
+  EXPECT_FALSE(std::filesystem::exists(folder.File("F.cdx")) || std::filesystem::exists(folder.File("F.CDX")));
+  EXPECT_EQ(ReadFileBytes(name)[table_layout::kMdxFlag], flagsBefore);
+}
+
+}  // namespace
