@@ -1,4 +1,5 @@
-// Index orders over the customer rows next to SQLite: creating a tag on NAME against CREATE
+// Index orders over the customer rows next to SQLite (the tags in an MDX, or with
+// PELMARIN_BENCH_LEVEL=25 in a FoxPro table's CDX): creating a tag on NAME against CREATE
 // INDEX, random key searches against point queries on an indexed column, appending with four
 // tags kept current against inserts into a table with four indexes, and walking in tag order
 // against an ORDER BY that uses the index; reading records in an order with no locality at all
@@ -39,8 +40,6 @@ void OpenWithIndexes(TDbfFile& Table, const std::string& FileName) {
   Table.Open();
 }
 
-std::string MdxOf(const std::string& FileName) { return FileName.substr(0, FileName.size() - 4) + ".mdx"; }
-
 void BM_DbfCreateTagOnName(benchmark::State& State) {
   const std::string fileName = FilledCustomerTable("create.dbf", State.range(0));
   for (auto _ : State) {
@@ -49,7 +48,7 @@ void BM_DbfCreateTagOnName(benchmark::State& State) {
     OpenIndex(table, "NAME", "NAME", {}, true);
     table.Close();
     State.PauseTiming();
-    std::filesystem::remove(MdxOf(fileName));
+    std::filesystem::remove(ProductionIndexOf(fileName));
     State.ResumeTiming();
   }
   State.SetItemsProcessed(State.iterations() * State.range(0));
@@ -116,7 +115,7 @@ void BM_SqlitePointQueries(benchmark::State& State) {
 void AppendWithFourTags(benchmark::State& State, bool Buffered) {
   for (auto _ : State) {
     const std::string fileName = CreateCustomerTable("append4.dbf");
-    std::filesystem::remove(MdxOf(fileName));
+    std::filesystem::remove(ProductionIndexOf(fileName));
     TDbfFile table;
     OpenWithIndexes(table, fileName);
     for (const char* tag : {"KUNDENNR", "NAME", "FIRMA", "PLZ"}) OpenIndex(table, tag, tag, {}, true);

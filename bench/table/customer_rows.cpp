@@ -1,6 +1,6 @@
 #include "bench/table/customer_rows.h"
 
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <cstdio>
 #include <cstring>
@@ -39,12 +39,26 @@ void FillRecord(const TDbfFile& Table, const std::vector<std::string>& Values, s
   }
 }
 
+namespace {
+
+TXBaseVersion BenchTableVersion() {
+  const char* value = std::getenv("PELMARIN_BENCH_LEVEL");
+  const int level = value != nullptr ? std::atoi(value) : 4;
+  return level == 25 ? xFoxPro : level == 7 ? xBaseVII : xBaseIV;
+}
+
+}  // namespace
+
+std::string ProductionIndexOf(const std::string& TableFileName) {
+  return TableFileName.substr(0, TableFileName.size() - 4) + (BenchTableVersion() == xFoxPro ? ".cdx" : ".mdx");
+}
+
 std::string CreateCustomerTable(const std::string& Name) {
   const std::string fileName = Folder() + "/" + Name;
   TDbfFile table;
   table.SetFileName(fileName);
   table.SetMode(pfExclusiveCreate);
-  table.SetDbfVersion(xBaseIV);
+  table.SetDbfVersion(BenchTableVersion());
   table.Open();
   TDbfFieldDefs defs;
   for (const TDefaultColumn& column : DefaultColumns) defs.Add(column.Name, column.Kind, column.Length);

@@ -25,8 +25,11 @@ void AppendCustomers(TDbfFile& Table, std::int64_t Count,
 // exclusively through the write-behind buffer; answers its file name.
 std::string FilledCustomerTable(const std::string& Name, std::int64_t Count,
                                 const std::function<void(std::int64_t, std::vector<std::uint8_t>&)>& Adjust = {});
-// A new level-4 table with the fourteen default columns in Folder(); answers its file name.
+// A new table with the fourteen default columns in Folder(); answers its file name. Its level is
+// 4 (an MDX for its tags) unless PELMARIN_BENCH_LEVEL says 25 (FoxPro, a structural CDX) or 7.
 std::string CreateCustomerTable(const std::string& Name);
+// The production index file a customer table of that name gets.
+std::string ProductionIndexOf(const std::string& TableFileName);
 // Aborts with SQLite's message unless Result is a success.
 void Check(int Result, sqlite3* Db);
 // A new SQLite table "customers" with the fourteen columns as TEXT.
