@@ -415,6 +415,50 @@ TEST(CdxFiles, EveryChangeKeepsEveryTagCurrentAndEveryLevelLinked) {
   EXPECT_EQ(header[table_layout::kMdxFlag] & table_layout::kFoxStructuralIndex, table_layout::kFoxStructuralIndex);
 }
 
+// Two openings of the table share its CDX: what one appends and edits the other walks, and the
+// trees both leave behind are sound.
+TEST(CdxFiles, ASharedCdxShowsEachOpeningsChangesToTheOther) {
+  TWriterSet set;
+  set.Table.Close();
+  TDbfFile writer;
+  TDbfFile reader;
+  for (TDbfFile* table : {&writer, &reader}) {
+    table->SetProductionIndexOpener(IndexEngineOpener());
+    OpenTable(*table, set.Folder.File("kunden.dbf"), pfReadWriteOpen);
+  }
+  TIndexFile& walk = *reader.MdxFile()->AsIndexFile();
+  walk.SetIndexName("KUNDENNR");
+  const std::size_t before = WalkTag(walk).size();
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(writer.RecordSize()));
+  writer.ReadRecord(1, record.data());
+  for (int i = 0; i < 400; ++i) {
+    SetText(record, 1, 10, "S" + std::to_string(500000 + i));
+    SetText(record, 11, 30, "Shared " + std::to_string(i % 17));
+    writer.Insert(record.data());
+  }
+  writer.ReadRecord(7, record.data());
+  SetText(record, 1, 10, "A0000000");
+  EditRecord(writer, 7, record);
+  AfterTheFreshnessLife();
+  const std::vector<std::int32_t> walked = WalkTag(walk);
+  EXPECT_EQ(walked.size(), before + 400);
+  ASSERT_FALSE(walked.empty());
+  EXPECT_EQ(walked.front(), 7);
+  // The new numbers rise with their records.
+  std::vector<std::int32_t> appended;
+  for (const std::int32_t recNo : walked)
+    if (recNo > static_cast<std::int32_t>(before)) appended.push_back(recNo);
+  ASSERT_EQ(appended.size(), 400u);
+  EXPECT_TRUE(std::is_sorted(appended.begin(), appended.end()));
+  EXPECT_EQ(CheckIndexes(reader), std::vector<std::string>());
+  writer.Close();
+  reader.Close();
+  TDbfFile table;
+  table.SetProductionIndexOpener(IndexEngineOpener());
+  OpenTable(table, set.Folder.File("kunden.dbf"), pfExclusiveOpen);
+  ExpectEveryTagCurrent(table, "after the shared changes");
+}
+
 // ---------------------------------------------------------------- tags made here
 
 TEST(CdxFiles, TagsOfAFoxProTableGoIntoItsStructuralCdx) {
