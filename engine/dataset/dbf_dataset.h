@@ -276,6 +276,8 @@ class TDbfDataSet : public TDataSet {
   // A name without extension is a tag and stays; a file name is taken relative to the table's
   // folder.
   std::string ResolveIndexFileName(const std::string& Name) const;
+  // The order in force walks the NTX file of that name (which is going away).
+  bool WalksNtxFile(const std::string& Name) const;
   // Adds a definition for every production index tag that has none (read back, temporary).
   void AddProductionIndexDefs(TDbfFile& File);
   void ApplyRange(const char* Low, const char* High);

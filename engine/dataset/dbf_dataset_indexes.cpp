@@ -7,6 +7,8 @@
 #include "engine/index/cursor.h"
 #include "engine/index/index_cursor.h"
 #include "engine/index/index_file.h"
+#include "engine/index/ntx_cursor.h"
+#include "engine/index/ntx_index_file.h"
 #include "engine/index/table_indexes.h"
 #include "engine/table/table_file.h"
 #include "platform/os/file_system.h"
@@ -78,10 +80,16 @@ void TDbfDataSet::DeleteIndex(const std::string& AIndexName) {
   const std::string name = ResolveIndexFileName(AIndexName);
   // The order in force goes with its index: physical order, the same record current.
   TIndexFile* file = GetIndexFile(*FDbfFile, name);
-  if (file != nullptr && file == FIndexFile && (!file->HoldsTags() || file->IndexOf(name) == file->SelectedIndex()))
+  if ((file != nullptr && file == FIndexFile && (!file->HoldsTags() || file->IndexOf(name) == file->SelectedIndex())) ||
+      WalksNtxFile(name))
     SetIndexName("");
   ::DeleteIndex(*FDbfFile, name);
   UpdateIndexDefs();
+}
+
+bool TDbfDataSet::WalksNtxFile(const std::string& Name) const {
+  const auto* cursor = dynamic_cast<const TNtxCursor*>(FCursor.get());
+  return cursor != nullptr && GetNtxIndexFile(*FDbfFile, Name) == &cursor->File();
 }
 
 void TDbfDataSet::RegenerateIndexes() {
@@ -98,7 +106,8 @@ void TDbfDataSet::OpenIndexFile(const std::string& IndexFile) {
 void TDbfDataSet::CloseIndexFile(const std::string& AIndexName) {
   CheckActive();
   const std::string name = ResolveIndexFileName(AIndexName);
-  if (FIndexFile != nullptr && GetIndexFile(*FDbfFile, name) == FIndexFile && FDbfFile->MdxFile() != FIndexFile)
+  if ((FIndexFile != nullptr && GetIndexFile(*FDbfFile, name) == FIndexFile && FDbfFile->MdxFile() != FIndexFile) ||
+      WalksNtxFile(name))
     SetIndexName("");
   CloseIndex(*FDbfFile, name);
 }
@@ -142,10 +151,14 @@ void TDbfDataSet::SetIndexName(const std::string& Value) {
   DropReadAhead();
   FCursor.reset();
   FIndexFile = file;
+  TNtxIndexFile* ntx = file == nullptr && !name.empty() ? GetNtxIndexFile(*FDbfFile, name) : nullptr;
   if (file != nullptr) {
     file->SetIndexName(name);
     FCursor = std::make_unique<TIndexCursor>(file);
     ApplyMasterRange();
+  } else if (ntx != nullptr) {
+    // Walked and positioned; key searches and ranges are the index engine's tags' alone.
+    FCursor = std::make_unique<TNtxCursor>(*ntx, *FDbfFile);
   } else {
     FIndexName.clear();
     FCursor = std::make_unique<TDbfCursor>(FDbfFile.get());

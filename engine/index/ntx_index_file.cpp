@@ -221,6 +221,7 @@ void TNtxIndexFile::Refresh() {
   if (ReadAt(page.data(), kPageSize, 0) != kPageSize) Damaged("the file is shorter than its header");
   if (std::memcmp(page.data(), FHeaderPage.data(), 22) == 0) return;
   // Another program changed the file: everything held may be stale.
+  ++FChangeCount;
   RecordCount();
   ReadHeader();
   FTree.Reset();
@@ -242,6 +243,12 @@ bool TNtxIndexFile::Prev() { return FTree.Prev(); }
 bool TNtxIndexFile::Seek(const std::uint8_t* AKey, std::int32_t Length) {
   Refresh();
   return FTree.Seek(AKey, std::clamp(Length, 0, KeyLen()), false);
+}
+
+bool TNtxIndexFile::FindRecord(const std::uint8_t* Buffer, std::int32_t ARecNo) {
+  Refresh();
+  if (!FKeyParser || !RecordBelongs(Buffer, ARecNo)) return false;
+  return FTree.Find(RecordKey(Buffer, ARecNo), ARecNo);
 }
 
 std::int32_t TNtxIndexFile::RecNo() { return FTree.CurrentRecNo(); }
@@ -291,6 +298,7 @@ bool TNtxIndexFile::Changing(Change&& Do) {
     if (NeedLocks() || !(FWriteBehind || FRefilling)) FTree.Reset();
     throw;
   }
+  if (FTree.HasChanges()) ++FChangeCount;
   if (FTree.HasChanges() && (NeedLocks() || !(FWriteBehind || FRefilling))) WriteChanges();
   return true;
 }
@@ -341,6 +349,7 @@ bool TNtxIndexFile::RecordRecalled(std::int32_t ARecNo, const std::uint8_t* Buff
 
 void TNtxIndexFile::Clear() {
   RefuseChange();
+  ++FChangeCount;
   FTree.Clear();
   WriteChanges();
   CutFileAt(static_cast<std::int64_t>(FTree.EndOffset()));

@@ -55,6 +55,12 @@ class TNtxIndexFile final : public TPagedFile, public TTableIndexFile, private T
   int CompareKeys(const std::uint8_t* Key1, const std::uint8_t* Key2, std::int32_t Length) const;
   // The faults of the tree's pages (see TNtxTree::CheckPages).
   void CheckPages(std::vector<std::string>& Problems) { FTree.CheckPages(Problems); }
+  // Positions on the entry of the record (its image in Buffer); false when the order does not
+  // hold it.
+  bool FindRecord(const std::uint8_t* Buffer, std::int32_t RecNo);
+  // Counts every change this object made or saw another program make: positions and counts
+  // taken before a different value are stale.
+  std::uint64_t ChangeCount() const { return FChangeCount; }
   // Why the key or condition cannot be computed; empty when they can.
   const std::string& ExpressionError() const { return FExpressionError; }
 
@@ -109,5 +115,6 @@ class TNtxIndexFile final : public TPagedFile, public TTableIndexFile, private T
   std::vector<std::uint8_t> FHeaderPage;
   bool FWriteBehind = false;
   bool FRefilling = false;
+  std::uint64_t FChangeCount = 0;
   bool FOpened = false;
 };

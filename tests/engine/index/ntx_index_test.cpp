@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dataset/dbf_dataset.h"
 #include "engine/index/ntx_check.h"
 #include "engine/index/ntx_index_file.h"
 #include "engine/index/ntx_keys.h"
@@ -349,4 +350,94 @@ TEST(NtxFiles, DamageIsReportedNamingTheFile) {
       EXPECT_NE(std::string(e.what()).find("name.ntx\" is damaged"), std::string::npos) << e.what();
     }
   }
+}
+
+// The dataset opens an NTX file among its index files, walks its order (also by sequential
+// number) and keeps it current with its own appends and edits.
+TEST(NtxFiles, TheDatasetWalksAnNtxOrderAndKeepsItCurrent) {
+  TWriterSet set;
+  set.Table.Close();
+  TDbfDataSet ds;
+  ds.SetFilePath(set.Folder.Path());
+  ds.SetTableName("adressen.dbf");
+  ds.SetShowDeleted(true);
+  ds.Open();
+  ds.OpenIndexFile("name.ntx");
+  ds.OpenIndexFile("betrag.ntx");
+  ds.SetIndexName("name.ntx");
+  auto walk = [&] {
+    std::vector<std::int32_t> records;
+    for (ds.First(); !ds.Eof(); ds.Next()) records.push_back(ds.PhysicalRecNo());
+    return records;
+  };
+  EXPECT_EQ(walk(), WriterWalk("name"));
+  EXPECT_EQ(ds.RecordCount(), 350);
+  ds.SetRecNo(100);
+  EXPECT_EQ(ds.PhysicalRecNo(), WriterWalk("name")[99]);
+  // Where a new key goes: behind every key of the writer's file that is not above it.
+  std::vector<std::string> keys;
+  {
+    TDbfFile original;
+    OpenTable(original, NtxFixture("adressen.dbf"), pfReadOnly);
+    OpenIndex(original, NtxFixture("name.ntx"), "", {}, false);
+    keys = Keys(*GetNtxIndexFile(original, NtxFixture("name.ntx")));
+  }
+  auto placeOf = [&](const std::string& Name) {
+    std::string key = Name;
+    key.resize(30, ' ');
+    return static_cast<std::size_t>(std::upper_bound(keys.begin(), keys.end(), key) - keys.begin());
+  };
+  auto placeIn = [](const std::vector<std::int32_t>& Records, std::int32_t RecNo) {
+    return static_cast<std::size_t>(std::find(Records.begin(), Records.end(), RecNo) - Records.begin());
+  };
+  ds.Append();
+  ds.FieldByName("NAME").SetAsString("Aaron");
+  ds.FieldByName("BETRAG").SetAsFloat(-1.5);
+  ds.Post();
+  EXPECT_EQ(ds.PhysicalRecNo(), 351);
+  EXPECT_EQ(placeIn(walk(), 351), placeOf("Aaron"));
+  ds.SetPhysicalRecNo(351);
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("Mz");
+  ds.Post();
+  EXPECT_EQ(ds.PhysicalRecNo(), 351);
+  const std::vector<std::int32_t> records = walk();
+  EXPECT_EQ(records.size(), 351u);
+  EXPECT_EQ(placeIn(records, 351), placeOf("Mz"));
+  // Closing the file of the order in force leaves physical order on the same record.
+  ds.SetPhysicalRecNo(351);
+  ds.CloseIndexFile("name.ntx");
+  EXPECT_EQ(ds.PhysicalRecNo(), 351);
+  ds.First();
+  EXPECT_EQ(ds.PhysicalRecNo(), 1);
+  ds.Close();
+  set.Open();
+  EXPECT_EQ(set.Faults(), std::vector<std::string>{});
+  EXPECT_EQ(placeIn(Walk(set.Order("name")), 351), placeOf("Mz"));
+}
+
+// Two programs share the table and its NTX files: each one's changes reach the other's walks,
+// and neither loses the other's keys.
+TEST(NtxFiles, SharedUseSeesTheOtherWritersChanges) {
+  TWriterSet set;
+  set.Table.Close();
+  TDbfFile tables[2];
+  for (TDbfFile& table : tables) {
+    OpenTable(table, set.Folder.File("adressen.dbf"), pfReadWriteOpen);
+    OpenIndex(table, "name.ntx", "", {}, false);
+    OpenIndex(table, "betrag.ntx", "", {}, false);
+  }
+  TNtxIndexFile* orders[2] = {GetNtxIndexFile(tables[0], "name.ntx"), GetNtxIndexFile(tables[1], "name.ntx")};
+  ASSERT_EQ(Walk(*orders[1]).size(), 350u);
+  for (int i = 0; i < 60; ++i) {
+    TDbfFile& writer = tables[i % 2];
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(writer.RecordSize()));
+    writer.ReadRecord(1 + i, record.data());
+    TWriterSet::PutName(record, "Geteilt" + std::to_string(i % 7));
+    writer.Insert(record.data());
+    EXPECT_EQ(Walk(*orders[(i + 1) % 2]).size(), 351u + static_cast<std::size_t>(i));
+  }
+  for (TDbfFile& table : tables) table.Close();
+  set.Open();
+  EXPECT_EQ(set.Faults(), std::vector<std::string>{});
 }
