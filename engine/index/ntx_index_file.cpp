@@ -146,6 +146,8 @@ void TNtxIndexFile::CreateIndexFile(const std::string& Expression, TIndexOptions
   FTree.Reset();
   FTree.Clear();
   WriteChanges();
+  // The table fills the new order now; its pages go to the file with Flush.
+  FRefilling = !NeedLocks();
 }
 
 std::string TNtxIndexFile::OrderName() const {
