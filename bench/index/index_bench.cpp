@@ -18,6 +18,7 @@
 
 #include "bench/table/customer_rows.h"
 #include "engine/index/index_file.h"
+#include "engine/index/ntx_index_file.h"
 #include "engine/index/table_indexes.h"
 #include "engine/table/table_file.h"
 
@@ -40,19 +41,26 @@ void OpenWithIndexes(TDbfFile& Table, const std::string& FileName) {
   Table.Open();
 }
 
-void BM_DbfCreateTagOnName(benchmark::State& State) {
-  const std::string fileName = FilledCustomerTable("create.dbf", State.range(0));
+std::string NtxPath(const std::string& TableName, const std::string& Order) {
+  return std::filesystem::path(TableName).parent_path().string() + "/" + Order + ".ntx";
+}
+
+// Ntx: a Clipper index file of its own instead of a tag of the production index.
+void CreateOrderOnName(benchmark::State& State, bool Ntx) {
+  const std::string fileName = FilledCustomerTable(Ntx ? "ntxcreate.dbf" : "create.dbf", State.range(0));
   for (auto _ : State) {
     TDbfFile table;
     OpenWithIndexes(table, fileName);
-    OpenIndex(table, "NAME", "NAME", {}, true);
+    OpenIndex(table, Ntx ? "name.ntx" : "NAME", "NAME", {}, true);
     table.Close();
     State.PauseTiming();
-    std::filesystem::remove(ProductionIndexOf(fileName));
+    std::filesystem::remove(Ntx ? NtxPath(fileName, "name") : ProductionIndexOf(fileName));
     State.ResumeTiming();
   }
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
+
+void BM_DbfCreateTagOnName(benchmark::State& State) { CreateOrderOnName(State, false); }
 
 void BM_SqliteCreateIndexOnName(benchmark::State& State) {
   sqlite3* db = CreateSqliteTable("create.sqlite");
@@ -112,13 +120,18 @@ void BM_SqlitePointQueries(benchmark::State& State) {
 
 // Appends to a table with four tags; Buffered: the table (exclusive) written behind, and its
 // index blocks with it, as a bulk append does (the same work as SQLite's one transaction).
-void AppendWithFourTags(benchmark::State& State, bool Buffered) {
+void AppendWithFourTags(benchmark::State& State, bool Buffered, bool Ntx = false) {
   for (auto _ : State) {
-    const std::string fileName = CreateCustomerTable("append4.dbf");
+    const std::string fileName = CreateCustomerTable(Ntx ? "ntxappend4.dbf" : "append4.dbf");
     std::filesystem::remove(ProductionIndexOf(fileName));
     TDbfFile table;
     OpenWithIndexes(table, fileName);
-    for (const char* tag : {"KUNDENNR", "NAME", "FIRMA", "PLZ"}) OpenIndex(table, tag, tag, {}, true);
+    for (const char* tag : {"KUNDENNR", "NAME", "FIRMA", "PLZ"}) {
+      // Ntx: one Clipper index file per order instead of the production index's tags.
+      const std::string name = Ntx ? std::string(tag) + ".ntx" : std::string(tag);
+      if (Ntx) std::filesystem::remove(std::filesystem::path(fileName).parent_path() / name);
+      OpenIndex(table, name, tag, {}, true);
+    }
     if (Buffered) table.SetBufferAhead(true);
     AppendCustomers(table, State.range(0));
     if (Buffered) table.SetBufferAhead(false);
@@ -243,6 +256,53 @@ void BM_SqliteReadInRandomOrder(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 
+void BM_NtxCreateOnName(benchmark::State& State) { CreateOrderOnName(State, true); }
+
+// The table of that name filled with Count customers, open with a new NTX order on Expression.
+TNtxIndexFile& FilledTableWithNtx(TDbfFile& Table, const std::string& Name, std::int64_t Count,
+                                  const std::string& Expression) {
+  OpenWithIndexes(Table, FilledCustomerTable(Name + ".dbf", Count));
+  OpenIndex(Table, Name + ".ntx", Expression, {}, true);
+  return *GetNtxIndexFile(Table, Name + ".ntx");
+}
+
+void BM_NtxRandomKeySearches(benchmark::State& State) {
+  TDbfFile table;
+  TNtxIndexFile& order = FilledTableWithNtx(table, "ntxsearch", State.range(0), "KUNDENNR");
+  std::mt19937_64 random(1);
+  std::vector<std::uint8_t> key(static_cast<std::size_t>(order.KeyLen()));
+  std::int64_t found = 0;
+  for (auto _ : State) {
+    for (std::int64_t i = 0; i < kSearches; ++i) {
+      const std::string value = "K" + std::to_string(1 + random() % static_cast<std::uint64_t>(State.range(0)));
+      std::memset(key.data(), ' ', key.size());
+      std::memcpy(key.data(), value.data(), value.size());
+      if (order.Seek(key.data(), order.KeyLen()) && std::memcmp(order.Key(), key.data(), key.size()) == 0)
+        found += order.RecNo() > 0;
+    }
+  }
+  if (found != kSearches * static_cast<std::int64_t>(State.iterations())) State.SkipWithError("key not found");
+  State.SetItemsProcessed(State.iterations() * kSearches);
+}
+
+void BM_NtxAppendWithFourOrders(benchmark::State& State) { AppendWithFourTags(State, false, true); }
+void BM_NtxAppendWithFourOrdersBuffered(benchmark::State& State) { AppendWithFourTags(State, true, true); }
+
+void BM_NtxWalkInOrder(benchmark::State& State) {
+  TDbfFile table;
+  TNtxIndexFile& order = FilledTableWithNtx(table, "ntxwalk", State.range(0), "NAME");
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
+  for (auto _ : State) {
+    std::uint64_t sum = 0;
+    for (bool more = order.First(); more; more = order.Next()) {
+      table.ReadRecord(order.RecNo(), record.data());
+      sum += record[1];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
 }  // namespace
 
 BENCHMARK(BM_DbfCreateTagOnName)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -255,6 +315,11 @@ BENCHMARK(BM_SqliteInsertWithFourIndexes)->Arg(kRecords)->Unit(benchmark::kMilli
 BENCHMARK(BM_SqliteInsertWithFourIndexesEachRowWritten)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DbfWalkInTagOrder)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteOrderByIndexed)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NtxCreateOnName)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NtxRandomKeySearches)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NtxAppendWithFourOrders)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NtxAppendWithFourOrdersBuffered)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NtxWalkInOrder)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DbfReadInRandomOrder)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteReadInRandomOrder)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -2,8 +2,8 @@
 // file is opened, walked both ways, searched, checked against its table and changed; every step
 // must end normally or in EDbfError (or the expression compiler's errors for a key expression it
 // refuses), never outside a buffer and never growing the file beyond reason. The first byte picks
-// the format (bit 0 clear: NTX; set: FoxPro CDX, which the engine does not read yet and holds as
-// a file that refuses changes); the rest is the index file.
+// the format (bit 0 clear: NTX; set: FoxPro CDX, through the engine's tree code as the MDX and
+// NDX fuzzer takes its files); the rest is the index file.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,13 +17,13 @@
 #include "engine/index/ntx_index_file.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/table/table_file.h"
-#include "engine/table/unmaintained_index_file.h"
+#include "fuzz/index/index_file_fuzz_steps.h"
 #include "platform/os/memory_stream.h"
 #include "tests/engine/table/table_test_support.h"
 
 namespace {
 
-constexpr int kMaxSteps = 4000;
+constexpr int kMaxSteps = index_fuzz::kMaxSteps;
 // A sound tree over this table's records never needs more pages than this.
 constexpr std::int64_t kMostGrowth = 64 * 1024;
 
@@ -85,10 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if ((Data[0] & 1) == 0) {
       FuzzNtx(table, Data + 1, Size - 1);
     } else {
-      std::unique_ptr<TUnmaintainedIndexFile> cdx = MakeUnmaintainedIndexFile("fuzz.cdx");
-      std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
-      table.ReadRecord(1, record.data());
-      cdx->Insert(1, record.data());
+      index_fuzz::FuzzIndexFile(table, "fuzz.cdx", Data + 1, Size - 1);
     }
   } catch (const EDbfError&) {
   } catch (const EParserException&) {

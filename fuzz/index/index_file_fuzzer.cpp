@@ -8,18 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/index/index_file.h"
-#include "engine/expr/convert_error.h"
-#include "engine/expr/math_error.h"
-#include "engine/expr/parser_exception.h"
-#include "engine/messages/dbf_error.h"
 #include "engine/table/table_file.h"
+#include "fuzz/index/index_file_fuzz_steps.h"
 #include "platform/os/memory_stream.h"
 #include "tests/engine/table/table_test_support.h"
 
 namespace {
-
-constexpr int kMaxSteps = 4000;
 
 std::vector<std::uint8_t> TableImage() {
   std::vector<std::string> records;
@@ -33,14 +27,6 @@ std::vector<std::uint8_t> TableImage() {
   return TableBytes(0x03, 0x1B, {{"NAME", 'C', 10}, {"NUM", 'N', 8}, {"DAY", 'D', 8}}, records);
 }
 
-void Walk(TIndexFile& Index) {
-  int steps = 0;
-  Index.First();
-  while (steps++ < kMaxSteps && Index.Next()) Index.CurrentKey();
-  Index.Last();
-  while (steps++ < 2 * kMaxSteps && Index.Prev()) Index.PhysicalRecNo();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
@@ -50,42 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   table.SetStream(std::make_shared<os::TMemoryStream>(tableImage));
   table.SetMode(pfMemoryOpen);
   table.Open();
-  TIndexFile index(&table);
-  index.SetFileName((Data[0] & 1) != 0 ? "fuzz.mdx" : "fuzz.ndx");
-  index.SetStream(std::make_shared<os::TMemoryStream>(std::vector<std::uint8_t>(Data + 1, Data + Size)));
-  index.SetMode(pfMemoryOpen);
-  try {
-    index.Open();
-    if (index.ForceClose()) return 0;
-    std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()));
-    std::vector<std::uint8_t> other(record.size());
-    for (std::int32_t tag = 0; tag < index.TagCount(); ++tag) {
-      index.SelectTag(tag);
-      if (index.KeyLen() == 0) continue;
-      Walk(index);
-      std::vector<std::pair<std::int32_t, std::string>> entries;
-      std::vector<std::string> problems;
-      index.CheckTree(entries, problems);
-    }
-    for (std::int32_t recNo = 1; recNo <= 6; ++recNo) {
-      table.ReadRecord(recNo, record.data());
-      table.ReadRecord(recNo + 10, other.data());
-      if (!index.Insert(recNo + 40, record.data())) index.ClearLastError();
-      if (!index.Update(recNo, record.data(), other.data())) index.ClearLastError();
-      index.Delete(recNo + 20, other.data());
-    }
-    for (std::int32_t tag = 0; tag < index.TagCount(); ++tag) {
-      index.SelectTag(tag);
-      if (index.KeyLen() > 0) Walk(index);
-    }
-    index.Close();
-  } catch (const EDbfError&) {
-  } catch (const EParserException&) {
-    // A key expression the compiler refuses: reported as such, as for any expression.
-  } catch (const EConvertError&) {
-    // A number in a key expression out of range, likewise.
-  } catch (const EMathError&) {
-    // A key expression that divides by zero: evaluation errors reach the caller.
-  }
+  index_fuzz::FuzzIndexFile(table, (Data[0] & 1) != 0 ? "fuzz.mdx" : "fuzz.ndx", Data + 1, Size - 1);
   return 0;
 }
