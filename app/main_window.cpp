@@ -40,6 +40,7 @@
 #include "app/table_rebuild.h"
 #include "app/table_state_link.h"
 #include "app/value_list.h"
+#include "app/value_walk.h"
 #include "app/vcard_commands.h"
 #include "app/value_list_model.h"
 #include "engine/dataset/dbf_dataset.h"
@@ -504,44 +505,28 @@ void TMainForm::FillValueLists() {
   // A closed table (it could not be opened) has no values to offer.
   if (!Dbf1->Active()) return;
   const bool collect = !KeineVorgabewertefrdieFelder1->isChecked();
-  struct TSlotList {
-    TDBComboBox* Edit;
-    TField* Field;
-    TValueList Values;
-  };
-  std::vector<TSlotList> lists;
+  std::vector<TDBComboBox*> edits;
+  std::vector<TField*> fields;
   for (TDBComboBox* edit : SlotEdits) {
     if (edit->DataField().empty()) continue;
-    if (TField* field = Dbf1->FindField(edit->DataField())) lists.push_back({edit, field, {}});
+    if (TField* field = Dbf1->FindField(edit->DataField())) {
+      edits.push_back(edit);
+      fields.push_back(field);
+    }
   }
   // The walk leaves the table on its last record; the controls are told once, at the end. The
   // records it meets give the status line its count.
-  std::vector<std::int32_t> recNos;
-  std::vector<std::string> texts(lists.size());
-  std::vector<std::uint64_t> hashes(lists.size());
   Dbf1->DisableControls();
+  TValueWalk walk;
   try {
-    Dbf1->First();
-    while (!Dbf1->Eof()) {
-      recNos.push_back(Dbf1->PhysicalRecNo());
-      if (collect) {
-        // The look-ups of one record's values go to memory together.
-        for (std::size_t i = 0; i < lists.size(); ++i) {
-          lists[i].Field->AsStringTo(texts[i]);
-          hashes[i] = TValueList::Hash(texts[i]);
-          lists[i].Values.Prefetch(hashes[i]);
-        }
-        for (std::size_t i = 0; i < lists.size(); ++i) lists[i].Values.Add(texts[i], hashes[i]);
-      }
-      Dbf1->Next();
-    }
+    walk = WalkValues(*Dbf1, fields, collect);
   } catch (...) {
     Dbf1->EnableControls();
     throw;
   }
   Dbf1->EnableControls();
-  StatusLine->Walked(recNos);
-  for (TSlotList& list : lists) list.Edit->SetItemModel(new TValueListModel(std::move(list.Values)));
+  StatusLine->Walked(walk.RecNos);
+  for (std::size_t i = 0; i < edits.size(); ++i) edits[i]->SetItemModel(new TValueListModel(std::move(walk.Lists[i])));
 }
 
 void TMainForm::VorgabewertefrEingabefelderaktualisieren1Click() { AktuallisiereDBEdit(); }

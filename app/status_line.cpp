@@ -8,6 +8,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/value_walk.h"
 #include "engine/dataset/dbf_dataset.h"
 
 namespace {
@@ -102,11 +103,7 @@ bool TStatusLine::Recount() {
   const std::int32_t current = FTable.PhysicalRecNo();
   FTable.DisableControls();
   try {
-    FTable.First();
-    while (!FTable.Eof()) {
-      met.push_back(FTable.PhysicalRecNo());
-      FTable.Next();
-    }
+    met = WalkValues(FTable, {}, false).RecNos;
     if (current > 0) FTable.SetPhysicalRecNo(current);
   } catch (const std::exception&) {
     // A table that cannot be walked now keeps its texts without a count.

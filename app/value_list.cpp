@@ -19,10 +19,10 @@ std::size_t SlotOf(std::uint64_t tag, unsigned bits) { return static_cast<std::s
 
 std::uint64_t TValueList::Hash(std::string_view value) { return std::hash<std::string_view>{}(value); }
 
-void TValueList::Add(std::string_view value, std::uint64_t hash) {
-  if (value.size() > kMaxText - FText.size()) return;
+std::size_t TValueList::Add(std::string_view value, std::uint64_t hash) {
+  if (value.size() > kMaxText - FText.size()) return kNotTaken;
   // The slot numbers are 32 bits; a list that long takes nothing more.
-  if (FEnds.size() >= (std::size_t{1} << 31)) return;
+  if (FEnds.size() >= (std::size_t{1} << 31)) return kNotTaken;
   if ((FEnds.size() + 1) * 2 > FSlots.size()) Grow();
   const std::size_t mask = FSlots.size() - 1;
   const std::uint64_t tag = SlotTag(hash);
@@ -32,9 +32,10 @@ void TValueList::Add(std::string_view value, std::uint64_t hash) {
       FText.append(value);
       FEnds.push_back(static_cast<std::uint32_t>(FText.size()));
       FSlots[slot] = tag | FEnds.size();
-      return;
+      return FEnds.size() - 1;
     }
-    if ((taken & kTagBits) == tag && Value(static_cast<std::uint32_t>(taken) - 1) == value) return;
+    const std::uint32_t entry = static_cast<std::uint32_t>(taken) - 1;
+    if ((taken & kTagBits) == tag && Value(entry) == value) return entry;
   }
 }
 
@@ -66,6 +67,17 @@ void TValueList::Freeze() {
   FBits = 0;
   FText.shrink_to_fit();
   FEnds.shrink_to_fit();
+}
+
+TValueList TValueList::Reordered(const std::vector<std::uint32_t>& order) const {
+  TValueList result;
+  result.FText.reserve(FText.size());
+  result.FEnds.reserve(order.size());
+  for (const std::uint32_t entry : order) {
+    result.FText.append(Value(entry));
+    result.FEnds.push_back(static_cast<std::uint32_t>(result.FText.size()));
+  }
+  return result;
 }
 
 void TValueList::Clear() {

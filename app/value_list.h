@@ -12,17 +12,21 @@
 // thus cost their text and a few bytes per distinct value, not an object per value.
 class TValueList {
  public:
-  // Adds `value` unless the list already holds exactly this text (case-sensitive). Once the
-  // list holds 4 GiB of text no further values are taken.
-  void Add(std::string_view value) { Add(value, Hash(value)); }
+  static constexpr std::size_t kNotTaken = static_cast<std::size_t>(-1);
+  // Adds `value` unless the list already holds exactly this text (case-sensitive) and answers
+  // the value's entry index. Once the list holds 4 GiB of text no further values are taken
+  // (kNotTaken).
+  std::size_t Add(std::string_view value) { return Add(value, Hash(value)); }
   // The same with the value's Hash computed before; Prefetch(hash) beforehand lets the look-ups
   // of several lists wait for memory at once rather than one after the other.
-  void Add(std::string_view value, std::uint64_t hash);
+  std::size_t Add(std::string_view value, std::uint64_t hash);
   void Prefetch(std::uint64_t hash) const {
     if (!FSlots.empty()) __builtin_prefetch(&FSlots[static_cast<std::size_t>(hash >> (64 - FBits))]);
   }
   static std::uint64_t Hash(std::string_view value);
   void Clear();
+  // The same values in another order: `order` names every entry index once.
+  TValueList Reordered(const std::vector<std::uint32_t>& order) const;
   // Frees what only filling needs; a later Add builds it again.
   void Freeze();
   std::size_t Count() const { return FEnds.size(); }

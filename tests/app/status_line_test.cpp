@@ -13,6 +13,7 @@
 #include "app/shown_records.h"
 #include "app/status_line.h"
 #include "platform/db/field.h"
+#include "platform/ui/db_combo_box.h"
 #include "platform/ui/db_navigator.h"
 #include "tests/app/main_window_fixture.h"
 
@@ -149,6 +150,67 @@ TEST(StatusLine, FollowsMovesSearchesOrdersAndDeletions) {
   customers.FieldByName("Firma").SetAsString("F");
   customers.Post();
   EXPECT_EQ(Shown(window), "Datensatz 5 von 5");
+}
+
+// The values the input box of a column offers, in their order.
+std::vector<std::string> Offered(TMainForm& window, const char* field) {
+  std::vector<std::string> items;
+  for (const TDBComboBox* box : window.SlotEdits) {
+    if (box->DataField() != field) continue;
+    for (int i = 0; i < box->count(); ++i) items.push_back(box->itemText(i).toStdString());
+  }
+  return items;
+}
+
+TEST(StatusLine, AStartInTheStoredOrderCountsTheRecordsShownInThatOrder) {
+  TMainWindowFixture fixture;
+  const std::vector<std::pair<std::string, TFieldType>> columns = {
+      {"Firma", ftString}, {"Name", ftString}, {"Ort", ftString}};
+  TMainWindowFixture::CreateTable(fixture.UserFolder(), columns,
+                                  {{"A", "Zorn", "Ulm"},
+                                   {"B", "Adler", "Kiel"},
+                                   {"C", "Meier", "Bonn"},
+                                   {"D", "Berg", "Ulm"},
+                                   {"E", "Adler", "Aue"}});
+  {
+    TMainForm& window = fixture.Start();
+    ASSERT_TRUE(window.Dbf1->Active()) << fixture.Dialogs.AllTexts().toStdString();
+    window.SortiertnachName1->trigger();
+    // C is deleted: neither counted nor offered.
+    window.Dbf1->First();
+    while (window.Dbf1->FieldByName("Firma").AsString() != "C") window.Dbf1->Next();
+    window.Dbf1->Delete();
+    fixture.Stop();
+  }
+  TMainForm& window = fixture.Start();
+  ASSERT_TRUE(window.Dbf1->Active()) << fixture.Dialogs.AllTexts().toStdString();
+  TDbfDataSet& customers = *window.Dbf1;
+  EXPECT_EQ(Order(window), "Sortiert nach Name");
+  // By surname: Adler (B), Adler (E), Berg (D), Zorn (A); the last in the file stays current.
+  EXPECT_EQ(Shown(window), "Datensatz 2 von 4");
+  EXPECT_EQ(customers.FieldByName("Firma").AsString(), "E");
+  customers.First();
+  customers.Next();
+  customers.Next();
+  EXPECT_EQ(customers.FieldByName("Firma").AsString(), "D");
+  EXPECT_EQ(Shown(window), "Datensatz 3 von 4");
+  // The start fills the lists before it puts the order in force: file order.
+  EXPECT_EQ(Offered(window, "NAME"), (std::vector<std::string>{"Zorn", "Adler", "Berg"}));
+
+  // The lists filled again in the order in force offer each value where it first appears there.
+  window.VorgabewertefrEingabefelderaktualisieren1Click();
+  EXPECT_EQ(Offered(window, "NAME"), (std::vector<std::string>{"Adler", "Berg", "Zorn"}));
+  EXPECT_EQ(Offered(window, "ORT"), (std::vector<std::string>{"Kiel", "Aue", "Ulm"}));
+  EXPECT_EQ(Shown(window), "Datensatz 4 von 4");
+  EXPECT_EQ(customers.FieldByName("Firma").AsString(), "A");
+  // Under a search as well.
+  window.FilterEd->setText(QStringLiteral("ulm"));
+  window.Filterbtn->click();
+  window.VorgabewertefrEingabefelderaktualisieren1Click();
+  EXPECT_EQ(Offered(window, "NAME"), (std::vector<std::string>{"Berg", "Zorn"}));
+  EXPECT_EQ(Offered(window, "FIRMA"), (std::vector<std::string>{"D", "A"}));
+  customers.First();
+  EXPECT_EQ(Shown(window), "Datensatz 1 von 2");
 }
 
 }  // namespace
