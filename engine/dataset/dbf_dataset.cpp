@@ -508,10 +508,15 @@ const char* TDbfDataSet::RecordImageAt(std::int32_t RecNo, char* Scratch, bool F
   // Reads in other orders come from the table file's held blocks, under the same freshness.
   if (!Forward || FDbfFile->BufferAhead() || !FDbfFile->Stream() || recordSize <= 0)
     return FDbfFile->ReadRecentRecord(RecNo, Scratch) >= recordSize ? Scratch : nullptr;
-  constexpr std::int32_t kReadAheadBytes = 64 * 1024;
+  // A walk that goes on past what was read reads more at a time (fewer calls into the kernel),
+  // up to what stays in the processor's cache while it is used; a short look reads little.
+  constexpr std::int32_t kFirstReadAheadBytes = 64 * 1024;
+  constexpr std::int32_t kMostReadAheadBytes = 512 * 1024;
   if (RecNo < FReadAheadFirst || RecNo >= FReadAheadFirst + FReadAheadCount || !FReadAheadFreshness.Fresh()) {
+    const bool goesOn = FReadAheadCount > 0 && RecNo == FReadAheadFirst + FReadAheadCount;
+    FReadAheadBytes = goesOn ? std::min(FReadAheadBytes * 2, kMostReadAheadBytes) : kFirstReadAheadBytes;
     const std::int32_t known = std::max(FDbfFile->CachedRecordCount() - RecNo + 1, 1);
-    const std::int32_t wanted = std::min(std::max(kReadAheadBytes / recordSize, 1), known);
+    const std::int32_t wanted = std::min(std::max(FReadAheadBytes / recordSize, 1), known);
     FReadAhead.resize(static_cast<std::size_t>(wanted) * static_cast<std::size_t>(recordSize));
     const std::size_t read = FDbfFile->Stream()->ReadAt(FReadAhead.data(), FReadAhead.size(), FDbfFile->CalcPageOffset(RecNo));
     FReadAheadFirst = RecNo;

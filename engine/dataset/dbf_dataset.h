@@ -388,5 +388,6 @@ class TDbfDataSet : public TDataSet {
   std::vector<char> FReadAhead;
   std::int32_t FReadAheadFirst = 0;
   std::int32_t FReadAheadCount = 0;
+  std::int32_t FReadAheadBytes = 0;
   TReadFreshness FReadAheadFreshness;
 };

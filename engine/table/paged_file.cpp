@@ -335,20 +335,28 @@ bool TPagedFile::WriteAt(const void* Block, std::int32_t Size, std::int64_t Posi
     FWriteError = true;
     return false;
   }
-  // Before the write: after a failed one the file's bytes there are unknown.
-  FHeldBlocks.Forget(Position, Size);
   // A short write is no failure yet: the rest goes after it until nothing more can be written.
   const auto* bytes = static_cast<const std::uint8_t*>(Block);
   std::int64_t done = 0;
-  while (done < Size) {
-    const std::size_t written =
-        FStream->WriteAt(bytes + done, static_cast<std::size_t>(Size - done), Position + done);
-    if (written == 0) {
-      FWriteError = true;
-      return false;
+  try {
+    while (done < Size) {
+      const std::size_t written =
+          FStream->WriteAt(bytes + done, static_cast<std::size_t>(Size - done), Position + done);
+      if (written == 0) {
+        // After a failed write the file's bytes there are unknown: the held blocks let go of them.
+        FHeldBlocks.Forget(Position, Size);
+        FWriteError = true;
+        return false;
+      }
+      done += static_cast<std::int64_t>(written);
     }
-    done += static_cast<std::int64_t>(written);
+  } catch (...) {
+    FHeldBlocks.Forget(Position, Size);
+    throw;
   }
+  // The held blocks take the written bytes in: a record changed and read again (a deletion, an
+  // edit) costs no read of its whole block.
+  FHeldBlocks.Written(Position, Size, Block);
   if (Position > FCachedSize) {
     FCachedSize = Position;
     FNeedRecalc = true;
@@ -358,8 +366,17 @@ bool TPagedFile::WriteAt(const void* Block, std::int32_t Size, std::int64_t Posi
 
 bool TPagedFile::StoreAt(const void* Block, std::int32_t Size, std::int64_t Position) {
   if (FStream && Size > 0 && Position >= 0) {
-    FHeldBlocks.Forget(Position, Size);
-    if (FStream->StoreInPlace(Block, static_cast<std::size_t>(Size), Position)) return true;
+    bool stored = false;
+    try {
+      stored = FStream->StoreInPlace(Block, static_cast<std::size_t>(Size), Position);
+    } catch (...) {
+      FHeldBlocks.Forget(Position, Size);
+      throw;
+    }
+    if (stored) {
+      FHeldBlocks.Written(Position, Size, Block);
+      return true;
+    }
   }
   return WriteAt(Block, Size, Position);
 }

@@ -140,3 +140,29 @@ void TRecordBlockCache::Forget(std::int64_t Position, std::int64_t Size) {
     FSlotOf.erase(found);
   }
 }
+
+void TRecordBlockCache::Written(std::int64_t Position, std::int64_t Size, const void* Bytes) {
+  if (FSlotOf.empty() || Size <= 0 || Position + Size <= FBase) return;
+  const std::int64_t first = std::max<std::int64_t>(Position - FBase, 0) / FBlockSize;
+  const std::int64_t last = (Position + Size - 1 - FBase) / FBlockSize;
+  if (last - first >= static_cast<std::int64_t>(FSlotOf.size())) {
+    // A write over more blocks than are held: cheaper to read them again than to look them up.
+    Forget(Position, Size);
+    return;
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(Bytes);
+  for (std::int64_t number = first; number <= last; ++number) {
+    const auto found = FSlotOf.find(number);
+    if (found == FSlotOf.end()) continue;
+    const std::int64_t blockStart = FBase + number * FBlockSize;
+    const std::int64_t from = std::max(Position, blockStart);
+    const std::int64_t to = std::min(Position + Size, blockStart + FBlockSize);
+    const TBlock& block = FBlocks[found->second];
+    if (to - blockStart > block.Length) {
+      Release(found->second);
+      FSlotOf.erase(found);
+      continue;
+    }
+    std::memcpy(Data(found->second) + (from - blockStart), bytes + (from - Position), static_cast<std::size_t>(to - from));
+  }
+}

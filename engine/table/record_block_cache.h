@@ -12,8 +12,8 @@
 // order other than the file's (an index order) do not cost a system call each. Block b holds the
 // bytes from Base + b * BlockSize on; BlockSize is a whole number of records, so no record
 // spans two blocks. When the cache is full the least recently used block makes room. Each block
-// remembers when it was read, for files that others may change. The owner forgets the blocks
-// that its writes touch.
+// remembers when it was read, for files that others may change. The owner hands its writes to
+// the blocks they touch, and forgets those blocks when a write fails.
 class TRecordBlockCache {
  public:
   // Up to Capacity blocks of BlockSize bytes from Base on (Capacity 0: nothing is held);
@@ -39,6 +39,9 @@ class TRecordBlockCache {
 
   // Forgets every block that holds any of the Size bytes at Position.
   void Forget(std::int64_t Position, std::int64_t Size);
+  // The Size bytes at Position were written to the file as Bytes: the blocks holding them take
+  // them in, a block that held the file only up to a point before their end is forgotten.
+  void Written(std::int64_t Position, std::int64_t Size, const void* Bytes);
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
