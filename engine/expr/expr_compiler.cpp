@@ -243,6 +243,7 @@ void TCustomExpressionParser::FoldRec(std::unique_ptr<TExpressionRec>& Rec) {
   folded->ExprWord = word;
   folded->Oper = word->ExprFunc();
   folded->Args[0] = static_cast<char*>(word->AsPointer());
+  folded->Args[1] = reinterpret_cast<char*>(word->LenAsPointer());
   Rec = std::move(folded);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/expr/expr_words.h"
 
+#include <cstring>
 #include <utility>
 
 #include "engine/expr/number_conversion.h"
@@ -46,6 +47,11 @@ TStringConstant::TStringConstant(const std::string& AValue)
     : TConstant(AValue, etString, PushStringConstant), FValue(AValue) {
   if (AValue.size() >= 2 && AValue.front() == AValue.back() && IsQuote(AValue.front()))
     FValue = AValue.substr(1, AValue.size() - 2);
+}
+
+std::int32_t* TStringConstant::LenAsPointer() {
+  FLength = static_cast<std::int32_t>(std::strlen(FValue.c_str()));
+  return &FLength;
 }
 
 std::unique_ptr<TStringConstant> TStringConstant::CreateAsValue(const std::string& AValue) {

@@ -74,10 +74,14 @@ class TStringConstant : public TConstant {
   // A constant whose value is exactly AValue, as computed by folding.
   static std::unique_ptr<TStringConstant> CreateAsValue(const std::string& AValue);
   void* AsPointer() override { return FValue.data(); }
+  // The text's length up to its first zero byte, as it is pushed: measured once when the
+  // expression is bound, not for every record.
+  std::int32_t* LenAsPointer() override;
   const std::string& Value() const { return FValue; }
 
  private:
   std::string FValue;
+  std::int32_t FLength = 0;
 };
 
 class TIntegerConstant : public TConstant {

@@ -14,7 +14,9 @@ void PushBoolean(TExpressionRec* Rec) { Rec->Res->WriteFixed<1>(Rec->Args[0]); }
 
 void PushStringConstant(TExpressionRec* Rec) {
   const char* text = Rec->Args[0];
-  Rec->Res->Append(text, static_cast<std::int64_t>(std::strlen(text)));
+  const std::int64_t length = Rec->Args[1] != nullptr ? ArgValue<std::int32_t>(Rec, 1)
+                                                      : static_cast<std::int64_t>(std::strlen(text));
+  Rec->Res->Append(text, length);
 }
 
 void PushStringVariable(TExpressionRec* Rec) {
