@@ -381,6 +381,16 @@ TEST(PagedFile, HeldBlocksFollowEveryWriteOfAnExclusiveFile) {
          }
          file.SetBufferAhead(false);
        }},
+      {"records written in one piece across two held blocks",
+       [](TPagedFile& file, TRecords& records) {
+         // A block holds 885 records of 37 bytes: the write runs over the end of the first.
+         std::vector<std::uint8_t> piece;
+         for (int recNo = 880; recNo <= 890; ++recNo) {
+           records[recNo] = Versioned(recNo, 5);
+           piece.insert(piece.end(), records[recNo]->begin(), records[recNo]->end());
+         }
+         file.WriteRecords(880, 11, piece.data());
+       }},
       {"cut and grown again",
        [](TPagedFile& file, TRecords& records) {
          file.SetRecordCount(1000);
