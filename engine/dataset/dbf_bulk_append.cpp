@@ -3,6 +3,7 @@
 #include "engine/dataset/dbf_dataset.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/messages/table_messages.h"
+#include "engine/table/table_change.h"
 #include "engine/table/table_file.h"
 
 TDbfBulkAppend::TDbfBulkAppend(TDataSet& DataSet, TBulkAppendAccess Access) {
@@ -17,6 +18,7 @@ TDbfBulkAppend::TDbfBulkAppend(TDataSet& DataSet, TBulkAppendAccess Access) {
     FTookExclusive = true;
   }
   FDataSet = dataSet;
+  FChange = std::make_unique<TTableChange>(file);
   file.SetBufferAhead(true);
   FBuffering = true;
 }
@@ -30,10 +32,22 @@ void TDbfBulkAppend::End() noexcept {
   FBuffering = false;
   try {
     // After a failed write the header counts only the records the file holds: records gathered
-    // behind a lost piece were never written.
+    // behind a lost piece were never written. Otherwise the count waited in the header image
+    // with the records, and ends the change with them.
     if (TDbfFile* file = dataSet.DbfFile()) {
       file->SetBufferAhead(false);
-      if (file->WriteError()) file->StoreRecordCount();
+      if (file->WriteError())
+        file->StoreRecordCount();
+      else
+        file->WriteBack();
+    }
+    if (FChange) {
+      try {
+        FChange->Commit();
+      } catch (...) {
+        FChangeFailed = true;
+      }
+      FChange.reset();
     }
     if (FTookExclusive) dataSet.EndExclusive();
   } catch (...) {
@@ -45,6 +59,12 @@ void TDbfBulkAppend::Finish() {
   TDbfFile* file = FDataSet != nullptr ? FDataSet->DbfFile() : nullptr;
   End();
   if (file == nullptr) return;
+  if (FChangeFailed) {
+    FChangeFailed = false;
+    file->ResetError();
+    for (const auto& index : file->IndexFiles()) index->ResetWriteError();
+    throw EDbfWriteError(kMsgWriteError);
+  }
   if (file->WriteError()) {
     file->ResetError();
     throw EDbfWriteError(kMsgWriteError);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 class TDataSet;
+class TTableChange;
 class TDbfDataSet;
 
 // Whether a bulk append on a shared open may switch to exclusive use for its duration. While
@@ -12,7 +15,9 @@ enum TBulkAppendAccess { baExclusiveOpenOnly, baTakeExclusiveWhenFree };
 // exclusively, or exclusive use may be and can be had now), the records are gathered in the
 // paged file's write-behind buffer, and changed index blocks in the index files' page caches,
 // instead of being written one by one; a table that other programs have open is written record
-// by record, as ever. Works on any dataset; only a dBase dataset buffers.
+// by record, as ever. Works on any dataset; only a dBase dataset buffers. A buffered append is one
+// change of the table (table_change.h): cut short, none of its records stays, and nothing before
+// it is touched.
 class TDbfBulkAppend {
  public:
   TDbfBulkAppend(TDataSet& DataSet, TBulkAppendAccess Access);
@@ -22,8 +27,8 @@ class TDbfBulkAppend {
   TDbfBulkAppend& operator=(const TDbfBulkAppend&) = delete;
 
   // Writes the gathered records and index blocks to the files now and ends the buffering;
-  // raises EDbfWriteError when the writing failed (the table then holds the records that
-  // reached the file; a failed index write leaves the index to be rebuilt).
+  // raises EDbfWriteError when the writing failed (the table and its indexes are then as they
+  // were before the append).
   void Finish();
   bool Buffering() const { return FBuffering; }
 
@@ -31,6 +36,8 @@ class TDbfBulkAppend {
   void End() noexcept;
 
   TDbfDataSet* FDataSet = nullptr;
+  std::unique_ptr<TTableChange> FChange;
   bool FTookExclusive = false;
   bool FBuffering = false;
+  bool FChangeFailed = false;
 };

@@ -7,6 +7,7 @@
 #include "engine/messages/table_messages.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/memo_file.h"
+#include "engine/table/table_change.h"
 #include "engine/table/table_file.h"
 #include "platform/db/database_error_raise.h"
 #include "platform/db/db_messages.h"
@@ -66,16 +67,23 @@ void TDbfDataSet::PostRecord() {
   // Before the memo blocks are written: a refused record must leave the memo file as it was.
   FDbfFile->CheckCanChange();
   DropReadAhead();
+  // The memos and the record are one change: a post cut short leaves neither.
+  TTableChange change(*FDbfFile);
   CommitBlobStreams();
   std::uint8_t* record = reinterpret_cast<std::uint8_t*>(RecordOf(TDataSet::ActiveBuffer()));
   if (State() == dsEdit) {
     const std::int32_t recNo = FEditingRecNo;
     FDbfFile->UnlockRecord(recNo, record);
+    change.Commit();
     FEditingRecNo = -1;
     // A changed key moved the record within the order: the cursor follows it.
     RepositionOn(recNo);
   } else if (State() == dsInsert) {
-    RepositionOn(FDbfFile->Insert(record));
+    const std::int32_t recNo = FDbfFile->Insert(record);
+    change.Commit();
+    RepositionOn(recNo);
+  } else {
+    change.Commit();
   }
   FPosting = true;
 }
@@ -102,6 +110,7 @@ void TDbfDataSet::InternalDelete() {
   char* record = RecordOf(TDataSet::ActiveBuffer());
   const std::int32_t recNo = FEditingRecNo;
   try {
+    TTableChange change(*FDbfFile);
     record[0] = '*';
     FDbfFile->RecordDeleted(recNo, reinterpret_cast<std::uint8_t*>(record));
     try {
@@ -110,6 +119,7 @@ void TDbfDataSet::InternalDelete() {
       FDbfFile->UndoRecordDeleted(recNo, reinterpret_cast<std::uint8_t*>(record));
       throw;
     }
+    change.Commit();
   } catch (...) {
     // The record stays as it was, live and unlocked.
     record[0] = ' ';
@@ -128,6 +138,7 @@ void TDbfDataSet::Undelete() {
   if (record[0] != '*') return;
   const std::int32_t recNo = FCursor->GetPhysicalRecno();
   DropReadAhead();
+  TTableChange change(*FDbfFile);
   FDbfFile->RecordRecalled(recNo, reinterpret_cast<std::uint8_t*>(record));
   record[0] = ' ';
   FDbfFile->WriteRecord(recNo, record);
@@ -137,6 +148,7 @@ void TDbfDataSet::Undelete() {
     FDbfFile->UndoRecordRecalled(recNo, reinterpret_cast<std::uint8_t*>(record));
     throw EDbfWriteError(kMsgWriteError);
   }
+  change.Commit();
   FDbfFile->Flush();
   RepositionOn(recNo);
 }

@@ -52,7 +52,7 @@ void TIndexFile::CheckPageNo(std::int32_t PageNo) const {
   // Inside the size last known needs no system call; the file never shrinks while it is open.
   const std::int64_t end = static_cast<std::int64_t>(PageNo) * FGeometry->PageSize + FGeometry->BlockSize;
   if (PageNo >= FGeometry->FirstPage() && end <= KnownEnd()) return;
-  CheckPageNo(PageNo, Stream()->Size());
+  CheckPageNo(PageNo, FileSize());
 }
 
 void TIndexFile::CheckPageNo(std::int32_t PageNo, std::int64_t FileSize) const {
@@ -172,12 +172,12 @@ void TIndexFile::CheckFreePageNo(std::int32_t PageNo) const {
   const std::int64_t offset = static_cast<std::int64_t>(PageNo) * FGeometry->PageSize;
   if (PageNo < FGeometry->FirstPage()) Damaged("next free page");
   if (offset <= std::max<std::int64_t>(KnownEnd(), FGeometry->HeaderSize)) return;
-  const std::int64_t end = std::max<std::int64_t>(Stream()->Size(), FGeometry->HeaderSize);
+  const std::int64_t end = std::max<std::int64_t>(FileSize(), FGeometry->HeaderSize);
   if (offset > end) Damaged("next free page");
 }
 
 std::int32_t TIndexFile::EndPage() const {
-  const std::int64_t size = std::max<std::int64_t>(KnownEnd(), NeedLocks() ? Stream()->Size() : 0);
+  const std::int64_t size = std::max<std::int64_t>(KnownEnd(), NeedLocks() ? FileSize() : 0);
   const std::int64_t blocks =
       (std::max<std::int64_t>(size - FGeometry->HeaderSize, 0) + FGeometry->BlockSize - 1) / FGeometry->BlockSize;
   return static_cast<std::int32_t>(FGeometry->FirstPage() + blocks * FGeometry->PagesPerBlock());

@@ -65,6 +65,9 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   std::string ChangeRefusal() const override;
   void GetIndexNames(std::vector<std::string>& AList) override;
   TIndexFile* AsIndexFile() override { return this; }
+  // The table's journal undid a change: held blocks, paths and headers are read again, nothing
+  // held is written (index_rollback.cpp).
+  void AfterRollback() override;
 
   // ---- Tags ----
   // Adds a tag (MDX) or sets the order (NDX); the new tag is empty and current.
@@ -236,6 +239,8 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // WithPageCounters (the end of one change) an MDX tag header whose page counter alone changed
   // keeps waiting.
   void WriteHeldChanges(bool WithPageCounters = true);
+  // The table's change ends: blocks held back join it.
+  void GatherForChangeEnd() override;
   void CheckPageNo(std::int32_t PageNo) const;
   void CheckFreePageNo(std::int32_t PageNo) const;
   // The page behind the file's last whole or partial block.

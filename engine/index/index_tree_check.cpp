@@ -17,7 +17,7 @@ void TIndexFile::CheckNode(std::int32_t PageNo, std::size_t Depth, std::unordere
     return;
   }
   const std::int64_t end = static_cast<std::int64_t>(PageNo) * FGeometry->PageSize + FGeometry->BlockSize;
-  if (PageNo < FGeometry->FirstPage() || end > Stream()->Size()) {
+  if (PageNo < FGeometry->FirstPage() || end > FileSize()) {
     Problems.push_back(where + ": outside the file");
     return;
   }

@@ -1,6 +1,7 @@
 #include "engine/index/table_indexes.h"
 
 #include <memory>
+#include <optional>
 
 #include "engine/index/index_file.h"
 #include "engine/index/index_names.h"
@@ -11,6 +12,7 @@
 #include "engine/messages/index_messages.h"
 #include "engine/messages/table_messages.h"
 #include "engine/table/companion_file_name.h"
+#include "engine/table/table_change.h"
 #include "engine/table/table_file.h"
 #include "engine/table/unmaintained_index_file.h"
 #include "platform/os/case_mapping.h"
@@ -108,6 +110,7 @@ class TBulkFill {
 TIndexFile* ReplaceTag(TDbfFile& Table, TIndexFile& Mdx, const std::string& IndexName, const std::string& IndexField,
                        TIndexOptions Options, const std::string& Condition) {
   TExclusiveUse exclusive(Table);
+  TTableChange change(Table);
   if (Mdx.TagCount() + 1 > kMaxTags) {
     // No room beside it: the old tag makes room, as before.
     Mdx.DeleteIndex(IndexName);
@@ -125,6 +128,7 @@ TIndexFile* ReplaceTag(TDbfFile& Table, TIndexFile& Mdx, const std::string& Inde
   Mdx.RenameTag(slot, stored);
   Table.AddIndexName(Mdx.TagName(slot), &Mdx);
   Mdx.SelectTag(slot);
+  change.Commit();
   return &Mdx;
 }
 
@@ -342,6 +346,8 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
     // A table open for reading only is never held alone, but an index file of its own made just
     // now is private all the same: it is filled from the records as they stand.
     if (addedFile && !file->HoldsTags() && Table.Mode() == pfReadOnly) file->TryExclusive();
+    // A tag cut short by a stop is undone with everything it wrote, like any other change.
+    TTableChange change(Table);
     // A tag made in a CDX named by its file is named by the file, as an NDX order is.
     const bool ownCdx = HasExtension(IndexName) && IsCdxFileName(IndexName);
     const std::string tagName = file->HoldsTags() && !HasExtension(IndexName) ? IndexName
@@ -354,6 +360,7 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
       addedName = true;
     }
     Table.SetMdxFlag(Table.MdxFlag() || file == Table.MdxFile());
+    change.Commit();
   } catch (const EDbfError&) {
     if (addedName) Table.RemoveIndexName(IndexName);
     if (addedFile) {
@@ -387,9 +394,11 @@ bool DeleteIndex(TDbfFile& Table, const std::string& AIndexName) {
   }
   if (index == nullptr) return false;
   TExclusiveUse exclusive(Table);
+  std::optional<TTableChange> change(std::in_place, Table);
   index->DeleteIndex(AIndexName);
   Table.RemoveIndexName(AIndexName);
   if (index->TagCount() == 0) {
+    change.reset();
     const std::string fileName = index->FileName();
     std::unique_ptr<TTableIndexFile> removed = Table.RemoveIndexFile(file);
     removed->Close();
@@ -397,6 +406,7 @@ bool DeleteIndex(TDbfFile& Table, const std::string& AIndexName) {
     os::DeleteFile(fileName);
     Table.SetMdxFlag(false);
   }
+  if (change) change->Commit();
   return true;
 }
 

@@ -272,12 +272,14 @@ TRestructureResult RestructureTable(TDbfFile& Table, TDbfFieldDefs* DbfFieldDefs
     if (!os::FileExists(TableSwapListName(tableName))) {
       removeNewFiles();
     } else {
+      Table.DetachJournal();
       DropOwnIndexFiles(Table);
       Table.Close();
     }
     throw;
   }
   newTable.reset();
+  Table.DetachJournal();
   const std::vector<std::string> ownIndexFiles = DropOwnIndexFiles(Table);
   Table.Close();
   Table.Open();

@@ -144,3 +144,15 @@ inline constexpr const char* kMsgTableSwapListDamaged = "The list of new files t
 inline std::string TableSwapMessage(const char* Format, const std::string& FileName) {
   return FillPlaceholder(Format, "%s", FileName);
 }
+
+// A change to a table that was cut short (its writer stopped, or a write failed) and has been
+// undone from the table's journal: the note opening or the next change gives.
+inline std::string InterruptedChangeUndoneNote(const std::string& FileName, std::size_t Files) {
+  return "\"" + FileName + "\": an interrupted change was undone (" + std::to_string(Files) +
+         (Files == 1 ? " file" : " files") + " restored)";
+}
+
+inline std::string InterruptedChangeNotUndoneMessage(const std::string& FileName, const std::string& JournalName) {
+  return "\"" + FileName + "\": an interrupted change could not be undone; its journal \"" + JournalName +
+         "\" is kept for the next attempt";
+}

@@ -181,7 +181,7 @@ std::int64_t TMemoFile::ChainBlocks(std::int32_t BlockNo) {
 
 std::int64_t TMemoFile::BlocksInFile() {
   if (!UsableBlockSize() || !Stream()) return 0;
-  return CeilDiv(std::max<std::int64_t>(Stream()->Size(), 0), FBlockSize);
+  return CeilDiv(std::max<std::int64_t>(FileSize(), 0), FBlockSize);
 }
 
 std::string TMemoFile::NextFreeProblem() {
@@ -219,7 +219,7 @@ std::int32_t TMemoFile::AllocateChain(std::int32_t BlocksNeeded) {
   // New chains start at the end of the file. In a sound file that is where the header's next
   // free block points; a damaged mark must neither send the memo over blocks the file already
   // holds (or into the header) nor far beyond its end.
-  const std::int64_t size = std::max<std::int64_t>(Stream() ? Stream()->Size() : 0, 0);
+  const std::int64_t size = std::max<std::int64_t>(Stream() ? FileSize() : 0, 0);
   const std::int64_t next = std::max<std::int64_t>(CeilDiv(size, FBlockSize), FirstDataBlock());
   if ((next + BlocksNeeded) * FBlockSize > kMaxFileSize) throw EDbfError(kMsgMemoFileTooLarge);
   return static_cast<std::int32_t>(next);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/messages/dbf_error.h"
+#include "engine/table/change_journal.h"
 #include "engine/messages/table_messages.h"
 #include "platform/os/file_layer.h"
 #include "platform/os/file_system.h"
@@ -25,6 +26,9 @@ constexpr std::int32_t kHeldBlockSize = 32768;
 constexpr std::size_t kHeldBlocksBytes = 4u << 20;
 constexpr std::uint32_t kLockRetryMs = 10;
 constexpr std::uint32_t kReadRetryMs = 1;
+// A change that holds more than this goes to the journal and the file on the way, so that bulk
+// work needs no more memory than this per file.
+constexpr std::size_t kHeldWritesLimit = 8u << 20;
 
 }  // namespace
 
@@ -37,6 +41,7 @@ TPagedFile::~TPagedFile() {
   } catch (...) {
     // Nothing can be reported from a destructor; the file is closed by the stream's own end.
   }
+  if (FJournal != nullptr) FJournal->Detach(*this);
 }
 
 void TPagedFile::SetAutoCreate(bool Value) {
@@ -98,6 +103,9 @@ void TPagedFile::OpenFile() {
 void TPagedFile::CloseFile() {
   if (!FActive) return;
   WriteBack();
+  // What a change holds must reach the file while its stream is there.
+  if (!FPending.Empty() && FJournal != nullptr) SpillOrNote();
+  FPending.Clear();
   FBuffer.clear();
   FBuffer.shrink_to_fit();
   FBufferPage = -1;
@@ -178,7 +186,7 @@ std::int32_t TPagedFile::RecordCount() {
 
 std::int32_t TPagedFile::FileRecordCount() {
   if (FActive && FNeedLocks) {
-    const std::int64_t size = FStream->Size();
+    const std::int64_t size = FileSize();
     if (size >= 0 && size != FCachedSize) {
       FCachedSize = size;
       FNeedRecalc = true;
@@ -205,6 +213,11 @@ void TPagedFile::CutFileAt(std::int64_t Size) {
   FBufferOffset = -1;
   FBufferSize = 0;
   FHeldBlocks.Clear();
+  // The bytes cut away go to the journal first, with everything the change held before the cut.
+  if (Holding() && !FJournal->BeforeCut(*this, Size)) {
+    FWriteError = true;
+    return;
+  }
   if (!FStream->SetSize(Size)) {
     FWriteError = true;
     return;
@@ -322,14 +335,93 @@ void TPagedFile::FlushBuffer() {
 std::int32_t TPagedFile::ReadAt(void* Block, std::int32_t Size, std::int64_t Position) {
   if (!FStream || Size <= 0 || Position < 0) return 0;
   // A read past the end says nothing about the file's size, so the known size stays.
+  std::size_t read = 0;
   for (;;) {
-    const std::size_t read = FStream->ReadAt(Block, static_cast<std::size_t>(Size), Position);
-    if (read > 0 || FStream->LastError() != os::oeLockViolation) return static_cast<std::int32_t>(read);
+    read = FStream->ReadAt(Block, static_cast<std::size_t>(Size), Position);
+    if (read > 0 || FStream->LastError() != os::oeLockViolation) break;
     os::SleepMs(kReadRetryMs);
   }
+  // The change under way reads what it wrote.
+  if (!FPending.Empty())
+    return FPending.Overlay(static_cast<std::uint8_t*>(Block), Size, Position, static_cast<std::int32_t>(read));
+  return static_cast<std::int32_t>(read);
+}
+
+std::int64_t TPagedFile::FileSize() const {
+  if (!FStream) return 0;
+  const std::int64_t size = FStream->Size();
+  return FPending.Empty() ? size : std::max(size, FPending.End());
+}
+
+bool TPagedFile::Holding() const { return FJournal != nullptr && FJournal->InChange(); }
+
+void TPagedFile::Hold(const void* Block, std::int32_t Size, std::int64_t Position, bool InPlace) {
+  FJournal->Touch(*this);
+  FHeldBlocks.Forget(Position, Size);
+  FPending.Add(Block, Size, Position, InPlace);
+  if (Position > FCachedSize) {
+    FCachedSize = Position;
+    FNeedRecalc = true;
+  }
+  // A failure here is the change's: its end undoes everything and reports it.
+  if (FPending.HeldBytes() >= kHeldWritesLimit) SpillOrNote();
+}
+
+void TPagedFile::SpillOrNote() {
+  // A change that failed before reports at its end; a failure now is this file's to show.
+  if (!FJournal->Failed() && !FJournal->Spill()) FWriteError = true;
+}
+
+void TPagedFile::SpillBeforeUnlock() {
+  // Another writer may take the range once it is free: what we changed under it goes first.
+  if (Holding()) SpillOrNote();
+}
+
+void TPagedFile::GatherForChangeEnd() { FlushBuffer(); }
+
+void TPagedFile::NoteChangeStart() {
+  FHeaderAtChangeStart = FHeader;
+  FHeaderModifiedAtChangeStart = FHeaderModified;
+  FChangeStartNoted = true;
+}
+
+void TPagedFile::ForgetChangeStart() {
+  FHeaderAtChangeStart.clear();
+  FChangeStartNoted = false;
+}
+
+void TPagedFile::AfterRollback() {
+  FPending.Clear();
+  FBufferModified = false;
+  FBufferPage = -1;
+  FBufferOffset = -1;
+  FBufferSize = 0;
+  FHeldBlocks.Clear();
+  FWriteError = false;
+  if (FActive && FStream) FCachedSize = std::max<std::int64_t>(FStream->Size(), 0);
+  FNeedRecalc = true;
+  if (FChangeStartNoted && FHeaderAtChangeStart.size() == FHeader.size()) {
+    // Our own undone change: the image returns to what it was, with what it held unwritten.
+    FHeader = FHeaderAtChangeStart;
+    FHeaderModified = FHeaderModifiedAtChangeStart;
+  } else {
+    // Another writer's: the file tells.
+    FHeaderModified = false;
+    if (FActive) LoadHeader();
+  }
+  ForgetChangeStart();
 }
 
 bool TPagedFile::WriteAt(const void* Block, std::int32_t Size, std::int64_t Position) {
+  if (Size <= 0) return true;
+  if (Holding() && FStream && Position >= 0) {
+    Hold(Block, Size, Position, false);
+    return true;
+  }
+  return WriteToFile(Block, Size, Position);
+}
+
+bool TPagedFile::WriteToFile(const void* Block, std::int32_t Size, std::int64_t Position) {
   if (Size <= 0) return true;
   if (!FStream || Position < 0) {
     FWriteError = true;
@@ -365,6 +457,14 @@ bool TPagedFile::WriteAt(const void* Block, std::int32_t Size, std::int64_t Posi
 }
 
 bool TPagedFile::StoreAt(const void* Block, std::int32_t Size, std::int64_t Position) {
+  if (Holding() && FStream && Size > 0 && Position >= 0) {
+    Hold(Block, Size, Position, true);
+    return true;
+  }
+  return StoreToFile(Block, Size, Position);
+}
+
+bool TPagedFile::StoreToFile(const void* Block, std::int32_t Size, std::int64_t Position) {
   if (FStream && Size > 0 && Position >= 0) {
     bool stored = false;
     try {
@@ -378,7 +478,7 @@ bool TPagedFile::StoreAt(const void* Block, std::int32_t Size, std::int64_t Posi
       return true;
     }
   }
-  return WriteAt(Block, Size, Position);
+  return WriteToFile(Block, Size, Position);
 }
 
 int TPagedFile::GetByte() {
@@ -509,7 +609,7 @@ void TPagedFile::LoadHeader() {
   if (FHeaderSize <= 0) return;
   std::int32_t read = 0;
   if (FStream) {
-    const std::int64_t available = std::max<std::int64_t>(FStream->Size() - FHeaderOffset, 0);
+    const std::int64_t available = std::max<std::int64_t>(FileSize() - FHeaderOffset, 0);
     const auto wanted = static_cast<std::int32_t>(std::min<std::int64_t>(FHeaderSize, available));
     read = ReadAt(FHeader.data(), wanted, FHeaderOffset);
   }
@@ -569,6 +669,7 @@ os::TLockResult TPagedFile::TryLockPage(std::int32_t PageNo) {
 
 void TPagedFile::UnlockPage(std::int32_t PageNo) {
   if (!FNeedLocks || FFileLocked || PageNo < 0) return;
+  SpillBeforeUnlock();
   if (FVirtualLocks)
     UnlockRange(kVirtualRecordLockBase - static_cast<std::uint64_t>(PageNo), 1);
   else
@@ -593,6 +694,7 @@ void TPagedFile::UnlockAllPages() {
     FFileLocked = false;
     return;
   }
+  SpillBeforeUnlock();
   const bool unlocked = FVirtualLocks ? UnlockRange(kVirtualFileLockOffset, kVirtualFileLockLength)
                                       : UnlockRange(0, kRealFileLockLength);
   if (unlocked) FFileLocked = false;

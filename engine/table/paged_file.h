@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/table/paged_file_mode.h"
+#include "engine/table/pending_writes.h"
 #include "engine/table/record_block_cache.h"
 #include "platform/os/stream.h"
 
@@ -13,6 +14,8 @@
 // and a body of equal-sized pages numbered from 1 behind the header (or from 0 at the start of
 // the file); opened by mode, locked by byte ranges. Write failures do not raise: they set the
 // sticky WriteError flag, which the owner tests after a sequence of writes.
+class TChangeJournal;
+
 class TPagedFile {
  public:
   TPagedFile();
@@ -113,6 +116,14 @@ class TPagedFile {
   bool BufferAhead() const { return FBufferAhead; }
   virtual void SetBufferAhead(bool NewValue);
   bool WriteError() const { return FWriteError; }
+  // The file's length, with the writes a change still holds.
+  std::int64_t FileSize() const;
+  // The journal that makes this file's changes undoable (change_journal.h), or null. While it
+  // has a change under way, writes are held and reach the file once they are journaled.
+  TChangeJournal* Journal() const { return FJournal; }
+  // After the change was undone in the file: every piece of state read from it is read again,
+  // nothing held is written.
+  virtual void AfterRollback();
 
  protected:
   // lrLockViolation only when Wait is false.
@@ -151,9 +162,31 @@ class TPagedFile {
   // count); no limit unless the owner has one.
   virtual std::int32_t CountedRecordLimit();
 
+  // Before a change ends: writes that objects above the paged file still hold (a write-behind
+  // buffer) go to it now, so that the change takes them.
+  virtual void GatherForChangeEnd();
+  // Where the file's bytes that a change must keep end, given its length at the change's start:
+  // bytes behind that point that the change writes over need not be journaled (a table's end
+  // mark, which the next record takes).
+  virtual std::int64_t ChangeStartSize(std::int64_t FileSize) { return FileSize; }
+
   TPagedFileMode FMode = pfReadOnly;
 
  private:
+  friend class TChangeJournal;
+  // A change is under way: writes are held for the journal.
+  bool Holding() const;
+  void Hold(const void* Block, std::int32_t Size, std::int64_t Position, bool InPlace);
+  // The writes themselves, past the journal.
+  bool WriteToFile(const void* Block, std::int32_t Size, std::int64_t Position);
+  bool StoreToFile(const void* Block, std::int32_t Size, std::int64_t Position);
+  // Held writes go to the journal and the file before a lock is given up.
+  void SpillBeforeUnlock();
+  void SpillOrNote();
+  // The header image as the change found it (changes of it not yet written included), which an
+  // undone change returns to.
+  void NoteChangeStart();
+  void ForgetChangeStart();
   void SetMemoryOrDiskStream();
   void UpdateBufferSize();
   void ResetHeldBlocks();
@@ -199,4 +232,9 @@ class TPagedFile {
   // Pieces of the record area read for ReadRecord and ReadRecentRecord; every write forgets the
   // blocks it touches before it goes to the file.
   TRecordBlockCache FHeldBlocks;
+  TChangeJournal* FJournal = nullptr;
+  TPendingWrites FPending;
+  std::vector<std::uint8_t> FHeaderAtChangeStart;
+  bool FHeaderModifiedAtChangeStart = false;
+  bool FChangeStartNoted = false;
 };

@@ -8,6 +8,7 @@
 #include "engine/messages/language_driver_messages.h"
 #include "engine/messages/table_messages.h"
 #include "engine/table/byte_order.h"
+#include "engine/table/change_journal.h"
 #include "engine/table/companion_file_name.h"
 #include "engine/table/dbase_memo_file.h"
 #include "engine/table/dbf_globals.h"
@@ -20,6 +21,7 @@
 #include "engine/table/production_index_opener.h"
 #include "engine/table/table_header_layout.h"
 #include "engine/table/table_language.h"
+#include "engine/table/table_change.h"
 #include "engine/table/table_swap.h"
 #include "engine/table/unmaintained_index_file.h"
 #include "platform/os/case_mapping.h"
@@ -102,6 +104,12 @@ void TDbfFile::Open() {
   if (!FileName().empty() && FMode != pfMemoryCreate && FMode != pfMemoryOpen && !ModeCreatesFile(FMode))
     FinishTableSwap(FileName());
   OpenFile();
+  try {
+    OpenJournal();
+  } catch (...) {
+    Close();
+    throw;
+  }
   if (FileCreated()) return;
   try {
     // The first 32 bytes tell the level and the sizes of everything else.
@@ -459,9 +467,20 @@ void TDbfFile::SetRecordSize(std::int32_t NewSize) {
 
 void TDbfFile::Close() {
   if (!Active()) return;
-  for (const auto& index : FIndexFiles) index->Close();
-  FMemoFile.reset();
-  CloseFile();
+  const bool alone = !IsSharedAccess();
+  {
+    // What closing writes (a header and index blocks held back while the files were ours alone)
+    // is a change of its own; a shared file has written everything already.
+    std::optional<TTableChange> change;
+    if (alone && FChangeJournal) change.emplace(*this);
+    for (const auto& index : FIndexFiles) index->Close();
+    FMemoFile.reset();
+    CloseFile();
+  }
+  if (FChangeJournal) {
+    if (alone) FChangeJournal->RemoveIdleFile();
+    FChangeJournal.reset();
+  }
   if (FMdxFile != nullptr) {
     TTableIndexFile* mdx = FMdxFile;
     FMdxFile = nullptr;
@@ -492,8 +511,88 @@ void TDbfFile::EndExclusive() {
   TPagedFile::EndExclusive();
 }
 
+void TDbfFile::AttachToJournal(TTableIndexFile& Index) {
+  if (!FChangeJournal) return;
+  // The index engine's files are paged files; another implementation takes no part.
+  if (auto* paged = dynamic_cast<TPagedFile*>(&Index)) FChangeJournal->Attach(*paged);
+}
+
+void TDbfFile::OpenJournal() {
+  FChangeJournal.reset();
+  FRecoveryNote.clear();
+  FChangeHoldsHeader = false;
+  if (FileName().empty() || FMode == pfMemoryCreate || FMode == pfMemoryOpen || FMode == pfReadOnly) return;
+  const std::string journalName = TChangeJournal::NameFor(FileName());
+  if (FileCreated()) {
+    // A journal beside a table made just now belongs to an earlier table of that name. A new
+    // table has nothing to undo: whoever makes it (a rebuild) puts it in place whole or not.
+    if (os::FileExists(journalName)) os::DeleteFile(journalName);
+    return;
+  }
+  FChangeJournal = std::make_unique<TChangeJournal>(FileName());
+  FChangeJournal->SetSynchronous(FSynchronous);
+  FChangeJournal->Attach(*this);
+  if (!NeedLocks()) {
+    UndoInterruptedChange();
+  } else {
+    // In shared use the journal is only ours to play back while we hold the header lock; when
+    // another holds it, the first change of ours takes care of it.
+    auto tryHeaderLock = [this]() -> std::optional<TPageLock> {
+      try {
+        return TPageLock::TryPage(*this, kHeaderPage);
+      } catch (const EDbfError&) {
+        return std::nullopt;
+      }
+    };
+    if (const std::optional<TPageLock> lock = tryHeaderLock()) UndoInterruptedChange();
+  }
+}
+
+void TDbfFile::UndoInterruptedChange() {
+  if (!FChangeJournal || !FChangeJournal->Interrupted()) return;
+  const TJournalUndo undo = TChangeJournal::UndoInterrupted(FChangeJournal->FileName(), FChangeJournal->AttachedStreams());
+  if (!undo.Undone)
+    throw EDbfError(InterruptedChangeNotUndoneMessage(FileName(), FChangeJournal->FileName()));
+  FRecoveryNote = InterruptedChangeUndoneNote(FileName(), undo.Files.size());
+  // Everything read from the files before may be what the interrupted change left.
+  AfterRollback();
+  if (FMemoFile) FMemoFile->AfterRollback();
+  for (const auto& index : FIndexFiles)
+    if (auto* paged = dynamic_cast<TPagedFile*>(index.get())) paged->AfterRollback();
+}
+
+void TDbfFile::DetachJournal() {
+  // The journal names its files: once other files have taken those names, it must not play
+  // anything back into them.
+  FChangeJournal.reset();
+}
+
+void TDbfFile::SetSynchronous(bool Value) {
+  FSynchronous = Value;
+  if (FChangeJournal) FChangeJournal->SetSynchronous(Value);
+}
+
+void TDbfFile::AfterRollback() {
+  TPagedFile::AfterRollback();
+  // The next values of counting fields are the header's again.
+  for (int i = 0; i < FFieldDefs->Count(); ++i) {
+    TDbfFieldDef* field = FFieldDefs->GetItem(i);
+    if (!field->IsAutoInc() || field->Size() < 4) continue;
+    const std::int64_t position = AutoIncPosition(i);
+    if (position + 4 <= HeaderSize()) field->SetAutoInc(static_cast<std::int32_t>(ReadLE32(Header() + position)));
+  }
+}
+
+std::int64_t TDbfFile::ChangeStartSize(std::int64_t FileSize) {
+  // The end mark behind the counted records is no record: the next append writes over it, and a
+  // table without it reads the same.
+  const std::int64_t countedEnd = CalcPageOffset(HeaderRecordCount() + 1);
+  return FileSize == countedEnd + 1 ? countedEnd : FileSize;
+}
+
 void TDbfFile::AddIndexFile(std::unique_ptr<TTableIndexFile> AIndexFile, bool Production) {
   TTableIndexFile* file = AIndexFile.get();
+  AttachToJournal(*file);
   std::vector<std::string> names;
   file->GetIndexNames(names);
   FIndexFiles.push_back(std::move(AIndexFile));
@@ -507,6 +606,8 @@ std::unique_ptr<TTableIndexFile> TDbfFile::RemoveIndexFile(TTableIndexFile* AInd
   if (found == FIndexFiles.end()) return nullptr;
   std::unique_ptr<TTableIndexFile> removed = std::move(*found);
   FIndexFiles.erase(found);
+  if (auto* paged = dynamic_cast<TPagedFile*>(removed.get()); paged != nullptr && FChangeJournal)
+    FChangeJournal->Detach(*paged);
   std::erase_if(FIndexNames, [AIndexFile](const auto& entry) { return entry.second == AIndexFile; });
   if (FMdxFile == AIndexFile) FMdxFile = nullptr;
   return removed;
@@ -643,6 +744,10 @@ void TDbfFile::SetNextAutoInc(std::int32_t Column, std::int32_t Value) {
 
 std::optional<TPageLock> TDbfFile::LockHeaderForChange() {
   if (!NeedLocks()) return std::nullopt;
+  if (FChangeHoldsHeader) {
+    LoadHeader();
+    return std::nullopt;
+  }
   std::optional<TPageLock> lock(std::in_place, *this, kHeaderPage, true);
   LoadHeader();
   return lock;
@@ -692,6 +797,7 @@ std::int32_t TDbfFile::Insert(std::uint8_t* Buffer) {
     explicit TEndMarkPause(bool& AFlag) : Flag(AFlag) { Flag = true; }
     ~TEndMarkPause() { Flag = false; }
   } pause(FSkipEndOfFileMark);
+  TTableChange tableChange(*this);
 
   // The whole append runs under the header lock: the record goes in first, and the count
   // (with the auto-increment values) follows only once the record is in the file, so a failed
@@ -730,7 +836,7 @@ std::int32_t TDbfFile::Insert(std::uint8_t* Buffer) {
     // works the count out from the file's size. A record behind it (written by a program that
     // appends without the header lock) keeps the file as long as it is.
     const std::int64_t recordStart = CalcPageOffset(newRecNo);
-    const std::int64_t size = Stream() ? Stream()->Size() : -1;
+    const std::int64_t size = Stream() ? FileSize() : -1;
     if (size > recordStart && size <= recordStart + RecordSize()) CutFileAt(recordStart);
     restoreHeaderImage();
     // A header write that failed halfway is put back whole.
@@ -738,6 +844,13 @@ std::int32_t TDbfFile::Insert(std::uint8_t* Buffer) {
     StoreCountAtOnce();
     ResetError();
     throw EDbfWriteError(kMsgWriteError);
+  }
+  try {
+    tableChange.Commit();
+  } catch (...) {
+    // The files are as before the append: so are the header image and the counters.
+    restoreHeaderImage();
+    throw;
   }
   return newRecNo;
 }
@@ -769,6 +882,7 @@ void TDbfFile::RestoreRecord(std::int32_t RecNo) {
 
 void TDbfFile::UnlockRecord(std::int32_t RecNo, std::uint8_t* Buffer) {
   CheckCanChange();
+  TTableChange tableChange(*this);
   const TIndexChange change{ickUpdate, RecNo, FPrevBuffer.data(), Buffer};
   // On a refusal the record stays locked and unwritten: the edit goes on.
   CarryToIndexFiles(FIndexFiles, change);
@@ -778,6 +892,8 @@ void TDbfFile::UnlockRecord(std::int32_t RecNo, std::uint8_t* Buffer) {
     UndoInIndexFiles(FIndexFiles, change, FIndexFiles.size());
     throw EDbfWriteError(kMsgWriteError);
   }
+  // Still locked: a failed change leaves the edit going on.
+  tableChange.Commit();
   UnlockPage(RecNo);
 }
 
@@ -802,11 +918,13 @@ void TDbfFile::UndoRecordRecalled(std::int32_t RecNo, const std::uint8_t* Buffer
 void TDbfFile::Zap() {
   CheckCanChange();
   for (const auto& index : FIndexFiles) index->CheckCanRebuild();
+  TTableChange change(*this);
   const std::optional<TPageLock> headerLock = LockHeaderForChange();
   SetRecordCount(0);
   WriteLE32(Header() + kRecordCountOffset, 0);
   WriteHeader();
   RegenerateIndexes();
+  change.Commit();
 }
 
 void TDbfFile::StoreRecordCount() {
@@ -846,11 +964,13 @@ std::string TDbfFile::MemoFileName() const { return SiblingFileName(FDbfVersion 
 void TDbfFile::RegenerateIndexes() {
   CheckCanChange();
   for (const auto& index : FIndexFiles) index->CheckCanRebuild();
+  TTableChange change(*this);
   for (const auto& index : FIndexFiles) {
     index->Clear();
     FillIndex(*index);
     index->Flush();
   }
+  change.Commit();
 }
 
 void TDbfFile::FillIndex(TTableIndexFile& Index) {
@@ -936,6 +1056,7 @@ void TDbfFile::OpenMemoFile() {
   memo->SetDbfVersion(MemoFileLevel());
   memo->Open();
   FMemoFile = std::move(memo);
+  if (FChangeJournal) FChangeJournal->Attach(*FMemoFile);
 }
 
 void TDbfFile::CreateMemoFile(std::int32_t MemoSize) {
@@ -952,6 +1073,7 @@ void TDbfFile::CreateMemoFile(std::int32_t MemoSize) {
   memo->SetDbfVersion(MemoFileLevel());
   memo->Open();
   FMemoFile = std::move(memo);
+  if (FChangeJournal) FChangeJournal->Attach(*FMemoFile);
 }
 
 void TDbfFile::OpenStructuralIndex() {

@@ -21,6 +21,7 @@
 #include "platform/db/field_type.h"
 
 class TMemoFile;
+class TChangeJournal;
 
 // Asked when the production index file of a table is missing; DeleteLink comes preset to true
 // (drop the link), false makes the table ask its owner to close it again.
@@ -180,6 +181,24 @@ class TDbfFile : public TPagedFile {
   const TDbfFieldDef* NullField() const { return FNullField; }
   bool AutoIncPresent() const { return FAutoIncPresent; }
 
+  // What opening (or, in shared use, the start of a change) found of a change another writer
+  // left unfinished and undid; empty normally.
+  const std::string& RecoveryNote() const { return FRecoveryNote; }
+  // Plays back the journal of a change left unfinished, if there is one (TTableChange calls it
+  // under the header lock), and has every file read its state again.
+  void UndoInterruptedChange();
+  // The outermost change holds the header lock: the steps inside it do not take it again.
+  void SetChangeHoldsHeader(bool Value) { FChangeHoldsHeader = Value; }
+  // Files of this name are put in place of the open ones (a rebuild): the open files' changes are
+  // no longer journaled from here to their closing.
+  void DetachJournal();
+  // Syncs the files at the end of every change (and the journal before its first overwrite).
+  void SetSynchronous(bool Value);
+  void AfterRollback() override;
+
+ protected:
+  std::int64_t ChangeStartSize(std::int64_t FileSize) override;
+
  private:
   // Whether the record's null flags mark the field null; nothing when it has no flag.
   std::optional<bool> NullFlag(const TDbfFieldDef& Def, const std::uint8_t* Record) const;
@@ -221,6 +240,14 @@ class TDbfFile : public TPagedFile {
   // with its record rather than at closing: a program that dies later keeps its records.
   void StoreCountAtOnce();
 
+  // Opens the journal of a table opened for writing and undoes an unfinished change it finds.
+  void OpenJournal();
+  void AttachToJournal(TTableIndexFile& Index);
+
+  std::unique_ptr<TChangeJournal> FChangeJournal;
+  bool FChangeHoldsHeader = false;
+  bool FSynchronous = false;
+  std::string FRecoveryNote;
   TTableIndexFile* FMdxFile = nullptr;
   std::unique_ptr<TMemoFile> FMemoFile;
   std::unique_ptr<TDbfFieldDefs> FFieldDefs;

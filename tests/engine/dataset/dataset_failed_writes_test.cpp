@@ -62,6 +62,9 @@ struct TWritePath {
   std::function<void(TDbfDataSet&)> Run;
   // The rows once the write went through.
   std::vector<TRow> After;
+  // The path is two changes (a recall writes the record, the post after it writes it again): a
+  // failure in the second leaves the first.
+  bool TwoChanges = false;
 };
 
 std::vector<TRow> With(std::size_t Index, TRow Row) {
@@ -105,7 +108,7 @@ const std::vector<TWritePath> kWritePaths = {
        GoTo(Ds, 3);
        Ds.Undelete();
        Ds.Post();
-     }, With(2, {false, "Cora", std::string(1500, 'c')})},
+     }, With(2, {false, "Cora", std::string(1500, 'c')}), true},
 };
 
 }  // namespace
@@ -150,7 +153,11 @@ TEST(DataSetFailedWrites, EveryWritePathFailingAtEveryWrite) {
         const std::uint32_t headerSize = byte(8) | (byte(9) << 8);
         const std::uint32_t recordSize = byte(10) | (byte(11) << 8);
         EXPECT_EQ(byte(4) | (byte(5) << 8), (table.size() - headerSize) / recordSize) << context;
-        EXPECT_EQ(Rows(folder), raised ? kRows : path.After) << context;
+        const std::vector<TRow> rows = Rows(folder);
+        if (raised && path.TwoChanges)
+          EXPECT_TRUE(rows == kRows || rows == path.After) << context;
+        else
+          EXPECT_EQ(rows, raised ? kRows : path.After) << context;
         if (!struck) break;
       }
     }

@@ -140,11 +140,11 @@ TEST(DbfDataSetMaintenance, ABulkAppendLeavesTheTagsAsAppendsOneByOneDo) {
   }
 }
 
-// A write of a held-back index block that fails reaches the caller of Finish; the table stays
-// sound, and its index is either sound or found faulty and mended by a rebuild.
+// A write that fails while a bulk append's held-back records and index blocks go out reaches the
+// caller of Finish, and the whole append is undone: the table and its four tags are as before it.
 TEST(DbfDataSetMaintenance, AFailedWriteOfHeldBackIndexBlocksReachesTheCaller) {
-  // The first write at the end is the gathered records', the ones after it index blocks.
-  for (const std::int64_t failing : {2, 3, 6}) {
+  // The first write at the end is the journal's, the ones after it the records' and index blocks.
+  for (const std::int64_t failing : {1, 2, 3}) {
     SCOPED_TRACE(failing);
     TTempFolder folder;
     {
@@ -152,35 +152,33 @@ TEST(DbfDataSetMaintenance, AFailedWriteOfHeldBackIndexBlocksReachesTheCaller) {
       os::TFileLayerScope scope(layer);
       TDbfDataSet ds;
       OpenWithFourTags(ds, folder);
+      AppendCustomers(ds, 0, 20);
       TDbfBulkAppend bulk(ds, baExclusiveOpenOnly);
       ASSERT_TRUE(bulk.Buffering());
-      AppendCustomers(ds, 0, 500);
+      AppendCustomers(ds, 20, 500);
       layer.WriteFault = TFaultFileLayer::wfFail;
       layer.FaultAt = layer.Writes() + failing;
       try {
         bulk.Finish();
         ADD_FAILURE() << "no error";
       } catch (const EDbfWriteError& error) {
-        EXPECT_EQ(std::string(error.what()), kMsgWriteIndexError);
+        EXPECT_EQ(std::string(error.what()), kMsgWriteError);
       }
       EXPECT_TRUE(layer.Struck());
       ds.Close();
     }
-    std::vector<std::string> findings = CheckFindings(folder);
-    for (const std::string& finding : findings) {
-      // Blocks written before the failure that no header counts are the file's, not a tag's.
-      if (finding.rfind("the next free page", 0) == 0) continue;
-      const std::string tag = finding.substr(0, finding.find(':'));
-      EXPECT_TRUE(tag == "NAME" || tag == "NUM" || tag == "UPNAME" || tag == "NUMNAME") << finding;
-    }
-    if (!findings.empty()) {
-      TDbfDataSet ds;
-      PointAt(ds, folder, "t.dbf");
-      ds.SetExclusive(true);
-      ds.Open();
-      ds.RegenerateIndexes();
-      ds.Close();
-      EXPECT_EQ(CheckFindings(folder), std::vector<std::string>());
+    EXPECT_EQ(CheckFindings(folder), std::vector<std::string>());
+    TDbfDataSet ds;
+    PointAt(ds, folder, "t.dbf");
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 20);
+    std::vector<std::string> problems;
+    const std::vector<std::string> entries = TagEntries(ds, problems);
+    EXPECT_EQ(problems, std::vector<std::string>());
+    EXPECT_EQ(entries.size(), 4u * 20u);
+    for (const std::string& entry : entries) {
+      const std::size_t at = entry.find(':') + 1;
+      EXPECT_LE(std::stoi(entry.substr(at, entry.find(':', at) - at)), 20) << entry;
     }
   }
 }

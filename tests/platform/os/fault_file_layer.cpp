@@ -18,7 +18,15 @@ class TFaultStream final : public os::TStream {
     return Pass(FInner->Read(buffer, count));
   }
   std::size_t Write(const void* buffer, std::size_t count) override {
+    const bool stoppedBefore = FLayer.Stopped();
     const std::size_t allowed = FLayer.AllowWrite(count, FInner->Position(), FInner->Size());
+    if (FLayer.Stopped()) {
+      // A stopped program's writes go nowhere; a torn one leaves its first half.
+      if (!stoppedBefore && allowed > 0) FInner->Write(buffer, allowed);
+      FInner->Seek(static_cast<std::int64_t>(count - (stoppedBefore ? 0 : allowed)), os::soCurrent);
+      SetLastError(os::oeNone);
+      return count;
+    }
     if (allowed == 0 && count > 0) {
       SetLastError(os::oeOther);
       return 0;
@@ -27,8 +35,8 @@ class TFaultStream final : public os::TStream {
   }
   std::int64_t Seek(std::int64_t offset, os::TSeekOrigin origin) override { return Pass(FInner->Seek(offset, origin)); }
   std::int64_t Size() override { return Pass(FInner->Size()); }
-  bool SetSize(std::int64_t newSize) override { return Pass(FInner->SetSize(newSize)); }
-  bool Flush() override { return Pass(FInner->Flush()); }
+  bool SetSize(std::int64_t newSize) override { return FLayer.Stopped() || Pass(FInner->SetSize(newSize)); }
+  bool Flush() override { return FLayer.Stopped() || Pass(FInner->Flush()); }
   os::TLockResult LockRange(std::uint64_t offset, std::uint64_t count) override {
     if (FLayer.LockAnswer != os::lrLocked) {
       SetLastError(FLayer.LockAnswer == os::lrLockViolation ? os::oeLockViolation : os::oeOther);
@@ -67,6 +75,15 @@ std::size_t TFaultFileLayer::AllowWrite(std::size_t count, std::int64_t position
         if (number >= FaultAt)
           allowed = static_cast<std::size_t>(std::clamp<std::int64_t>(size - position, 0, static_cast<std::int64_t>(count)));
         break;
+      case wfStop:
+      case wfTear:
+        if (number == FaultAt) {
+          FStopped = true;
+          allowed = WriteFault == wfTear ? count / 2 : 0;
+        } else if (FStopped) {
+          allowed = 0;
+        }
+        break;
     }
   }
   if (allowed < count) FStruck = true;
@@ -88,6 +105,7 @@ void TFaultFileLayer::Reset() {
   FRenames = 0;
   FSteps = 0;
   FStruck = false;
+  FStopped = false;
 }
 
 std::unique_ptr<os::TStream> TFaultFileLayer::OpenFile(const std::string& fileName, os::TFileAccess access,
@@ -95,6 +113,8 @@ std::unique_ptr<os::TStream> TFaultFileLayer::OpenFile(const std::string& fileNa
   if (!ReadOnlyFolder.empty() && access != os::faReadOnly && fileName.rfind(ReadOnlyFolder, 0) == 0) {
     throw os::EOSError(os::oeAccessDenied, EACCES, "\"" + fileName + "\": Permission denied", fileName);
   }
+  // A stopped program empties no file it opens again.
+  if (FStopped && creation == os::fcCreate && os::DiskFileLayer().FileExists(fileName)) creation = os::fcOpenExisting;
   return std::make_unique<TFaultStream>(*this, os::DiskFileLayer().OpenFile(fileName, access, creation));
 }
 
@@ -113,14 +133,17 @@ bool TFaultFileLayer::AllowRename() {
 
 bool TFaultFileLayer::DeleteFile(const std::string& fileName) {
   Step();
+  if (FStopped) return true;
   return !FailDeletes && os::DiskFileLayer().DeleteFile(fileName);
 }
 
 bool TFaultFileLayer::RenameFile(const std::string& oldName, const std::string& newName) {
+  if (FStopped) return true;
   return AllowRename() && os::DiskFileLayer().RenameFile(oldName, newName);
 }
 
 bool TFaultFileLayer::ReplaceFile(const std::string& oldName, const std::string& newName) {
+  if (FStopped) return true;
   return AllowRename() && os::DiskFileLayer().ReplaceFile(oldName, newName);
 }
 

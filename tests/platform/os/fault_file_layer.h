@@ -17,7 +17,10 @@ class TFaultFileLayer final : public os::TFileLayer {
     wfNone,
     wfFail,      // write number FaultAt writes nothing and fails (an I/O error); later ones work
     wfShort,     // write number FaultAt writes half its bytes and answers so; later ones work
-    wfDiskFull   // from write number FaultAt on, no byte past the file's end is written
+    wfDiskFull,  // from write number FaultAt on, no byte past the file's end is written
+    wfStop,      // the program stops at write number FaultAt: from it on nothing reaches a file
+                 // (writes, cuts, syncs), while every call answers as if it had
+    wfTear       // as wfStop, but write number FaultAt puts the first half of its bytes there
   };
 
   TWriteFault WriteFault = wfNone;
@@ -46,6 +49,8 @@ class TFaultFileLayer final : public os::TFileLayer {
   std::int64_t Steps() const { return FSteps; }
   // True once the planned write fault took effect.
   bool Struck() const { return FStruck; }
+  // The program counts as stopped (wfStop, wfTear): nothing it does reaches a file any more.
+  bool Stopped() const { return FStopped; }
   // The most bytes one read asked for since the layer was made or Reset (how much of a file a
   // routine holds at once).
   std::size_t LargestRead() const { return FLargestRead; }
@@ -84,4 +89,5 @@ class TFaultFileLayer final : public os::TFileLayer {
   std::int64_t FRenames = 0;
   std::int64_t FSteps = 0;
   bool FStruck = false;
+  bool FStopped = false;
 };

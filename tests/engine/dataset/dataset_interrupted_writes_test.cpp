@@ -1,0 +1,211 @@
+// Every change of a table with memos, a production index of four tags and an NDX, stopped at
+// each of its writes in turn (the program dies there, or its last write lands half), and failed
+// at each write: the next opening finds the table, its memos and every index consistent, with
+// the change either whole or not at all, and nothing from before it changed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/dataset/dbf_bulk_append.h"
+#include "engine/dataset/dbf_dataset.h"
+#include "engine/index/index_check.h"
+#include "engine/index/table_indexes.h"
+#include "engine/messages/dbf_error.h"
+#include "engine/table/table_check.h"
+#include "engine/table/table_file.h"
+#include "platform/os/file_system.h"
+#include "tests/engine/dataset/dataset_test_support.h"
+#include "tests/platform/os/fault_file_layer.h"
+
+namespace {
+
+const bool kLocaleSet = (UseGermanLocale(), true);
+constexpr int kRecords = 40;
+
+void OpenTable(TDbfDataSet& ds, const TTempFolder& folder, bool exclusive) {
+  PointAt(ds, folder, "t.dbf");
+  ds.SetShowDeleted(true);
+  ds.SetExclusive(exclusive);
+  ds.Open();
+  ds.OpenIndexFile("NR.NDX");
+}
+
+// 40 customers with memos, every seventh deleted; the tags NAME, NUM, UPNAME (descending
+// expression) and NUMNAME in t.mdx, and NR.NDX on the number.
+void MakeTable(const TTempFolder& folder) {
+  for (const char* name : {"t.dbf", "t.dbt", "t.mdx", "NR.NDX", "t.dbf-journal"}) os::DeleteFile(folder.File(name));
+  TDbfDataSet ds;
+  PointAt(ds, folder, "t.dbf");
+  ds.FieldDefs().Add("NAME", ftString, 20);
+  ds.FieldDefs().Add("NUM", ftInteger);
+  ds.FieldDefs().Add("NOTE", ftMemo);
+  ds.CreateTable();
+  ds.SetExclusive(true);
+  ds.Open();
+  ds.AddIndex("NAME", "NAME", {});
+  ds.AddIndex("NUM", "NUM", {});
+  ds.AddIndex("UPNAME", "UPPER(NAME)", {ixExpression, ixDescending});
+  ds.AddIndex("NUMNAME", "STR(NUM,8)+NAME", {ixExpression});
+  ds.AddIndex("NR.NDX", "NUM", {});
+  for (int i = 0; i < kRecords; ++i) {
+    const int scrambled = (i * 7919) % 10007;
+    ds.AppendRecord({"Kunde " + std::to_string(scrambled), std::to_string(i), std::string(30 + i * 7, 'm')});
+    if (i % 7 == 3) ds.Delete();
+  }
+  ds.Close();
+}
+
+// The orders the table offers, then every record in physical order: deletion flag, name,
+// number, memo.
+std::vector<std::string> Content(const TTempFolder& folder) {
+  TDbfDataSet ds;
+  OpenTable(ds, folder, false);
+  ds.SetIndexName("");
+  std::vector<std::string> names;
+  ds.GetIndexNames(names);
+  std::string orders = "orders:";
+  for (const std::string& name : names) orders += " " + name;
+  std::vector<std::string> rows{orders};
+  for (ds.First(); !ds.Eof(); ds.Next())
+    rows.push_back(std::string(ds.IsDeleted() ? "*" : " ") + ds.FieldByName("NAME").AsString() + "|" +
+                   ds.FieldByName("NUM").AsString() + "|" + ds.FieldByName("NOTE").AsString());
+  return rows;
+}
+
+// What dbftool check finds in the table's files and in every index against the table.
+std::vector<std::string> Findings(const TTempFolder& folder) {
+  std::vector<std::string> findings;
+  CheckTableFiles(folder.File("t.dbf"), findings);
+  TDbfDataSet ds;
+  OpenTable(ds, folder, false);
+  for (TIndexFile* file : OpenIndexFiles(*ds.DbfFile())) {
+    const std::vector<std::string> faults = CheckIndexFile(*ds.DbfFile(), *file);
+    findings.insert(findings.end(), faults.begin(), faults.end());
+  }
+  return findings;
+}
+
+// Empty when both are the same; otherwise the first row that differs.
+std::string Difference(const std::vector<std::string>& Found, const std::vector<std::string>& Wanted) {
+  if (Found == Wanted) return {};
+  for (std::size_t i = 0; i < std::max(Found.size(), Wanted.size()); ++i) {
+    const std::string found = i < Found.size() ? Found[i] : "(none)";
+    const std::string wanted = i < Wanted.size() ? Wanted[i] : "(none)";
+    if (found != wanted) return "record " + std::to_string(i + 1) + ": " + found.substr(0, 40) + " instead of " + wanted.substr(0, 40);
+  }
+  return "?";
+}
+
+void GoTo(TDbfDataSet& ds, int RecNo) {
+  ds.SetIndexName("");
+  ds.First();
+  for (int i = 1; i < RecNo; ++i) ds.Next();
+}
+
+struct TChangeCase {
+  const char* Name;
+  bool Exclusive;
+  std::function<void(TDbfDataSet&)> Run;
+};
+
+const std::vector<TChangeCase> kChanges = {
+    {"append", false, [](TDbfDataSet& ds) {
+       ds.SetIndexName("NAME");
+       ds.AppendRecord({"Neukunde", "500", std::string(700, 'n')});
+     }},
+    {"edit", false, [](TDbfDataSet& ds) {
+       GoTo(ds, 5);
+       ds.Edit();
+       ds.FieldByName("NAME").SetAsString("Umbenannt");
+       ds.FieldByName("NUM").SetAsString("777");
+       ds.FieldByName("NOTE").SetAsString(std::string(900, 'e'));
+       ds.Post();
+     }},
+    {"delete", false, [](TDbfDataSet& ds) {
+       GoTo(ds, 9);
+       ds.Delete();
+     }},
+    {"recall", false, [](TDbfDataSet& ds) {
+       GoTo(ds, 4);
+       ds.Undelete();  // writes the record itself and leaves it in edit
+       ds.Cancel();
+     }},
+    {"bulk append", true, [](TDbfDataSet& ds) {
+       TDbfBulkAppend bulk(ds, baExclusiveOpenOnly);
+       for (int i = 0; i < 60; ++i)
+         ds.AppendRecord({"Massen " + std::to_string((i * 31) % 97), std::to_string(1000 + i), std::string(50 + i, 'b')});
+       bulk.Finish();
+     }},
+    {"index create", true, [](TDbfDataSet& ds) { ds.AddIndex("NOTELEN", "STR(NUM,4)+UPPER(NAME)", {ixExpression}); }},
+    {"zap", true, [](TDbfDataSet& ds) { ds.EmptyTable(); }},
+};
+
+// Runs the change on a fresh copy of the table with the layer's plan; answers whether it raised.
+bool RunChange(const TChangeCase& Change, const TTempFolder& Folder, TFaultFileLayer& Layer,
+               TFaultFileLayer::TWriteFault Fault, std::int64_t At) {
+  MakeTable(Folder);
+  bool raised = false;
+  {
+    const os::TFileLayerScope scope(Layer);
+    TDbfDataSet ds;
+    OpenTable(ds, Folder, Change.Exclusive);
+    Layer.Reset();
+    Layer.WriteFault = Fault;
+    Layer.FaultAt = At;
+    try {
+      Change.Run(ds);
+    } catch (const std::exception&) {
+      raised = true;
+    }
+    // A stopped program closes nothing: whatever the dataset writes from here goes nowhere.
+    try {
+      if (ds.State() == dsEdit || ds.State() == dsInsert) ds.Cancel();
+      ds.Close();
+    } catch (const std::exception&) {
+    }
+  }
+  return raised;
+}
+
+}  // namespace
+
+TEST(DatasetInterruptedWrites, EveryChangeStoppedOrFailedAtAnyWriteLeavesItWholeOrUndone) {
+  for (const TChangeCase& change : kChanges) {
+    TTempFolder folder;
+    TFaultFileLayer layer;
+    MakeTable(folder);
+    const std::vector<std::string> before = Content(folder);
+    RunChange(change, folder, layer, TFaultFileLayer::wfNone, 0);
+    const std::int64_t writes = layer.Writes();
+    const std::vector<std::string> after = Content(folder);
+    ASSERT_NE(before, after) << change.Name;
+    ASSERT_EQ(Findings(folder), std::vector<std::string>()) << change.Name;
+    ASSERT_GT(writes, 0) << change.Name;
+    for (const auto fault : {TFaultFileLayer::wfStop, TFaultFileLayer::wfTear, TFaultFileLayer::wfFail}) {
+      for (std::int64_t at = 1; at <= writes; ++at) {
+        const std::string context = std::string(change.Name) + " fault " + std::to_string(fault) + " at write " +
+                                    std::to_string(at) + " of " + std::to_string(writes);
+        const bool raised = RunChange(change, folder, layer, fault, at);
+        ASSERT_TRUE(layer.Struck()) << context;
+        // A failed write is the change's error (the fault may also hit the closing after it).
+        std::vector<std::string> content;
+        try {
+          content = Content(folder);
+        } catch (const std::exception& error) {
+          ADD_FAILURE() << context << ": the next opening raised " << error.what();
+          continue;
+        }
+        if (fault == TFaultFileLayer::wfFail && raised) {
+          EXPECT_EQ(Difference(content, before), "") << context;
+        } else {
+          EXPECT_TRUE(content == before || content == after) << context << ": " << Difference(content, before);
+        }
+        std::vector<std::string> findings = Findings(folder);
+        if (findings.size() > 3) findings.resize(3);
+        EXPECT_EQ(findings, std::vector<std::string>()) << context;
+      }
+    }
+  }
+}
