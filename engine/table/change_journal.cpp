@@ -81,6 +81,11 @@ bool ReadWhole(os::TStream& Stream, std::uint8_t* Bytes, std::size_t Size, std::
   return true;
 }
 
+bool HoldsUnfinishedChange(os::TStream& Journal) {
+  std::array<std::uint8_t, kMagic.size()> magic{};
+  return ReadWhole(Journal, magic.data(), magic.size(), 0) && magic == kMagic;
+}
+
 std::uint64_t NewNonce() {
   static std::mt19937_64 generator(std::random_device{}() ^
                                    static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -247,8 +252,17 @@ bool TChangeJournal::OpenJournal() {
 
 bool TChangeJournal::Interrupted() {
   if (!FJournal && (!os::FileExists(FFileName) || !OpenJournal())) return false;
-  std::array<std::uint8_t, kMagic.size()> magic{};
-  return ReadWhole(*FJournal, magic.data(), magic.size(), 0) && magic == kMagic;
+  const bool found = HoldsUnfinishedChange(*FJournal);
+  if (!FKeepOpen && !InChange()) FJournal.reset();
+  return found;
+}
+
+void TChangeJournal::LetGoOfFile() {
+  if (FKeepOpen || !FJournal) return;
+  // A journal whose playing back failed stays for the next opening.
+  const bool interrupted = HoldsUnfinishedChange(*FJournal);
+  FJournal.reset();
+  if (!interrupted) os::DeleteFile(FFileName);
 }
 
 void TChangeJournal::RemoveIdleFile() {
@@ -262,7 +276,7 @@ bool TChangeJournal::AppendToJournal(const std::vector<std::uint8_t>& Bytes) {
   if (!OpenJournal()) return false;
   // Another writer's unfinished change is never written over: it must be played back first
   // (the next opening does), and this change fails.
-  if (FJournalEnd == 0 && Interrupted()) return false;
+  if (FJournalEnd == 0 && HoldsUnfinishedChange(*FJournal)) return false;
   if (!WriteWhole(*FJournal, Bytes.data(), Bytes.size(), FJournalEnd)) return false;
   FJournalEnd += static_cast<std::int64_t>(Bytes.size());
   return !FSynchronous || FJournal->Flush();
@@ -407,6 +421,7 @@ bool TChangeJournal::End() {
   const bool ok = FinishChange();
   if (!ok) Undo();
   Reset();
+  LetGoOfFile();
   return ok;
 }
 

@@ -60,6 +60,10 @@ class TChangeJournal {
   void Attach(TPagedFile& File);
   void Detach(TPagedFile& File);
 
+  // The journal file stays open from change to change (the table is held alone) or is removed at
+  // the end of every change (shared use: the next change of whichever writer opens it anew, so
+  // that nobody writes into a journal another removed).
+  void SetKeepOpen(bool Value) { FKeepOpen = Value; }
   // Syncs the journal before the first overwrite and the files at the end of every change.
   void SetSynchronous(bool Value) { FSynchronous = Value; }
   bool Synchronous() const { return FSynchronous; }
@@ -113,6 +117,8 @@ class TChangeJournal {
   bool WriteHeld();
   bool FinishChange();
   void Undo();
+  // Between changes of a shared table the journal file is not there.
+  void LetGoOfFile();
   void Reset();
 
   std::string FFileName;
@@ -122,6 +128,7 @@ class TChangeJournal {
   std::uint16_t FNextSlot = 0;
   int FDepth = 0;
   bool FSynchronous = false;
+  bool FKeepOpen = true;
   bool FFailed = false;
   bool FWroteFiles = false;
   std::uint64_t FNonce = 0;

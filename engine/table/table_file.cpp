@@ -530,6 +530,7 @@ void TDbfFile::OpenJournal() {
     return;
   }
   FChangeJournal = std::make_unique<TChangeJournal>(FileName());
+  FChangeJournal->SetKeepOpen(!NeedLocks());
   FChangeJournal->SetSynchronous(FSynchronous);
   FChangeJournal->Attach(*this);
   if (!NeedLocks()) {
@@ -554,6 +555,8 @@ void TDbfFile::UndoInterruptedChange() {
   if (!undo.Undone)
     throw EDbfError(InterruptedChangeNotUndoneMessage(FileName(), FChangeJournal->FileName()));
   FRecoveryNote = InterruptedChangeUndoneNote(FileName(), undo.Files.size());
+  // Shared, the journal is only there during a change.
+  if (NeedLocks()) FChangeJournal->RemoveIdleFile();
   // Everything read from the files before may be what the interrupted change left.
   AfterRollback();
   if (FMemoFile) FMemoFile->AfterRollback();
