@@ -257,14 +257,6 @@ bool TChangeJournal::Interrupted() {
   return found;
 }
 
-void TChangeJournal::LetGoOfFile() {
-  if (FKeepOpen || !FJournal) return;
-  // A journal whose playing back failed stays for the next opening.
-  const bool interrupted = HoldsUnfinishedChange(*FJournal);
-  FJournal.reset();
-  if (!interrupted) os::DeleteFile(FFileName);
-}
-
 void TChangeJournal::RemoveIdleFile() {
   if (InChange() || Interrupted()) return;
   FJournal.reset();
@@ -421,7 +413,12 @@ bool TChangeJournal::End() {
   const bool ok = FinishChange();
   if (!ok) Undo();
   Reset();
-  LetGoOfFile();
+  if (!FKeepOpen && FJournal) {
+    // Shared: the journal goes with the change (one that could not be played back stays).
+    const bool interrupted = !ok && HoldsUnfinishedChange(*FJournal);
+    FJournal.reset();
+    if (!interrupted) os::DeleteFile(FFileName);
+  }
   return ok;
 }
 

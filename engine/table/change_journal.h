@@ -117,8 +117,6 @@ class TChangeJournal {
   bool WriteHeld();
   bool FinishChange();
   void Undo();
-  // Between changes of a shared table the journal file is not there.
-  void LetGoOfFile();
   void Reset();
 
   std::string FFileName;

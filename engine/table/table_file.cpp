@@ -506,6 +506,8 @@ void TDbfFile::TryExclusive() {
 }
 
 void TDbfFile::EndExclusive() {
+  // Held alone, nobody else can have the journal open: shared, it is only there during a change.
+  if (FChangeJournal && !IsSharedAccess() && TempMode() != pfNone) FChangeJournal->RemoveIdleFile();
   for (const auto& index : FIndexFiles) index->EndExclusive();
   if (FMemoFile) FMemoFile->EndExclusive();
   TPagedFile::EndExclusive();

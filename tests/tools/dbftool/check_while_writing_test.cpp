@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <iostream>
 #include <string>
@@ -39,8 +40,18 @@ TEST(DbftoolCheckWhileWriting, ReportsNoDamageThatAWriterInTheMiddleOfItsWorkLea
     return 0;
   });
   ASSERT_EQ(writer.WaitForSignal(), 'r');
+  // The header's count as the writer last left it.
+  const auto counted = [&] {
+    std::ifstream in(table, std::ios::binary);
+    unsigned char bytes[8] = {};
+    in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    return bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (bytes[7] << 24);
+  };
   int clean = 0;
   for (int run = 0; run < 8; ++run) {
+    // Every check starts after a further append of the writer's, however fast either runs.
+    const int before = counted();
+    for (int wait = 0; wait < 10000 && counted() <= before; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const TRun check = RunCommand(RunCheckCommand, {table});
     const bool changed = check.Out.find("the table changed while check looked at it") != std::string::npos;
     EXPECT_TRUE((check.Status == 0 && check.Out.rfind("ok", 0) == 0) || (check.Status == 1 && changed))
