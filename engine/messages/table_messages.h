@@ -156,3 +156,8 @@ inline std::string InterruptedChangeNotUndoneMessage(const std::string& FileName
   return "\"" + FileName + "\": an interrupted change could not be undone; its journal \"" + JournalName +
          "\" is kept for the next attempt";
 }
+
+// A lock waited for longer than its time: another program keeps the table.
+inline std::string TableInUseMessage(const std::string& FileName) {
+  return "\"" + FileName + "\": the table is in use by another program";
+}

@@ -10,8 +10,18 @@ constexpr std::int32_t kWholeFile = -1;
 
 }  // namespace
 
+namespace {
+
+[[noreturn]] void RaiseNotLocked(const TPagedFile& File) {
+  // A wait that ran out means another program keeps the table; a refusal at once, a record.
+  if (File.LockWaitEnded()) throw EDbfError(TDbErrorKind::RecordLocked, TableInUseMessage(File.FileName()));
+  throw EDbfError(TDbErrorKind::RecordLocked, kMsgRecordLocked);
+}
+
+}  // namespace
+
 TPageLock::TPageLock(TPagedFile& File, std::int32_t PageNo, bool Wait) : FFile(&File), FPageNo(PageNo) {
-  if (!File.LockPage(PageNo, Wait)) throw EDbfError(TDbErrorKind::RecordLocked, kMsgRecordLocked);
+  if (!File.LockPage(PageNo, Wait)) RaiseNotLocked(File);
 }
 
 std::optional<TPageLock> TPageLock::TryPage(TPagedFile& File, std::int32_t PageNo) {
@@ -24,7 +34,7 @@ std::optional<TPageLock> TPageLock::TryPage(TPagedFile& File, std::int32_t PageN
 }
 
 TPageLock TPageLock::WholeFile(TPagedFile& File, bool Wait) {
-  if (!File.LockAllPages(Wait)) throw EDbfError(TDbErrorKind::RecordLocked, kMsgRecordLocked);
+  if (!File.LockAllPages(Wait)) RaiseNotLocked(File);
   return TPageLock(File, kWholeFile);
 }
 

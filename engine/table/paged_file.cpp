@@ -1,6 +1,7 @@
 #include "engine/table/paged_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 
@@ -31,6 +32,16 @@ constexpr std::uint32_t kReadRetryMs = 1;
 constexpr std::size_t kHeldWritesLimit = 8u << 20;
 
 }  // namespace
+
+namespace {
+
+std::chrono::milliseconds gDefaultLockWait{5000};
+
+}  // namespace
+
+std::chrono::milliseconds TPagedFile::DefaultLockWait() { return gDefaultLockWait; }
+
+void TPagedFile::SetDefaultLockWait(std::chrono::milliseconds Value) { gDefaultLockWait = Value; }
 
 TPagedFile::TPagedFile() = default;
 
@@ -638,10 +649,18 @@ void TPagedFile::WriteHeader() {
 void TPagedFile::Flush() {}
 
 os::TLockResult TPagedFile::LockRange(std::uint64_t Offset, std::uint64_t Length, bool Wait) {
+  FLockWaitEnded = false;
   if (!FStream) return os::lrFailed;
+  const auto until = std::chrono::steady_clock::now() + FLockWait;
   for (;;) {
     const os::TLockResult result = FStream->LockRange(Offset, Length);
     if (result != os::lrLockViolation || !Wait) return result;
+    // Another program that keeps the lock (or died holding it in a way the system keeps) must
+    // not hold us forever.
+    if (std::chrono::steady_clock::now() >= until) {
+      FLockWaitEnded = true;
+      return result;
+    }
     os::SleepMs(kLockRetryMs);
   }
 }

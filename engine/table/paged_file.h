@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,6 +78,15 @@ class TPagedFile {
   [[nodiscard]] bool LockAllPages(bool Wait);
   void UnlockPage(std::int32_t PageNo);
   void UnlockAllPages();
+
+  // How long a lock taken with Wait waits for another holder before it gives up; a few seconds
+  // unless the owner sets another time (DefaultLockWait).
+  std::chrono::milliseconds LockWait() const { return FLockWait; }
+  void SetLockWait(std::chrono::milliseconds Value) { FLockWait = Value; }
+  // The last lock taken with Wait was given up because its time ran out.
+  bool LockWaitEnded() const { return FLockWaitEnded; }
+  static std::chrono::milliseconds DefaultLockWait();
+  static void SetDefaultLockWait(std::chrono::milliseconds Value);
 
   bool Active() const { return FActive; }
   bool AutoCreate() const { return FAutoCreate; }
@@ -232,6 +242,8 @@ class TPagedFile {
   // Pieces of the record area read for ReadRecord and ReadRecentRecord; every write forgets the
   // blocks it touches before it goes to the file.
   TRecordBlockCache FHeldBlocks;
+  std::chrono::milliseconds FLockWait = DefaultLockWait();
+  bool FLockWaitEnded = false;
   TChangeJournal* FJournal = nullptr;
   TPendingWrites FPending;
   std::vector<std::uint8_t> FHeaderAtChangeStart;

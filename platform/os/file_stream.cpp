@@ -26,6 +26,9 @@ constexpr std::uint64_t kDenyWriteByte = kShareLockBase + 1;
 
 // How long a shared open waits out an exclusive one before it reports the sharing violation.
 constexpr std::chrono::milliseconds kShareConflictWait{200};
+// Every byte dBase programs lock lies below this: records and the header at 0xEFFFFFFE and down,
+// the whole file at 0 to 0xEFFFFFFF.
+constexpr std::uint64_t kLockedRangeEnd = 0xF0000000u;
 
 struct flock MakeLock(short type, std::uint64_t offset, std::uint64_t count) {
   struct flock lock {};
@@ -128,6 +131,18 @@ void TFileStream::AcquireShareMode() {
     struct flock unlock = MakeLock(F_UNLCK, byte, 1);
     ::fcntl(FHandle, F_OFD_SETLK, &unlock);
   };
+  // A program that locks any part of the file dBase programs lock in (a record, the header, or
+  // all of it, as some take the file for their use alone) is using it: nobody may hold the file
+  // alone and write it under that lock.
+  auto lockedByOthers = [this] {
+    struct flock probe = MakeLock(F_WRLCK, 0, kLockedRangeEnd);
+    return ::fcntl(FHandle, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  };
+  if (deniesWrite && lockedByOthers()) {
+    if (writes) release(kWriterByte);
+    release(kDenyWriteByte);
+    Fail(oeSharingViolation, EAGAIN, FFileName, "\"" + FFileName + "\": the table is in use by another program");
+  }
   const bool mayWait = writes && !deniesWrite;
   const auto waitUntil = std::chrono::steady_clock::now() + kShareConflictWait;
   auto pause = std::chrono::microseconds(100);
