@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,16 @@ class TDbfGlobals {
   // user's locale (dBase preferred).
   int DefaultCreateCodePage() const;
   void SetDefaultCreateCodePage(int Value);
+  // Told whenever an opening, or the start of a change in shared use, undid a change that another
+  // writer left unfinished (TDbfFile::RecoveryNote has the same words).
+  using TChangeUndoneEvent = std::function<void(const std::string& Note)>;
+  const TChangeUndoneEvent& OnChangeUndone() const { return FOnChangeUndone; }
+  void SetOnChangeUndone(TChangeUndoneEvent Value) { FOnChangeUndone = std::move(Value); }
+  // Every change of a table ends on the disk: its journal is synced before the first byte it
+  // replaces, the files at its end (the program's posts). Off, a change survives a kill of the
+  // program but not a loss of power until the files are synced (bulk work, which syncs at its end).
+  bool DurableChanges() const { return FDurableChanges; }
+  void SetDurableChanges(bool Value) { FDurableChanges = Value; }
   const std::string& UserName() const { return FUserName; }
   std::int32_t UserNameLen() const { return FUserNameLen; }
 
@@ -41,6 +52,8 @@ class TDbfGlobals {
   std::uint8_t FDefaultCreateLangId = 0;
   std::string FUserName;
   std::int32_t FUserNameLen = 0;
+  TChangeUndoneEvent FOnChangeUndone;
+  bool FDurableChanges = false;
 };
 
 // The process-wide instance, created on first use.

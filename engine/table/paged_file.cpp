@@ -36,12 +36,15 @@ constexpr std::size_t kHeldWritesLimit = 8u << 20;
 namespace {
 
 std::chrono::milliseconds gDefaultLockWait{5000};
+bool gSyncOnClose = false;
 
 }  // namespace
 
 std::chrono::milliseconds TPagedFile::DefaultLockWait() { return gDefaultLockWait; }
 
 void TPagedFile::SetDefaultLockWait(std::chrono::milliseconds Value) { gDefaultLockWait = Value; }
+
+void TPagedFile::SetSyncOnClose(bool Value) { gSyncOnClose = Value; }
 
 TPagedFile::TPagedFile() = default;
 
@@ -117,6 +120,8 @@ void TPagedFile::CloseFile() {
   // What a change holds must reach the file while its stream is there.
   if (!FPending.Empty() && FJournal != nullptr) SpillOrNote();
   FPending.Clear();
+  if (gSyncOnClose && FWrittenSinceOpen && FStream && !FStream->Flush()) FWriteError = true;
+  FWrittenSinceOpen = false;
   FBuffer.clear();
   FBuffer.shrink_to_fit();
   FBufferPage = -1;
@@ -438,6 +443,7 @@ bool TPagedFile::WriteToFile(const void* Block, std::int32_t Size, std::int64_t 
     FWriteError = true;
     return false;
   }
+  FWrittenSinceOpen = true;
   // A short write is no failure yet: the rest goes after it until nothing more can be written.
   const auto* bytes = static_cast<const std::uint8_t*>(Block);
   std::int64_t done = 0;

@@ -85,6 +85,8 @@ class TPagedFile {
   void SetLockWait(std::chrono::milliseconds Value) { FLockWait = Value; }
   // The last lock taken with Wait was given up because its time ran out.
   bool LockWaitEnded() const { return FLockWaitEnded; }
+  // Every file written since it was opened is synced when it closes (the end of a command).
+  static void SetSyncOnClose(bool Value);
   static std::chrono::milliseconds DefaultLockWait();
   static void SetDefaultLockWait(std::chrono::milliseconds Value);
 
@@ -244,6 +246,7 @@ class TPagedFile {
   TRecordBlockCache FHeldBlocks;
   std::chrono::milliseconds FLockWait = DefaultLockWait();
   bool FLockWaitEnded = false;
+  bool FWrittenSinceOpen = false;
   TChangeJournal* FJournal = nullptr;
   TPendingWrites FPending;
   std::vector<std::uint8_t> FHeaderAtChangeStart;

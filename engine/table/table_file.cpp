@@ -533,7 +533,7 @@ void TDbfFile::OpenJournal() {
   }
   FChangeJournal = std::make_unique<TChangeJournal>(FileName());
   FChangeJournal->SetKeepOpen(!NeedLocks());
-  FChangeJournal->SetSynchronous(FSynchronous);
+  FChangeJournal->SetSynchronous(FSynchronous || DbfGlobals().DurableChanges());
   FChangeJournal->Attach(*this);
   if (!NeedLocks()) {
     UndoInterruptedChange();
@@ -557,6 +557,7 @@ void TDbfFile::UndoInterruptedChange() {
   if (!undo.Undone)
     throw EDbfError(InterruptedChangeNotUndoneMessage(FileName(), FChangeJournal->FileName()));
   FRecoveryNote = InterruptedChangeUndoneNote(FileName(), undo.Files.size());
+  if (DbfGlobals().OnChangeUndone()) DbfGlobals().OnChangeUndone()(FRecoveryNote);
   // Shared, the journal is only there during a change.
   if (NeedLocks()) FChangeJournal->RemoveIdleFile();
   // Everything read from the files before may be what the interrupted change left.

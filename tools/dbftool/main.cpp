@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/table/dbf_globals.h"
+#include "engine/table/paged_file.h"
 #include "platform/os/code_pages.h"
 #include "tools/dbftool/command.h"
 #include "tools/dbftool/expression_help.h"
@@ -123,6 +124,10 @@ int main(int argc, char** argv) {
     PrintHelp(std::cout);
     return 0;
   }
+  // A change another program left unfinished is undone when a command opens the table: say so.
+  DbfGlobals().SetOnChangeUndone([](const std::string& Note) { std::cerr << "dbftool: note: " << Note << '\n'; });
+  // What a command wrote is on the disk when it ends.
+  TPagedFile::SetSyncOnClose(true);
   for (const TDbfToolCommand& command : kCommands) {
     if (name != command.Name) continue;
     std::vector<std::string> args(argv + 2, argv + argc);

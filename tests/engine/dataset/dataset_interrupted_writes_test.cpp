@@ -4,8 +4,16 @@
 // the change either whole or not at all, and nothing from before it changed.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/dataset/dbf_bulk_append.h"
@@ -206,6 +214,51 @@ TEST(DatasetInterruptedWrites, EveryChangeStoppedOrFailedAtAnyWriteLeavesItWhole
         if (findings.size() > 3) findings.resize(3);
         EXPECT_EQ(findings, std::vector<std::string>()) << context;
       }
+    }
+  }
+}
+
+// Real processes: a writer appending customers with memos into the four tags and the NDX, shared
+// record by record and exclusively through the bulk append, killed with SIGKILL at a moment of the
+// test's choosing. Every time the next opening finds everything consistent, nothing counted before
+// is gone, and one more append keeps it so. (scripts/kill-appends runs forty kills of dbftool.)
+TEST(DatasetInterruptedWrites, AppendsKilledAtRandomMomentsLeaveEverythingConsistent) {
+  std::mt19937 random(20270103);
+  for (const bool bulk : {false, true}) {
+    TTempFolder folder;
+    MakeTable(folder);
+    for (int round = 0; round < 5; ++round) {
+      const std::string context = std::string(bulk ? "bulk" : "shared") + " kill " + std::to_string(round);
+      const std::vector<std::string> before = Content(folder);
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        TDbfDataSet ds;
+        OpenTable(ds, folder, bulk);
+        std::optional<TDbfBulkAppend> buffered;
+        if (bulk) buffered.emplace(ds, baExclusiveOpenOnly);
+        for (int i = 0;; ++i)
+          ds.AppendRecord({"Abbruch " + std::to_string((i * 37) % 1000), std::to_string(2000 + i), std::string(40 + (i * 13) % 600, 'k')});
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(30, 300)(random)));
+      ASSERT_EQ(::kill(pid, SIGKILL), 0);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << context << ": the writer ended by itself";
+      std::vector<std::string> findings = Findings(folder);
+      if (findings.size() > 3) findings.resize(3);
+      EXPECT_EQ(findings, std::vector<std::string>()) << context;
+      const std::vector<std::string> after = Content(folder);
+      ASSERT_GE(after.size(), before.size()) << context;
+      EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << context;
+      {
+        TDbfDataSet ds;
+        OpenTable(ds, folder, false);
+        ds.AppendRecord({"Danach", "1", "nach dem Abbruch"});
+      }
+      findings = Findings(folder);
+      if (findings.size() > 3) findings.resize(3);
+      EXPECT_EQ(findings, std::vector<std::string>()) << context << " and one more append";
     }
   }
 }
