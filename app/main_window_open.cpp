@@ -76,6 +76,15 @@ void TMainForm::InitDB() {
     FDialogs.ShowMessage(this, FDialogs.DefaultCaption,
                          QString::fromUtf8(kIndexFileMissing).arg(progpath + QString::fromLatin1(kIndexFile)));
   }
+  if (cut && Dbf1->CanModify()) {
+    // The sort orders still hold keys of the lost records, which the next new customer's
+    // number would inherit.
+    try {
+      Dbf1->RegenerateIndexes();
+    } catch (const std::exception& error) {
+      FDialogs.ShowMessage(this, FDialogs.DefaultCaption, UserErrorText(error));
+    }
+  }
   if (cut) {
     const std::int64_t whole = Dbf1->PhysicalRecordCount();
     const QString copyText = damagedCopy.isEmpty() ? QStringLiteral("(die Kopie konnte nicht angelegt werden)") : damagedCopy;

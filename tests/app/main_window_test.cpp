@@ -1,5 +1,6 @@
 // The main window over real customer tables in temporary folders.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -18,6 +19,10 @@
 #include <gtest/gtest.h>
 
 #include "app/admin_form.h"
+#include "engine/dataset/dbf_dataset.h"
+#include "engine/index/index_check.h"
+#include "engine/index/index_file.h"
+#include "engine/index/table_indexes.h"
 #include "platform/db/field.h"
 #include "platform/ui/db_check_box.h"
 #include "platform/ui/db_combo_box.h"
@@ -270,6 +275,36 @@ TEST(MainWindow, ATableCutInItsRecordsIsOpenedWithTheWholeOnesAndTheLossIsTold) 
   QFile copy(fixture.UserFolder() + copies[0]);
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
   EXPECT_EQ(copy.readAll(), bytes);
+}
+
+TEST(MainWindow, ATableCutInItsRecordsGetsItsSortOrdersBuiltAgainFromTheWholeOnes) {
+  TMainWindowFixture fixture;
+  TMainWindowFixture::CreateTable(fixture.UserFolder(), CustomerColumns,
+                                  {{"A", "Eins"}, {"B", "Zwei"}, {"C", "Drei"}, {"D", "Vier"}, {"E", "Fuenf"}});
+  {
+    TDbfDataSet table;
+    table.SetFilePath(QDir(fixture.UserFolder()).absolutePath().toStdString() + "/");
+    table.SetTableName("customers.dbf");
+    table.Open();
+    table.AddIndex("NAME", "Name", TIndexOptions{});
+    table.Close();
+  }
+  const QString tableFile = fixture.UserFolder() + QStringLiteral("customers.dbf");
+  {
+    QFile file(tableFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray bytes = file.read(12);
+    const int headerSize = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+    const int recordSize = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+    file.resize(headerSize + 2 * recordSize + recordSize / 2);
+  }
+  TMainForm& window = fixture.Start();
+  ASSERT_TRUE(window.Dbf1->Active()) << fixture.Dialogs.AllTexts().toStdString();
+  ASSERT_EQ(window.Dbf1->PhysicalRecordCount(), 2);
+  TDbfFile& table = *window.Dbf1->DbfFile();
+  TIndexFile* index = GetIndexFile(table, "NAME");
+  ASSERT_NE(index, nullptr);
+  for (const std::string& problem : CheckIndexFile(table, *index)) ADD_FAILURE() << problem;
 }
 
 TEST(MainWindow, AMissingMemoFileIsToldAtOpeningAndTheNotesStayReadOnly) {
