@@ -26,7 +26,6 @@
 class TDbfFile;
 
 enum TIndexUpdateMode { umAll, umCurrent };
-enum TIndexModifyMode { mmNormal, mmDeleteRecall };
 
 // An open index file of any format: tag management, B-tree walking and changes, and the key
 // maintenance for every record change of the owning table. What differs between the formats
@@ -321,11 +320,21 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   void RemoveRecordKey(std::int32_t RecNo, const std::uint8_t* Buffer);
   bool StoreUserKey(std::int32_t RecNo, const std::uint8_t* Key);
   void DeleteUserKey(std::int32_t RecNo, const std::uint8_t* Key);
-  bool UpdateCurrentTagKey(std::int32_t RecNo, const std::uint8_t* PrevBuffer, const std::uint8_t* NewBuffer);
+  // FlagOnly: the images differ in their deletion flag alone.
+  bool UpdateCurrentTagKey(std::int32_t RecNo, const std::uint8_t* PrevBuffer, const std::uint8_t* NewBuffer,
+                           bool FlagOnly = false);
   bool KeysMaintained() const;
   // A change that needs the keys of tags this file cannot keep current is refused before
   // anything changes (DistinctOnly: only distinct tags need the record's key).
   void RefuseUnmaintainable(bool DistinctOnly) const;
+  void RefuseUnmaintainable(const std::function<bool(const TIndexTagSlot&)>& NeedsKeys) const;
+  // The tags whose entry a deletion or recall can move: distinct tags that drop deleted records,
+  // and tags whose key or condition asks DELETED().
+  bool DeletionFlagMoves(const TIndexTagSlot& Slot) const;
+  bool ChangeDeletionFlag(std::int32_t RecNo, const std::uint8_t* Buffer, bool Deleted);
+  // Update over the tags Affected answers for, all or none of them changed.
+  bool UpdateTags(std::int32_t RecNo, const std::uint8_t* PrevBuffer, const std::uint8_t* NewBuffer, bool FlagOnly,
+                  const std::function<bool(const TIndexTagSlot&)>& Affected);
   // A numeric key of the current tag for Value; Date: Value is a date-time.
   void EncodeNumericKey(const char* Result, TExpressionType Type, std::uint8_t* Key) const;
   void RecordKeyViolation(std::int32_t ExistingRecNo, const std::uint8_t* Key);
@@ -387,7 +396,6 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   std::int32_t FCodePage = 0;
   PCollationTable FCollation = kBinaryCollation;
   TIndexUpdateMode FUpdateMode = umCurrent;
-  TIndexModifyMode FModifyMode = mmNormal;
   TDbfLocaleErrorEvent FOnLocaleError;
   std::string FLastError;
   std::array<std::uint8_t, kKeyBufferSize> FKeyBuffer{};

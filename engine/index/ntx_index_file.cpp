@@ -322,6 +322,10 @@ void TNtxIndexFile::Delete(std::int32_t ARecNo, const std::uint8_t* Buffer) {
 }
 
 bool TNtxIndexFile::Update(std::int32_t ARecNo, const std::uint8_t* PrevBuffer, const std::uint8_t* NewBuffer) {
+  // A deletion reaches the order when it is announced and again with the post that writes it:
+  // a change of the flag alone brings the order to the new image's entry, whatever stands.
+  const std::size_t size = static_cast<std::size_t>(std::max(FTable.RecordSize(), 1));
+  const bool flagOnly = std::memcmp(PrevBuffer + 1, NewBuffer + 1, size - 1) == 0;
   return Changing([&] {
     const bool had = RecordBelongs(PrevBuffer, ARecNo);
     if (had) std::memcpy(FOldKey.data(), RecordKey(PrevBuffer, ARecNo), static_cast<std::size_t>(KeyLen()));
@@ -331,22 +335,28 @@ bool TNtxIndexFile::Update(std::int32_t ARecNo, const std::uint8_t* PrevBuffer, 
     if (had) FTree.Remove(FOldKey.data(), ARecNo);
     if (!gets) return;
     key = RecordKey(NewBuffer, ARecNo);
+    if (flagOnly && FTree.Find(key, ARecNo)) return;
     if (FHeader.Unique && FTree.Seek(key, KeyLen(), false) && CompareKeys(FTree.CurrentKey(), key, KeyLen()) == 0) return;
     FTree.Insert(key, ARecNo);
   });
 }
 
-// A deleted record keeps its key; only a key or condition that asks DELETED() moves it.
+// A deleted record keeps its key; only a key or condition that asks DELETED() moves it. The
+// caller's image may carry either flag (a recall is announced before it is written).
+bool TNtxIndexFile::ChangeDeletionFlag(std::int32_t ARecNo, const std::uint8_t* Buffer, bool Deleted) {
+  std::vector<std::uint8_t> before(Buffer, Buffer + FTable.RecordSize());
+  std::vector<std::uint8_t> after(before);
+  before[0] = Deleted ? ' ' : '*';
+  after[0] = Deleted ? '*' : ' ';
+  return Update(ARecNo, before.data(), after.data());
+}
+
 void TNtxIndexFile::RecordDeleted(std::int32_t ARecNo, const std::uint8_t* Buffer) {
-  std::vector<std::uint8_t> live(Buffer, Buffer + FTable.RecordSize());
-  live[0] = ' ';
-  Update(ARecNo, live.data(), Buffer);
+  ChangeDeletionFlag(ARecNo, Buffer, true);
 }
 
 bool TNtxIndexFile::RecordRecalled(std::int32_t ARecNo, const std::uint8_t* Buffer) {
-  std::vector<std::uint8_t> deleted(Buffer, Buffer + FTable.RecordSize());
-  deleted[0] = '*';
-  return Update(ARecNo, deleted.data(), Buffer);
+  return ChangeDeletionFlag(ARecNo, Buffer, false);
 }
 
 void TNtxIndexFile::Clear() {

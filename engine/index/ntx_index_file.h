@@ -70,6 +70,7 @@ class TNtxIndexFile final : public TPagedFile, public TTableIndexFile, private T
   bool Update(std::int32_t RecNo, const std::uint8_t* PrevBuffer, const std::uint8_t* NewBuffer) override;
   void RecordDeleted(std::int32_t RecNo, const std::uint8_t* Buffer) override;
   bool RecordRecalled(std::int32_t RecNo, const std::uint8_t* Buffer) override;
+  bool ChangeDeletionFlag(std::int32_t RecNo, const std::uint8_t* Buffer, bool Deleted);
   void InsertError() override {}
   bool WriteError() const override { return TPagedFile::WriteError(); }
   void ResetWriteError() override { ResetError(); }

@@ -286,7 +286,7 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
   TIndexFile* file = GetIndexFile(Table, IndexName);
   if (CreateIndex) Table.CheckCanChange();
   if (file == nullptr && IsNtxName(IndexName)) {
-    OpenNtxIndex(Table, IndexName, IndexField, Options, CreateIndex);
+    OpenNtxIndex(Table, IndexName, IndexField, Options, CreateIndex, Condition);
     return nullptr;
   }
   if (file == nullptr && HasExtension(IndexName) && !IsCdxFileName(IndexName) &&

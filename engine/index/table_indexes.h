@@ -31,7 +31,7 @@ std::vector<TIndexFile*> OpenIndexFiles(const TDbfFile& Table);
 // and IndexField is given: a name with an extension is an index file of its own (".mdx",
 // ".ndx", ".cdx"), a bare name a tag of the production index (the MDX; a FoxPro table's
 // structural CDX). A new index is filled from every record; only records for which Condition
-// holds get an entry (formats that keep conditions: CDX).
+// holds get an entry (formats that keep conditions: CDX, NTX).
 TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::string& IndexField,
                       TIndexOptions Options, bool CreateIndex, const std::string& Condition = {});
 // Refills one tag (or, with an empty name, every tag) of the file from every record.
