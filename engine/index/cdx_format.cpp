@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/index/cdx_tree_layout.h"
 #include "engine/index/index_file.h"
 #include "engine/index/index_names.h"
 #include "engine/index/index_tree_limits.h"
@@ -224,6 +225,18 @@ void TCdxFormat::EncodeNode(TIndexFile& File, const TIndexTagSlot& Slot, std::in
                             std::uint8_t* Block) const {
   const TTagHeaderView header(const_cast<std::uint8_t*>(Slot.Header.data()));
   if (!EncodeCdxNode(Node, header.KeyLen(), Slot.Pad, PageNo == header.RootPage(), Block)) File.Damaged("node overfull");
+}
+
+std::int32_t TCdxFormat::LayOutTree(TIndexFile& File, TPagedFile& Target, std::int32_t& NextPage,
+                                    const TTreeEntrySource& Next, std::int32_t FirstPage) const {
+  const TIndexTagSlot& slot = File.Current();
+  const std::int32_t keyLen = TTagHeaderView(const_cast<std::uint8_t*>(slot.Header.data())).KeyLen();
+  TCdxTreeLayout layout(keyLen, slot.Pad, NextPage, FirstPage,
+                        [&Target](std::int32_t PageNo, const std::uint8_t* Block) { Target.WriteRecord(PageNo, Block); });
+  std::int32_t recNo = 0;
+  const std::uint8_t* key = nullptr;
+  while (Next(recNo, key)) layout.Add(static_cast<std::uint32_t>(recNo), key);
+  return layout.Finish();
 }
 
 bool TCdxFormat::NodeFull(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node) const {

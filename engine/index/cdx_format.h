@@ -44,6 +44,9 @@ class TCdxFormat final : public TIndexFormat {
   void DecodeNode(TIndexFile& File, const TIndexTagSlot& Slot, const std::uint8_t* Block, std::uint8_t* Node) const override;
   void EncodeNode(TIndexFile& File, const TIndexTagSlot& Slot, std::int32_t PageNo, const std::uint8_t* Node,
                   std::uint8_t* Block) const override;
+  bool LaysOutTrees() const override { return true; }
+  std::int32_t LayOutTree(TIndexFile& File, TPagedFile& Target, std::int32_t& NextPage, const TTreeEntrySource& Next,
+                          std::int32_t FirstPage) const override;
   bool NodeFull(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node) const override;
   std::int32_t SplitCount(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node) const override;
   bool SeparatorsComplete() const override { return true; }

@@ -29,15 +29,8 @@ const std::uint8_t* MemoryEntry(const std::uint8_t* Node, std::int32_t KeyLen, s
 // Bits that write every count from 0 to KeyLen.
 int CountBits(std::int32_t KeyLen) { return std::bit_width(static_cast<std::uint32_t>(KeyLen)); }
 
-std::int32_t TrailingPads(const std::uint8_t* Key, std::int32_t KeyLen, std::uint8_t Pad) {
-  std::int32_t t = 0;
-  while (t < KeyLen && Key[KeyLen - 1 - t] == Pad) ++t;
-  return t;
-}
-
 // The entry width, record bits and, per entry, the shared and dropped counts a leaf of Count
-// entries gets; shared bytes never reach into the previous key's dropped pad bytes, so that
-// removing an entry never makes the next one longer than the two were.
+// entries gets.
 struct TLeafPlan {
   int RecBits = 0;
   int CountBits = 0;
@@ -57,21 +50,14 @@ TLeafPlan PlanLeaf(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t P
     const std::uint8_t* entry = MemoryEntry(Node, KeyLen, i);
     greatest = std::max(greatest, ReadLE32(entry + 4));
     const std::uint8_t* key = entry + cdx_memory::kEntryHeaderSize;
-    const std::int32_t t = TrailingPads(key, KeyLen, Pad);
-    std::int32_t d = 0;
-    if (previous != nullptr) {
-      const std::int32_t limit = std::min(KeyLen - t, KeyLen - previousTrailing);
-      while (d < limit && key[d] == previous[d]) ++d;
-    }
-    if (Duplicates != nullptr) Duplicates[i] = d;
-    if (Trailing != nullptr) Trailing[i] = t;
-    plan.KeyBytes += KeyLen - d - t;
+    const TCdxEntryCounts counts = CdxEntryCounts(key, previous, previousTrailing, KeyLen, Pad);
+    if (Duplicates != nullptr) Duplicates[i] = counts.Shared;
+    if (Trailing != nullptr) Trailing[i] = counts.Dropped;
+    plan.KeyBytes += KeyLen - counts.Shared - counts.Dropped;
     previous = key;
-    previousTrailing = t;
+    previousTrailing = counts.Dropped;
   }
-  const int recordBits = std::max(static_cast<int>(std::bit_width(greatest)), 1);
-  // Three bytes at least, as every writer seen uses.
-  plan.Width = std::max(3, (recordBits + 2 * plan.CountBits + 7) / 8);
+  plan.Width = CdxLeafEntryWidth(greatest, KeyLen);
   plan.RecBits = plan.Width * 8 - 2 * plan.CountBits;
   return plan;
 }
@@ -201,6 +187,23 @@ bool EncodeInterior(const std::uint8_t* Node, std::int32_t KeyLen, bool Root, st
 }
 
 }  // namespace
+
+TCdxEntryCounts CdxEntryCounts(const std::uint8_t* Key, const std::uint8_t* Previous, std::int32_t PreviousDropped,
+                               std::int32_t KeyLen, std::uint8_t Pad) {
+  TCdxEntryCounts counts;
+  while (counts.Dropped < KeyLen && Key[KeyLen - 1 - counts.Dropped] == Pad) ++counts.Dropped;
+  if (Previous != nullptr) {
+    const std::int32_t limit = std::min(KeyLen - counts.Dropped, KeyLen - PreviousDropped);
+    while (counts.Shared < limit && Key[counts.Shared] == Previous[counts.Shared]) ++counts.Shared;
+  }
+  return counts;
+}
+
+int CdxLeafEntryWidth(std::uint32_t Greatest, std::int32_t KeyLen) {
+  const int recordBits = std::max(static_cast<int>(std::bit_width(Greatest)), 1);
+  // Three bytes at least, as every writer seen uses.
+  return std::max(3, (recordBits + 2 * CountBits(KeyLen) + 7) / 8);
+}
 
 TIndexGeometry CdxNodeGeometry(std::int32_t KeyLen) {
   const std::int32_t size = cdx_memory::kPageHeaderSize + (cdx_memory::kCapacity + 1) * EntrySize(KeyLen);

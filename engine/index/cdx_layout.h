@@ -82,6 +82,19 @@ TIndexGeometry CdxNodeGeometry(std::int32_t KeyLen);
 // Entries of a branch node: the key, the record and the child of each.
 std::int32_t CdxBranchCapacity(std::int32_t KeyLen);
 
+// What a leaf entry stores of Key behind Previous (null for a node's first entry): the bytes
+// it shares with it and the pad bytes dropped from its end. Shared bytes never reach into the
+// previous key's dropped pad bytes, so that removing an entry never makes the next one longer
+// than the two were.
+struct TCdxEntryCounts {
+  std::int32_t Shared = 0;
+  std::int32_t Dropped = 0;
+};
+TCdxEntryCounts CdxEntryCounts(const std::uint8_t* Key, const std::uint8_t* Previous, std::int32_t PreviousDropped,
+                               std::int32_t KeyLen, std::uint8_t Pad);
+// Bytes of each entry of a leaf whose greatest record number is Greatest.
+int CdxLeafEntryWidth(std::uint32_t Greatest, std::int32_t KeyLen);
+
 // Decodes a node block into Node (CdxNodeGeometry(KeyLen).BlockSize bytes). Pad is the byte
 // that trailing counts stand for. Answers an empty text, or what is wrong with the block.
 std::string DecodeCdxNode(const std::uint8_t* Block, std::int32_t KeyLen, std::uint8_t Pad, std::uint8_t* Node);

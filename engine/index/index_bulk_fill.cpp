@@ -8,9 +8,7 @@
 
 void TIndexFile::BeginBulkFill() {
   AbandonBulkFill();
-  // Laying a tree out bottom-up writes nodes as they are stored; formats that encode them fill
-  // by inserting.
-  if (NeedLocks() || !HasCurrent() || !KeysMaintained() || !FNodesInPlace) return;
+  if (NeedLocks() || !HasCurrent() || !KeysMaintained() || !FFormat->LaysOutTrees()) return;
   const TNodeView root = [&] {
     LoadNode(0, HeaderView().RootPage());
     return View(Current().Chain[0]);
@@ -38,7 +36,8 @@ std::uint64_t TIndexFile::SortWeights(const std::uint8_t* Key, std::size_t From)
     const std::uint8_t weight = b >= keyLen ? 0 : weighed ? (*FCollation)[Key[b]] : Key[b];
     weights = (weights << 8) | weight;
   }
-  return IsDescending() ? ~weights : weights;
+  // A tag walked from its end (CDX) is stored ascending.
+  return HeaderView().Descending() ? ~weights : weights;
 }
 
 void TIndexFile::GatherKey(std::int32_t RecNo, const std::uint8_t* Buffer) {
@@ -70,7 +69,7 @@ void TIndexFile::EndBulkFill() {
   if (KeyType() == 'C') {
     // The weights of the first sixteen bytes decide almost always; the rest is weighed as needed.
     constexpr std::size_t kWeighed = 16;
-    const bool descending = IsDescending();
+    const bool descending = HeaderView().Descending();
     std::sort(FBulkEntries.begin(), FBulkEntries.end(), [&](const TBulkEntry& a, const TBulkEntry& b) {
       if (a.Head != b.Head) return a.Head < b.Head;
       if (a.Next != b.Next) return a.Next < b.Next;

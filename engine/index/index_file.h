@@ -369,12 +369,12 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // Lays out the entries that Next hands over (in order; false at the end) bottom-up in full
   // nodes on pages from NextPage on, each node after its children (the first leaf on FirstPage
   // when it is given), written to Target in large writes; answers the root page.
-  std::int32_t LayOutTree(TPagedFile& Target, std::int32_t& NextPage,
-                          const std::function<bool(std::int32_t& RecNo, const std::uint8_t*& Key)>& Next,
+  // Formats whose nodes are not in place lay out their own nodes (TIndexFormat::LayOutTree).
+  std::int32_t LayOutTree(TPagedFile& Target, std::int32_t& NextPage, const TTreeEntrySource& Next,
                           std::int32_t FirstPage = -1);
   void GatherKey(std::int32_t RecNo, const std::uint8_t* Buffer);
   // The current tag's weights of Key's bytes From..From+7 (zero past the key), most significant
-  // first; complemented for a descending tag.
+  // first; complemented for a tag stored in descending order.
   std::uint64_t SortWeights(const std::uint8_t* Key, std::size_t From) const;
   void CheckNode(std::int32_t PageNo, std::size_t Depth, std::unordered_set<std::int32_t>& Seen,
                  std::vector<std::pair<std::int32_t, std::string>>& Entries, std::vector<std::string>& Problems,

@@ -1,5 +1,7 @@
 #include "engine/index/index_format.h"
 
+#include <stdexcept>
+
 #include "engine/index/cdx_format.h"
 #include "engine/index/cdx_layout.h"
 #include "engine/index/index_file.h"
@@ -48,6 +50,13 @@ void TIndexFormat::DecodeNode(TIndexFile& File, const TIndexTagSlot& Slot, const
 void TIndexFormat::EncodeNode(TIndexFile& File, const TIndexTagSlot& Slot, std::int32_t PageNo,
                               const std::uint8_t* Node, std::uint8_t* Block) const {
   (void)File, (void)Slot, (void)PageNo, (void)Node, (void)Block;
+}
+
+std::int32_t TIndexFormat::LayOutTree(TIndexFile& File, TPagedFile& Target, std::int32_t& NextPage,
+                                      const TTreeEntrySource& Next, std::int32_t FirstPage) const {
+  (void)File, (void)Target, (void)NextPage, (void)Next, (void)FirstPage;
+  // TIndexFile lays out fixed-entry nodes itself and asks only formats that lay out their own.
+  throw std::logic_error("this index format lays out no trees");
 }
 
 bool TIndexFormat::NodeFull(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/index/index_geometry.h"
@@ -10,6 +11,9 @@ class TNodeView;
 class TPagedFile;
 struct TIndexPage;
 struct TIndexTagSlot;
+
+// The entries of a tree laid out bottom-up, handed over in stored order; false at the end.
+using TTreeEntrySource = std::function<bool(std::int32_t& RecNo, const std::uint8_t*& Key)>;
 
 // What one index file format decides, behind which TIndexFile keeps what the formats share
 // (the tree walk and its changes, the page cache, the bulk fill, key maintenance, ranges): the
@@ -99,6 +103,13 @@ class TIndexFormat {
                           std::uint8_t* Node) const;
   virtual void EncodeNode(TIndexFile& File, const TIndexTagSlot& Slot, std::int32_t PageNo, const std::uint8_t* Node,
                           std::uint8_t* Block) const;
+  // Trees are laid out bottom-up from sorted entries (a new tag's fill): formats whose nodes are
+  // in place take the shared layout of full fixed-entry nodes, the others their own LayOutTree.
+  virtual bool LaysOutTrees() const { return NodesInPlace(); }
+  // The tree of the entries Next hands over on pages from NextPage on (the first leaf on
+  // FirstPage when it is not negative), its blocks written to Target; answers the root page.
+  virtual std::int32_t LayOutTree(TIndexFile& File, TPagedFile& Target, std::int32_t& NextPage,
+                                  const TTreeEntrySource& Next, std::int32_t FirstPage) const;
   // The node has no room for one more entry: it splits before an insert passes it.
   virtual bool NodeFull(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node) const;
   // Entries the left half of a split keeps.

@@ -48,19 +48,9 @@ std::int32_t TIndexFile::BuildCompactTree(TPagedFile& Target, std::int32_t& Next
   });
 }
 
-std::int32_t TIndexFile::LayOutTree(TPagedFile& Target, std::int32_t& NextPage,
-                                    const std::function<bool(std::int32_t& RecNo, const std::uint8_t*& Key)>& Next,
+std::int32_t TIndexFile::LayOutTree(TPagedFile& Target, std::int32_t& NextPage, const TTreeEntrySource& Next,
                                     std::int32_t FirstPage) {
-  const std::size_t blockSize = static_cast<std::size_t>(FGeometry->BlockSize);
-  const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
-  const std::int32_t maxKeys = HeaderView().MaxKeys();
-  struct TLevel {
-    std::vector<std::uint8_t> Buffer;
-    std::int32_t Count;  // entries stored, a branch's last becoming its child slot when closed
-  };
-  std::vector<TLevel> levels;
-  // A node gets its page when it is finished, after its children: the file is written front to
-  // back, so the target gathers the nodes into large writes.
+  // The nodes are written front to back, so the target gathers them into large writes.
   struct TGatheredWrites {
     TPagedFile& File;
     bool Before;
@@ -69,6 +59,16 @@ std::int32_t TIndexFile::LayOutTree(TPagedFile& Target, std::int32_t& NextPage,
     TGatheredWrites(const TGatheredWrites&) = delete;
     TGatheredWrites& operator=(const TGatheredWrites&) = delete;
   } gathered(Target);
+  if (!FNodesInPlace) return FFormat->LayOutTree(*this, Target, NextPage, Next, FirstPage);
+  const std::size_t blockSize = static_cast<std::size_t>(FGeometry->BlockSize);
+  const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
+  const std::int32_t maxKeys = HeaderView().MaxKeys();
+  struct TLevel {
+    std::vector<std::uint8_t> Buffer;
+    std::int32_t Count;  // entries stored, a branch's last becoming its child slot when closed
+  };
+  std::vector<TLevel> levels;
+  // A node gets its page when it is finished, after its children.
   auto newNode = [&](std::size_t level) {
     if (levels.size() <= level) levels.push_back({});
     levels[level].Buffer.assign(blockSize, 0);
