@@ -1,7 +1,8 @@
 // Every change of a table with memos, a production index of four tags and an NDX, stopped at
-// each of its writes in turn (the program dies there, or its last write lands half), and failed
-// at each write: the next opening finds the table, its memos and every index consistent, with
-// the change either whole or not at all, and nothing from before it changed.
+// each of its steps in turn (the program dies before a write, rename or delete, or its last
+// write lands half), and failed at each write, rename and delete: the next opening finds the
+// table, its memos and every index consistent, with the change either whole or not at all, and
+// nothing from before it changed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
@@ -20,7 +22,9 @@
 #include "engine/dataset/dbf_dataset.h"
 #include "engine/index/index_check.h"
 #include "engine/index/table_indexes.h"
+#include "engine/index/table_restructure.h"
 #include "engine/messages/dbf_error.h"
+#include "engine/table/field_defs.h"
 #include "engine/table/table_check.h"
 #include "engine/table/table_file.h"
 #include "platform/os/file_system.h"
@@ -43,7 +47,8 @@ void OpenTable(TDbfDataSet& ds, const TTempFolder& folder, bool exclusive) {
 // 40 customers with memos, every seventh deleted; the tags NAME, NUM, UPNAME (descending
 // expression) and NUMNAME in t.mdx, and NR.NDX on the number.
 void MakeTable(const TTempFolder& folder) {
-  for (const char* name : {"t.dbf", "t.dbt", "t.mdx", "NR.NDX", "t.dbf-journal"}) os::DeleteFile(folder.File(name));
+  // Rebuilds leave backups and new files under numbered names: every run starts from nothing.
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) std::filesystem::remove(entry.path());
   TDbfDataSet ds;
   PointAt(ds, folder, "t.dbf");
   ds.FieldDefs().Add("NAME", ftString, 20);
@@ -65,17 +70,22 @@ void MakeTable(const TTempFolder& folder) {
   ds.Close();
 }
 
-// The orders the table offers, then every record in physical order: deletion flag, name,
-// number, memo.
+// The fields and the orders the table offers, then every record in physical order: deletion
+// flag, name, number, memo.
 std::vector<std::string> Content(const TTempFolder& folder) {
   TDbfDataSet ds;
   OpenTable(ds, folder, false);
   ds.SetIndexName("");
+  std::string fields = "fields:";
+  for (int i = 0; i < ds.DbfFile()->FieldDefs().Count(); ++i) {
+    const TDbfFieldDef* field = ds.DbfFile()->FieldDefs().GetItem(i);
+    fields += " " + field->FieldName() + ":" + std::to_string(field->Size());
+  }
   std::vector<std::string> names;
   ds.GetIndexNames(names);
   std::string orders = "orders:";
   for (const std::string& name : names) orders += " " + name;
-  std::vector<std::string> rows{orders};
+  std::vector<std::string> rows{fields, orders};
   for (ds.First(); !ds.Eof(); ds.Next())
     rows.push_back(std::string(ds.IsDeleted() ? "*" : " ") + ds.FieldByName("NAME").AsString() + "|" +
                    ds.FieldByName("NUM").AsString() + "|" + ds.FieldByName("NOTE").AsString());
@@ -148,11 +158,68 @@ const std::vector<TChangeCase> kChanges = {
      }},
     {"index create", true, [](TDbfDataSet& ds) { ds.AddIndex("NOTELEN", "STR(NUM,4)+UPPER(NAME)", {ixExpression}); }},
     {"zap", true, [](TDbfDataSet& ds) { ds.EmptyTable(); }},
+    {"pack", true, [](TDbfDataSet& ds) { ds.PackTable(); }},
+    {"restructure", true, [](TDbfDataSet& ds) {
+       // On the table file itself, so that the NDX open with it is rebuilt too.
+       const std::string name = ds.DbfFile()->FileName();
+       ds.Close();
+       TDbfFile table;
+       table.SetFileName(name);
+       table.SetMode(pfExclusiveOpen);
+       table.SetProductionIndexOpener(IndexEngineOpener());
+       table.Open();
+       OpenIndex(table, name.substr(0, name.find_last_of('/') + 1) + "NR.NDX", "", TIndexOptions(), false);
+       TDbfFieldDefs defs;
+       defs.Assign(table.FieldDefs());
+       for (int i = 0; i < defs.Count(); ++i) defs.GetItem(i)->SetCopyFrom(i);
+       defs.GetItem(0)->SetSize(32);
+       TDbfFieldDef* city = defs.AddFieldDef();
+       city->SetFieldName("CITY");
+       city->SetNativeFieldType('C');
+       city->SetSize(12);
+       RestructureTable(table, &defs, false);
+     }},
 };
 
-// Runs the change on a fresh copy of the table with the layer's plan; answers whether it raised.
-bool RunChange(const TChangeCase& Change, const TTempFolder& Folder, TFaultFileLayer& Layer,
-               TFaultFileLayer::TWriteFault Fault, std::int64_t At) {
+// Where the program is stopped or which of its file operations fails, each tried at every
+// operation of its kind in turn.
+enum TFaultKind { fkStopAtStep, fkTearWrite, fkFailWrite, fkFailRename, fkFailDelete };
+
+struct TFaultPlan {
+  TFaultKind Kind;
+  const char* Name;
+  // How many operations of the kind the change makes without faults.
+  std::int64_t (TFaultFileLayer::*Count)() const;
+};
+
+const std::vector<TFaultPlan> kFaultPlans = {
+    {fkStopAtStep, "stopped at step", &TFaultFileLayer::Steps},
+    {fkTearWrite, "torn at write", &TFaultFileLayer::Writes},
+    {fkFailWrite, "failed write", &TFaultFileLayer::Writes},
+    {fkFailRename, "failed rename", &TFaultFileLayer::Renames},
+    {fkFailDelete, "failed delete", &TFaultFileLayer::Deletes},
+};
+
+void Plan(TFaultFileLayer& Layer, TFaultKind Kind, std::int64_t At) {
+  switch (Kind) {
+    case fkStopAtStep: Layer.StopAtStep = At; break;
+    case fkTearWrite:
+      Layer.WriteFault = TFaultFileLayer::wfTear;
+      Layer.FaultAt = At;
+      break;
+    case fkFailWrite:
+      Layer.WriteFault = TFaultFileLayer::wfFail;
+      Layer.FaultAt = At;
+      break;
+    case fkFailRename: Layer.RenameFaultAt = At; break;
+    case fkFailDelete: Layer.DeleteFaultAt = At; break;
+  }
+}
+
+// Runs the change on a fresh copy of the table with the layer's plan (none: At 0); answers
+// whether it raised.
+bool RunChange(const TChangeCase& Change, const TTempFolder& Folder, TFaultFileLayer& Layer, TFaultKind Kind,
+               std::int64_t At) {
   MakeTable(Folder);
   bool raised = false;
   {
@@ -160,8 +227,8 @@ bool RunChange(const TChangeCase& Change, const TTempFolder& Folder, TFaultFileL
     TDbfDataSet ds;
     OpenTable(ds, Folder, Change.Exclusive);
     Layer.Reset();
-    Layer.WriteFault = Fault;
-    Layer.FaultAt = At;
+    Layer.SkipSyncs = true;
+    if (At > 0) Plan(Layer, Kind, At);
     try {
       Change.Run(ds);
     } catch (const std::exception&) {
@@ -185,19 +252,29 @@ TEST(DatasetInterruptedWrites, EveryChangeStoppedOrFailedAtAnyWriteLeavesItWhole
     TFaultFileLayer layer;
     MakeTable(folder);
     const std::vector<std::string> before = Content(folder);
-    RunChange(change, folder, layer, TFaultFileLayer::wfNone, 0);
-    const std::int64_t writes = layer.Writes();
+    ASSERT_FALSE(RunChange(change, folder, layer, fkStopAtStep, 0)) << change.Name;
     const std::vector<std::string> after = Content(folder);
     ASSERT_NE(before, after) << change.Name;
     ASSERT_EQ(Findings(folder), std::vector<std::string>()) << change.Name;
-    ASSERT_GT(writes, 0) << change.Name;
-    for (const auto fault : {TFaultFileLayer::wfStop, TFaultFileLayer::wfTear, TFaultFileLayer::wfFail}) {
-      for (std::int64_t at = 1; at <= writes; ++at) {
-        const std::string context = std::string(change.Name) + " fault " + std::to_string(fault) + " at write " +
-                                    std::to_string(at) + " of " + std::to_string(writes);
-        const bool raised = RunChange(change, folder, layer, fault, at);
-        ASSERT_TRUE(layer.Struck()) << context;
-        // A failed write is the change's error (the fault may also hit the closing after it).
+    ASSERT_GT(layer.Writes(), 0) << change.Name;
+    // The rebuilds put their new files in place by renames and remove what is left over.
+    const bool rebuild = layer.Renames() > 0;
+    EXPECT_EQ(rebuild, change.Name == std::string("pack") || change.Name == std::string("restructure")) << change.Name;
+    std::vector<std::int64_t> counts;
+    for (const TFaultPlan& plan : kFaultPlans) counts.push_back((layer.*plan.Count)());
+    for (std::size_t p = 0; p < kFaultPlans.size(); ++p) {
+      const TFaultPlan& plan = kFaultPlans[p];
+      for (std::int64_t at = 1; at <= counts[p]; ++at) {
+        const std::string context = std::string(change.Name) + " " + plan.Name + " " + std::to_string(at) + " of " +
+                                    std::to_string(counts[p]);
+        const bool raised = RunChange(change, folder, layer, plan.Kind, at);
+        const bool failure = plan.Kind != fkStopAtStep && plan.Kind != fkTearWrite;
+        if (plan.Kind == fkFailRename)
+          ASSERT_GE(layer.Renames(), at) << context;
+        else if (plan.Kind == fkFailDelete)
+          ASSERT_GE(layer.Deletes(), at) << context;
+        else
+          ASSERT_TRUE(layer.Struck()) << context;
         std::vector<std::string> content;
         try {
           content = Content(folder);
@@ -205,10 +282,15 @@ TEST(DatasetInterruptedWrites, EveryChangeStoppedOrFailedAtAnyWriteLeavesItWhole
           ADD_FAILURE() << context << ": the next opening raised " << error.what();
           continue;
         }
-        if (fault == TFaultFileLayer::wfFail && raised) {
+        // A failed change is undone, except a rebuild whose new files were partly in place: the
+        // next opening puts the rest in. A failure nobody heard of came after the change was whole.
+        if (failure && raised && !rebuild) {
           EXPECT_EQ(Difference(content, before), "") << context;
         } else {
           EXPECT_TRUE(content == before || content == after) << context << ": " << Difference(content, before);
+        }
+        if (failure && !raised) {
+          EXPECT_EQ(Difference(content, after), "") << context << ": the failure went unheard";
         }
         std::vector<std::string> findings = Findings(folder);
         if (findings.size() > 3) findings.resize(3);

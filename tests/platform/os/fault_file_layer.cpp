@@ -36,7 +36,7 @@ class TFaultStream final : public os::TStream {
   std::int64_t Seek(std::int64_t offset, os::TSeekOrigin origin) override { return Pass(FInner->Seek(offset, origin)); }
   std::int64_t Size() override { return Pass(FInner->Size()); }
   bool SetSize(std::int64_t newSize) override { return FLayer.Stopped() || Pass(FInner->SetSize(newSize)); }
-  bool Flush() override { return FLayer.Stopped() || Pass(FInner->Flush()); }
+  bool Flush() override { return FLayer.Stopped() || FLayer.SkipSyncs || Pass(FInner->Flush()); }
   os::TLockResult LockRange(std::uint64_t offset, std::uint64_t count) override {
     if (FLayer.LockAnswer != os::lrLocked) {
       SetLastError(FLayer.LockAnswer == os::lrLockViolation ? os::oeLockViolation : os::oeOther);
@@ -62,7 +62,9 @@ std::size_t TFaultFileLayer::AllowWrite(std::size_t count, std::int64_t position
   Step();
   const std::int64_t number = ++FWrites;
   std::size_t allowed = count;
-  if (FaultAt > 0) {
+  if (FStopped && WriteFault != wfStop && WriteFault != wfTear) {
+    allowed = 0;
+  } else if (FaultAt > 0) {
     switch (WriteFault) {
       case wfNone: break;
       case wfFail:
@@ -97,12 +99,15 @@ void TFaultFileLayer::Reset() {
   FailRenames = false;
   RenameFaultAt = 0;
   FailDeletes = false;
+  DeleteFaultAt = 0;
+  StopAtStep = 0;
   FLargestRead = 0;
   FBytesRead = 0;
   FReads = 0;
   OnStep = nullptr;
   FWrites = 0;
   FRenames = 0;
+  FDeletes = 0;
   FSteps = 0;
   FStruck = false;
   FStopped = false;
@@ -122,6 +127,10 @@ bool TFaultFileLayer::FileExists(const std::string& fileName) { return os::DiskF
 
 void TFaultFileLayer::Step() {
   ++FSteps;
+  if (FSteps == StopAtStep) {
+    FStopped = true;
+    FStruck = true;
+  }
   if (OnStep) OnStep(FSteps);
 }
 
@@ -134,19 +143,25 @@ bool TFaultFileLayer::AllowRename() {
 bool TFaultFileLayer::DeleteFile(const std::string& fileName) {
   Step();
   if (FStopped) return true;
-  return !FailDeletes && os::DiskFileLayer().DeleteFile(fileName);
+  const std::int64_t number = ++FDeletes;
+  return !FailDeletes && number != DeleteFaultAt && os::DiskFileLayer().DeleteFile(fileName);
 }
 
 bool TFaultFileLayer::RenameFile(const std::string& oldName, const std::string& newName) {
   if (FStopped) return true;
-  return AllowRename() && os::DiskFileLayer().RenameFile(oldName, newName);
+  const bool allowed = AllowRename();
+  return FStopped || (allowed && os::DiskFileLayer().RenameFile(oldName, newName));
 }
 
 bool TFaultFileLayer::ReplaceFile(const std::string& oldName, const std::string& newName) {
   if (FStopped) return true;
-  return AllowRename() && os::DiskFileLayer().ReplaceFile(oldName, newName);
+  const bool allowed = AllowRename();
+  return FStopped || (allowed && os::DiskFileLayer().ReplaceFile(oldName, newName));
 }
 
 bool TFaultFileLayer::LinkFile(const std::string& existingName, const std::string& newName) {
-  return !NoLinks && AllowRename() && os::DiskFileLayer().LinkFile(existingName, newName);
+  if (FStopped) return true;
+  if (NoLinks) return false;
+  const bool allowed = AllowRename();
+  return FStopped || (allowed && os::DiskFileLayer().LinkFile(existingName, newName));
 }

@@ -31,6 +31,14 @@ class TFaultFileLayer final : public os::TFileLayer {
   // Fails only rename (also replace and link) number RenameFaultAt (1 = the first); 0: none.
   std::int64_t RenameFaultAt = 0;
   bool FailDeletes = false;
+  // Syncs answer done without waiting for the device: no test here cuts the power, and the sweeps
+  // that stop a rebuild at every step would spend their time in fsync.
+  bool SkipSyncs = false;
+  // Fails only delete number DeleteFaultAt (1 = the first); 0: none.
+  std::int64_t DeleteFaultAt = 0;
+  // The program stops at step number StopAtStep (see OnStep), whatever the step is: from it on
+  // nothing reaches a file, as with wfStop; 0: never.
+  std::int64_t StopAtStep = 0;
   // The file system has no hard links: every link fails (not counted as a rename).
   bool NoLinks = false;
   // Every open for writing of a file whose name starts with this folder fails as for a file
@@ -45,6 +53,8 @@ class TFaultFileLayer final : public os::TFileLayer {
   std::int64_t Writes() const { return FWrites; }
   // Renames, replaces and links seen since the layer was made or Reset.
   std::int64_t Renames() const { return FRenames; }
+  // Deletes seen since the layer was made or Reset.
+  std::int64_t Deletes() const { return FDeletes; }
   // Steps (see OnStep) seen since the layer was made or Reset.
   std::int64_t Steps() const { return FSteps; }
   // True once the planned write fault took effect.
@@ -87,6 +97,7 @@ class TFaultFileLayer final : public os::TFileLayer {
   std::size_t FBytesRead = 0;
   std::int64_t FReads = 0;
   std::int64_t FRenames = 0;
+  std::int64_t FDeletes = 0;
   std::int64_t FSteps = 0;
   bool FStruck = false;
   bool FStopped = false;
