@@ -94,7 +94,8 @@ void CopyText(std::string_view Bytes, const os::TByteTable* Table, bool TableKee
 TDbfDataSet::TDbfDataSet() : FMasterLink(std::make_unique<TDbfMasterLink>(this)) {
   FMasterLink->OnMasterChange = [this] { MasterChanged(); };
   FMasterLink->OnMasterDisable = [this] { MasterDisabled(); };
-  DbfGlobals();
+  FSyncChanges = DbfGlobals().DurableChanges();
+  FLockWait = TPagedFile::DefaultLockWait();
   SetBookmarkSize(4);
   SetFilePath("");
 }
@@ -175,6 +176,16 @@ void TDbfDataSet::SetExclusive(bool Value) {
   FExclusive = Value;
 }
 
+void TDbfDataSet::SetSyncChanges(bool Value) {
+  FSyncChanges = Value;
+  if (FDbfFile) FDbfFile->SetSynchronous(Value);
+}
+
+void TDbfDataSet::SetLockWait(std::chrono::milliseconds Value) {
+  FLockWait = Value;
+  if (FDbfFile) FDbfFile->SetLockWaitOfFiles(Value);
+}
+
 void TDbfDataSet::SetShowDeleted(bool Value) {
   if (FShowDeleted == Value) return;
   FShowDeleted = Value;
@@ -214,6 +225,8 @@ std::unique_ptr<TDbfFile> TDbfDataSet::MakeDbfFile(bool ForCreate) const {
   file->SetMode(mode);
   file->SetAutoCreate(false);
   file->SetDateTimeHandling(FDateTimeHandling);
+  file->SetSynchronous(FSyncChanges);
+  file->SetLockWaitOfFiles(FLockWait);
   if (OnLocaleError) file->SetOnLocaleError(OnLocaleError);
   if (OnIndexMissing) file->SetOnIndexMissing(OnIndexMissing);
   return file;

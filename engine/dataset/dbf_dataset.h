@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -91,6 +92,18 @@ class TDbfDataSet : public TDataSet {
   void SetExclusive(bool Value);
   bool ShowDeleted() const { return FShowDeleted; }
   void SetShowDeleted(bool Value);
+  // Every change through the dataset (post, deletion, recall, bulk append, new tag, emptying) is
+  // on the disk when it returns: the old bytes it replaces reach the journal's disk before the
+  // first of them is overwritten, then the change's files are synced, then the journal's cleared
+  // header. Off, a change survives a kill but not a loss of power. The default is
+  // DbfGlobals().DurableChanges() when the dataset is made; may be changed while open.
+  bool SyncChanges() const { return FSyncChanges; }
+  void SetSyncChanges(bool Value);
+  // How long a lock taken with waiting (the header lock of a change, an index's header page) is
+  // waited for before "the table is in use by another program": the table file's, its memo and
+  // index files'. TPagedFile::DefaultLockWait() when the dataset is made; may be changed while open.
+  std::chrono::milliseconds LockWait() const { return FLockWait; }
+  void SetLockWait(std::chrono::milliseconds Value);
   // The date format of DTOC and CTOD in filter expressions (dBase's MM/DD/YY unless set); it
   // applies from the next filter text or option change.
   const TDateFormat& DateFormat() const { return FDateFormat; }
@@ -371,6 +384,8 @@ class TDbfDataSet : public TDataSet {
   std::int32_t FTableLevel = 4;
   bool FExclusive = false;
   bool FShowDeleted = false;
+  bool FSyncChanges = true;
+  std::chrono::milliseconds FLockWait{0};
   TDateFormat FDateFormat;
   bool FPosting = false;
   bool FDisableResyncOnPost = false;

@@ -36,9 +36,11 @@ class TDbfGlobals {
   using TChangeUndoneEvent = std::function<void(const std::string& Note)>;
   const TChangeUndoneEvent& OnChangeUndone() const { return FOnChangeUndone; }
   void SetOnChangeUndone(TChangeUndoneEvent Value) { FOnChangeUndone = std::move(Value); }
-  // Every change of a table ends on the disk: its journal is synced before the first byte it
-  // replaces, the files at its end (the program's posts). Off, a change survives a kill of the
-  // program but not a loss of power until the files are synced (bulk work, which syncs at its end).
+  // The default of every dataset's SyncChanges (on): a post, deletion, recall, bulk append, new
+  // tag or emptying through a dataset is on the disk when it returns. Off, such a change survives
+  // a kill of the program but not a loss of power until its files are synced (bulk work that
+  // syncs once at its end, or not at all). A table file used without a dataset syncs its changes
+  // only when asked (TDbfFile::SetSynchronous).
   bool DurableChanges() const { return FDurableChanges; }
   void SetDurableChanges(bool Value) { FDurableChanges = Value; }
   const std::string& UserName() const { return FUserName; }
@@ -53,7 +55,7 @@ class TDbfGlobals {
   std::string FUserName;
   std::int32_t FUserNameLen = 0;
   TChangeUndoneEvent FOnChangeUndone;
-  bool FDurableChanges = false;
+  bool FDurableChanges = true;
 };
 
 // The process-wide instance, created on first use.

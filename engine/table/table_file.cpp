@@ -533,7 +533,7 @@ void TDbfFile::OpenJournal() {
   }
   FChangeJournal = std::make_unique<TChangeJournal>(FileName());
   FChangeJournal->SetKeepOpen(!NeedLocks());
-  FChangeJournal->SetSynchronous(FSynchronous || DbfGlobals().DurableChanges());
+  FChangeJournal->SetSynchronous(FSynchronous);
   FChangeJournal->Attach(*this);
   if (!NeedLocks()) {
     UndoInterruptedChange();
@@ -596,8 +596,16 @@ std::int64_t TDbfFile::ChangeStartSize(std::int64_t FileSize) {
   return FileSize == countedEnd + 1 ? countedEnd : FileSize;
 }
 
+void TDbfFile::SetLockWaitOfFiles(std::chrono::milliseconds Value) {
+  SetLockWait(Value);
+  if (FMemoFile) FMemoFile->SetLockWait(Value);
+  for (const auto& index : FIndexFiles)
+    if (auto* paged = dynamic_cast<TPagedFile*>(index.get())) paged->SetLockWait(Value);
+}
+
 void TDbfFile::AddIndexFile(std::unique_ptr<TTableIndexFile> AIndexFile, bool Production) {
   TTableIndexFile* file = AIndexFile.get();
+  if (auto* paged = dynamic_cast<TPagedFile*>(file)) paged->SetLockWait(LockWait());
   AttachToJournal(*file);
   std::vector<std::string> names;
   file->GetIndexNames(names);
@@ -1060,6 +1068,7 @@ void TDbfFile::OpenMemoFile() {
   memo->SetAutoCreate(false);
   memo->SetMemoRecordSize(0);
   memo->SetDbfVersion(MemoFileLevel());
+  memo->SetLockWait(LockWait());
   memo->Open();
   FMemoFile = std::move(memo);
   if (FChangeJournal) FChangeJournal->Attach(*FMemoFile);
@@ -1077,6 +1086,7 @@ void TDbfFile::CreateMemoFile(std::int32_t MemoSize) {
   memo->SetAutoCreate(AutoCreate());
   memo->SetMemoRecordSize(MemoSize);
   memo->SetDbfVersion(MemoFileLevel());
+  memo->SetLockWait(LockWait());
   memo->Open();
   FMemoFile = std::move(memo);
   if (FChangeJournal) FChangeJournal->Attach(*FMemoFile);

@@ -194,6 +194,9 @@ class TDbfFile : public TPagedFile {
   void DetachJournal();
   // Syncs the files at the end of every change (and the journal before its first overwrite).
   void SetSynchronous(bool Value);
+  // The lock wait (TPagedFile::SetLockWait) of the table file, its memo file and every index file,
+  // now and for those opened later.
+  void SetLockWaitOfFiles(std::chrono::milliseconds Value);
   void AfterRollback() override;
 
  protected:

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -101,6 +102,31 @@ bool TakeCodePageOption(std::vector<std::string>& Args) {
   return true;
 }
 
+// "--lock-wait SECONDS": how long a lock another program holds is waited for, for every command.
+bool TakeLockWaitOption(std::vector<std::string>& Args) {
+  const auto option = std::find(Args.begin(), Args.end(), std::string("--lock-wait"));
+  if (option == Args.end()) return true;
+  std::int32_t seconds = 0;
+  // A day is more than anyone waits at a terminal; beyond it the count is a typing error.
+  if (option + 1 == Args.end() || !ParseCount(*(option + 1), seconds) || seconds < 0 || seconds > 86400) {
+    std::cerr << "dbftool: --lock-wait needs a number of seconds from 0 to 86400, such as --lock-wait 30\n";
+    return false;
+  }
+  TPagedFile::SetDefaultLockWait(std::chrono::seconds(seconds));
+  Args.erase(option, option + 2);
+  return true;
+}
+
+// "--no-sync": nothing the command writes is synced to the disk (bulk work whose result a loss
+// of power may take); a kill still leaves the tables whole.
+void TakeNoSyncOption(std::vector<std::string>& Args) {
+  const auto option = std::find(Args.begin(), Args.end(), std::string("--no-sync"));
+  if (option == Args.end()) return;
+  DbfGlobals().SetDurableChanges(false);
+  TPagedFile::SetSyncOnClose(false);
+  Args.erase(option);
+}
+
 void PrintHelp(std::ostream& Out) {
   Out << "Usage: dbftool COMMAND [ARGUMENTS]\n\nCommands:\n";
   for (const TDbfToolCommand& command : kCommands)
@@ -108,6 +134,12 @@ void PrintHelp(std::ostream& Out) {
   Out << "\n  --codepage N\n      with any command: the code page of tables whose header names none (language driver 0);\n"
          "      without it a .cpg file beside the table decides, then a Clipper index (.ntx) beside it (the OEM\n"
          "      code page), then the ANSI code page\n";
+  Out << "\n  --lock-wait SECONDS\n      with any command: how long to wait for a lock another program holds on the table or an\n"
+         "      index before giving up with \"the table is in use by another program\" (5 seconds unless set)\n";
+  Out << "\n  --no-sync\n      with any command: do not sync what it writes to the disk. Without it every change (each\n"
+         "      record appended one by one, a whole bulk append, a rebuild) is on the disk when it ends, and\n"
+         "      everything the command wrote when it ends; with it a kill still leaves the tables whole, but a\n"
+         "      loss of power may take or damage what the command wrote (for bulk work that can be redone)\n";
   Out << "\n  --help\n      show this help\n\n";
   PrintExpressionHelp(Out);
 }
@@ -126,12 +158,13 @@ int main(int argc, char** argv) {
   }
   // A change another program left unfinished is undone when a command opens the table: say so.
   DbfGlobals().SetOnChangeUndone([](const std::string& Note) { std::cerr << "dbftool: note: " << Note << '\n'; });
-  // What a command wrote is on the disk when it ends.
+  // What a command wrote is on the disk when it ends (unless --no-sync).
   TPagedFile::SetSyncOnClose(true);
   for (const TDbfToolCommand& command : kCommands) {
     if (name != command.Name) continue;
     std::vector<std::string> args(argv + 2, argv + argc);
-    if (!TakeCodePageOption(args)) return 2;
+    if (!TakeCodePageOption(args) || !TakeLockWaitOption(args)) return 2;
+    TakeNoSyncOption(args);
     try {
       return command.Run(args, std::cout, std::cerr);
     } catch (const std::exception& error) {

@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -50,6 +52,8 @@ void MakeTable(const TTempFolder& folder) {
   // Rebuilds leave backups and new files under numbered names: every run starts from nothing.
   for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) std::filesystem::remove(entry.path());
   TDbfDataSet ds;
+  // A fixture, made anew for every run: a loss of power is not what it is about.
+  ds.SetSyncChanges(false);
   PointAt(ds, folder, "t.dbf");
   ds.FieldDefs().Add("NAME", ftString, 20);
   ds.FieldDefs().Add("NUM", ftInteger);
@@ -341,6 +345,91 @@ TEST(DatasetInterruptedWrites, AppendsKilledAtRandomMomentsLeaveEverythingConsis
       findings = Findings(folder);
       if (findings.size() > 3) findings.resize(3);
       EXPECT_EQ(findings, std::vector<std::string>()) << context << " and one more append";
+    }
+  }
+}
+
+namespace {
+
+// Whether the writes of synced changes reach the disk in an order a loss of power cannot turn
+// into damage or into a lost change: the journal on the disk before a byte it saves is
+// overwritten, every write of the change on the disk before the journal is cleared, the cleared
+// journal on the disk when the change returns. (A change without a journal may overwrite one
+// sector once its appends are on the disk.) Empty when it holds; else the first event that
+// breaks it.
+std::string SyncOrderFault(const std::vector<TFaultFileLayer::TFileEvent>& Events) {
+  using TEvent = TFaultFileLayer::TFileEvent;
+  const std::string journal = "t.dbf-journal";
+  std::map<std::string, bool> unsynced;
+  bool journalOpen = false;
+  const auto firstUnsynced = [&unsynced](const std::string& Except) -> std::string {
+    for (const auto& [file, pending] : unsynced)
+      if (pending && file != Except) return file;
+    return {};
+  };
+  for (std::size_t i = 0; i < Events.size(); ++i) {
+    const TEvent& event = Events[i];
+    const std::string at = "event " + std::to_string(i + 1) + " (" + event.File + "): ";
+    if (event.Kind == TEvent::feSync) {
+      unsynced[event.File] = false;
+    } else if (event.Kind == TEvent::feWrite && event.File == journal) {
+      const bool clearing = journalOpen && event.Position == 0 && event.Count == 16;
+      if (clearing && !firstUnsynced(journal).empty())
+        return at + "the journal is cleared before " + firstUnsynced(journal) + " is synced";
+      if (clearing) journalOpen = false;
+      else if (event.Position == 0) journalOpen = true;
+      unsynced[journal] = true;
+    } else if (event.Kind == TEvent::feWrite && event.Position < event.SizeBefore) {
+      if (journalOpen && unsynced[journal]) return at + "overwritten before the journal is synced";
+      if (!journalOpen && !firstUnsynced(event.File).empty())
+        return at + "overwritten without a journal before " + firstUnsynced(event.File) + " is synced";
+      unsynced[event.File] = true;
+    } else if (event.Kind == TEvent::feWrite) {
+      unsynced[event.File] = true;
+    }
+  }
+  if (!firstUnsynced("").empty()) return "the change returned before " + firstUnsynced("") + " was synced";
+  return {};
+}
+
+}  // namespace
+
+// A dataset syncs each of its changes by default, in the order above; switched off, it syncs
+// nothing.
+TEST(DatasetDurability, SyncedChangesReachTheDiskInAnOrderAPowerLossCannotTurnIntoDamage) {
+  for (const TChangeCase& change : kChanges) {
+    const std::string name = change.Name;
+    // The rebuilds put whole new files in place, each synced before its rename.
+    if (name == "pack" || name == "restructure") continue;
+    for (const bool sync : {true, false}) {
+      const std::string context = name + (sync ? " synced" : " not synced");
+      TTempFolder folder;
+      MakeTable(folder);
+      TFaultFileLayer layer;
+      std::vector<TFaultFileLayer::TFileEvent> events;
+      {
+        const os::TFileLayerScope scope(layer);
+        TDbfDataSet ds;
+        EXPECT_TRUE(ds.SyncChanges()) << context;
+        OpenTable(ds, folder, change.Exclusive);
+        ds.SetSyncChanges(sync);
+        layer.Reset();
+        layer.SkipSyncs = true;
+        layer.LogEvents = true;
+        change.Run(ds);
+        events = layer.Events;
+        layer.LogEvents = false;
+      }
+      ASSERT_FALSE(events.empty()) << context;
+      const auto syncs = std::count_if(events.begin(), events.end(), [](const TFaultFileLayer::TFileEvent& Event) {
+        return Event.Kind == TFaultFileLayer::TFileEvent::feSync;
+      });
+      if (sync) {
+        EXPECT_GT(syncs, 0) << context;
+        EXPECT_EQ(SyncOrderFault(events), "") << context;
+      } else {
+        EXPECT_EQ(syncs, 0) << context;
+      }
     }
   }
 }

@@ -10,8 +10,8 @@ namespace {
 // A disk stream whose writes and locks follow the layer's plan.
 class TFaultStream final : public os::TStream {
  public:
-  TFaultStream(TFaultFileLayer& Layer, std::unique_ptr<os::TStream> Inner)
-      : FLayer(Layer), FInner(std::move(Inner)) {}
+  TFaultStream(TFaultFileLayer& Layer, std::unique_ptr<os::TStream> Inner, std::string FileName)
+      : FLayer(Layer), FInner(std::move(Inner)), FName(BaseName(FileName)) {}
 
   std::size_t Read(void* buffer, std::size_t count) override {
     FLayer.NoteRead(count);
@@ -19,6 +19,7 @@ class TFaultStream final : public os::TStream {
   }
   std::size_t Write(const void* buffer, std::size_t count) override {
     const bool stoppedBefore = FLayer.Stopped();
+    FLayer.NoteEvent({TFaultFileLayer::TFileEvent::feWrite, FName, FInner->Position(), count, FInner->Size()});
     const std::size_t allowed = FLayer.AllowWrite(count, FInner->Position(), FInner->Size());
     if (FLayer.Stopped()) {
       // A stopped program's writes go nowhere; a torn one leaves its first half.
@@ -36,7 +37,10 @@ class TFaultStream final : public os::TStream {
   std::int64_t Seek(std::int64_t offset, os::TSeekOrigin origin) override { return Pass(FInner->Seek(offset, origin)); }
   std::int64_t Size() override { return Pass(FInner->Size()); }
   bool SetSize(std::int64_t newSize) override { return FLayer.Stopped() || Pass(FInner->SetSize(newSize)); }
-  bool Flush() override { return FLayer.Stopped() || FLayer.SkipSyncs || Pass(FInner->Flush()); }
+  bool Flush() override {
+    FLayer.NoteEvent({TFaultFileLayer::TFileEvent::feSync, FName, 0, 0, 0});
+    return FLayer.Stopped() || FLayer.SkipSyncs || Pass(FInner->Flush());
+  }
   os::TLockResult LockRange(std::uint64_t offset, std::uint64_t count) override {
     if (FLayer.LockAnswer != os::lrLocked) {
       SetLastError(FLayer.LockAnswer == os::lrLockViolation ? os::oeLockViolation : os::oeOther);
@@ -52,8 +56,12 @@ class TFaultStream final : public os::TStream {
     SetLastError(FInner->LastError());
     return result;
   }
+  static std::string BaseName(const std::string& FileName) {
+    return FileName.substr(FileName.find_last_of('/') == std::string::npos ? 0 : FileName.find_last_of('/') + 1);
+  }
   TFaultFileLayer& FLayer;
   std::unique_ptr<os::TStream> FInner;
+  std::string FName;
 };
 
 }  // namespace
@@ -109,6 +117,7 @@ void TFaultFileLayer::Reset() {
   FRenames = 0;
   FDeletes = 0;
   FSteps = 0;
+  Events.clear();
   FStruck = false;
   FStopped = false;
 }
@@ -120,7 +129,7 @@ std::unique_ptr<os::TStream> TFaultFileLayer::OpenFile(const std::string& fileNa
   }
   // A stopped program empties no file it opens again.
   if (FStopped && creation == os::fcCreate && os::DiskFileLayer().FileExists(fileName)) creation = os::fcOpenExisting;
-  return std::make_unique<TFaultStream>(*this, os::DiskFileLayer().OpenFile(fileName, access, creation));
+  return std::make_unique<TFaultStream>(*this, os::DiskFileLayer().OpenFile(fileName, access, creation), fileName);
 }
 
 bool TFaultFileLayer::FileExists(const std::string& fileName) { return os::DiskFileLayer().FileExists(fileName); }
@@ -142,6 +151,7 @@ bool TFaultFileLayer::AllowRename() {
 
 bool TFaultFileLayer::DeleteFile(const std::string& fileName) {
   Step();
+  NoteEvent({TFileEvent::feDelete, fileName.substr(fileName.find_last_of('/') + 1), 0, 0, 0});
   if (FStopped) return true;
   const std::int64_t number = ++FDeletes;
   return !FailDeletes && number != DeleteFaultAt && os::DiskFileLayer().DeleteFile(fileName);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/os/file_layer.h"
 
@@ -48,6 +49,22 @@ class TFaultFileLayer final : public os::TFileLayer {
   // Called before every write, rename, replace, link and delete with its running number
   // (1 = the first): a child process can end itself at a chosen step.
   std::function<void(std::int64_t Step)> OnStep;
+
+  // A write, sync or delete as the files saw it, in the order made (while LogEvents).
+  struct TFileEvent {
+    enum TKind { feWrite, feSync, feDelete } Kind;
+    // The file's name without its folder.
+    std::string File;
+    std::int64_t Position = 0;
+    std::size_t Count = 0;
+    // The file's length before the write.
+    std::int64_t SizeBefore = 0;
+  };
+  bool LogEvents = false;
+  std::vector<TFileEvent> Events;
+  void NoteEvent(TFileEvent Event) {
+    if (LogEvents) Events.push_back(std::move(Event));
+  }
 
   // Writes (calls of TStream::Write) seen since the layer was made or Reset.
   std::int64_t Writes() const { return FWrites; }
