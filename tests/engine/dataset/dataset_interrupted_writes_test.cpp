@@ -27,6 +27,7 @@
 #include "engine/index/table_restructure.h"
 #include "engine/messages/dbf_error.h"
 #include "engine/table/field_defs.h"
+#include "engine/table/memo_file.h"
 #include "engine/table/table_check.h"
 #include "engine/table/table_file.h"
 #include "platform/os/file_system.h"
@@ -432,4 +433,28 @@ TEST(DatasetDurability, SyncedChangesReachTheDiskInAnOrderAPowerLossCannotTurnIn
       }
     }
   }
+}
+
+// The dataset's lock wait holds for the table file, its memo file and every index file, those
+// opened later included.
+TEST(DatasetDurability, TheLockWaitReachesEveryFileOfTheTable) {
+  TTempFolder folder;
+  MakeTable(folder);
+  const auto waits = [](TDbfDataSet& Ds) {
+    std::vector<std::int64_t> found{Ds.DbfFile()->LockWait().count(), Ds.DbfFile()->MemoFile()->LockWait().count()};
+    for (const auto& index : Ds.DbfFile()->IndexFiles())
+      if (const auto* paged = dynamic_cast<const TPagedFile*>(index.get())) found.push_back(paged->LockWait().count());
+    return found;
+  };
+  TDbfDataSet ds;
+  EXPECT_EQ(ds.LockWait(), TPagedFile::DefaultLockWait());
+  ds.SetLockWait(std::chrono::milliseconds(1234));
+  PointAt(ds, folder, "t.dbf");
+  ds.Open();
+  // Table, memo and the production index.
+  EXPECT_EQ(waits(ds), std::vector<std::int64_t>(3, 1234));
+  ds.OpenIndexFile("NR.NDX");
+  ds.SetLockWait(std::chrono::milliseconds(77));
+  // And the NDX.
+  EXPECT_EQ(waits(ds), std::vector<std::int64_t>(4, 77));
 }

@@ -143,3 +143,32 @@ TEST(ForeignLocks, ExclusiveCommandsOfTheToolAreRefused) {
   EXPECT_EQ(ReadFileBytes(name), before);
   EXPECT_EQ(program.Finish(), 0);
 }
+
+// dbftool waits for another program's lock as long as --lock-wait says, then names the table;
+// a count it cannot take is refused before anything is opened.
+TEST(ForeignLocks, TheToolWaitsAsLongAsItIsTold) {
+  TTempFolder folder;
+  const std::string name = MakeTable(folder);
+  const std::string csv = folder.File("more.csv");
+  WriteFileBytes(csv, std::vector<std::uint8_t>{'T', 'E', 'X', 'T', '\n', 'n', 'e', 'w', '\n'});
+  const std::vector<std::uint8_t> before = ReadFileBytes(name);
+  for (const std::string bad : {"", "-1", "x", "86401"}) {
+    const TProcessResult result =
+        RunProcess(BuiltTool("dbftool") + " append " + ShellQuoted(name) + " " + ShellQuoted(csv) + " --lock-wait " + bad + " 2>&1");
+    EXPECT_EQ(result.Status, 2) << bad << ": " << result.Out;
+    EXPECT_NE(result.Out.find("--lock-wait needs a number of seconds"), std::string::npos) << bad << ": " << result.Out;
+  }
+  TLockingProgram program(name, kForeignLocks[1]);
+  ASSERT_TRUE(program.Locked());
+  const auto start = std::chrono::steady_clock::now();
+  const TProcessResult result =
+      RunProcess(BuiltTool("dbftool") + " append " + ShellQuoted(name) + " " + ShellQuoted(csv) + " --lock-wait 1 2>&1");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_NE(result.Status, 0);
+  EXPECT_NE(result.Out.find(TableInUseMessage(name)), std::string::npos) << result.Out;
+  EXPECT_GE(waited, std::chrono::seconds(1));
+  // Not the five seconds it waits unless told.
+  EXPECT_LT(waited, std::chrono::seconds(5));
+  EXPECT_EQ(ReadFileBytes(name), before);
+  EXPECT_EQ(program.Finish(), 0);
+}
