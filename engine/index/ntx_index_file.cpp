@@ -147,7 +147,7 @@ void TNtxIndexFile::CreateIndexFile(const std::string& Expression, TIndexOptions
   FTree.Clear();
   WriteChanges();
   // The table fills the new order now; its pages go to the file with Flush.
-  FRefilling = !NeedLocks();
+  StartGathering();
 }
 
 std::string TNtxIndexFile::OrderName() const {
@@ -218,6 +218,7 @@ bool TNtxIndexFile::RecordBelongs(const std::uint8_t* Buffer, std::int32_t RecNo
 // ---------------------------------------------------------------- walks
 
 void TNtxIndexFile::Refresh() {
+  Settle();
   if (!NeedLocks()) return;
   std::vector<std::uint8_t> page(kPageSize);
   if (ReadAt(page.data(), kPageSize, 0) != kPageSize) Damaged("the file is shorter than its header");
@@ -285,6 +286,7 @@ void TNtxIndexFile::WriteChanges() {
 template <typename Change>
 bool TNtxIndexFile::Changing(Change&& Do) {
   RefuseChange();
+  Settle();
   std::function<void()> unlock;
   if (NeedLocks()) {
     const std::uint64_t lockByte = (FHeader.Signature & kNewLockOffset) != 0 ? kNewLockByte : kOldLockOffset;
@@ -306,6 +308,14 @@ bool TNtxIndexFile::Changing(Change&& Do) {
 }
 
 bool TNtxIndexFile::Insert(std::int32_t ARecNo, const std::uint8_t* Buffer) {
+  if (FGathering) {
+    RefuseChange();
+    if (RecordBelongs(Buffer, ARecNo)) {
+      FGatheredKeys.append(reinterpret_cast<const char*>(RecordKey(Buffer, ARecNo)), static_cast<std::size_t>(KeyLen()));
+      FGatheredRecNos.push_back(ARecNo);
+    }
+    return true;
+  }
   return Changing([&] {
     if (!RecordBelongs(Buffer, ARecNo)) return;
     const std::uint8_t* key = RecordKey(Buffer, ARecNo);
@@ -362,15 +372,51 @@ bool TNtxIndexFile::RecordRecalled(std::int32_t ARecNo, const std::uint8_t* Buff
 void TNtxIndexFile::Clear() {
   RefuseChange();
   ++FChangeCount;
+  FGathering = false;
   FTree.Clear();
   WriteChanges();
   CutFileAt(static_cast<std::int64_t>(FTree.EndOffset()));
   // The table inserts every record now; the pages go to the file with Flush.
+  StartGathering();
+}
+
+void TNtxIndexFile::StartGathering() {
   FRefilling = !NeedLocks();
+  FGathering = FRefilling;
+  FGatheredKeys.clear();
+  FGatheredRecNos.clear();
+}
+
+void TNtxIndexFile::Settle() {
+  if (!FGathering) return;
+  FGathering = false;
+  const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
+  const auto* keys = reinterpret_cast<const std::uint8_t*>(FGatheredKeys.data());
+  std::vector<std::uint32_t> order(FGatheredRecNos.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  // Equal keys keep the order they came in, as inserting them one by one would.
+  std::sort(order.begin(), order.end(), [&](std::uint32_t A, std::uint32_t B) {
+    const int c = CompareKeys(keys + A * keyLen, keys + B * keyLen, KeyLen());
+    return c != 0 ? c < 0 : A < B;
+  });
+  FTree.Build([&](const std::function<void(const std::uint8_t*, std::int32_t)>& Add) {
+    const std::uint8_t* previous = nullptr;
+    for (const std::uint32_t i : order) {
+      const std::uint8_t* key = keys + i * keyLen;
+      // A unique order keeps the first record of a key.
+      if (FHeader.Unique && previous != nullptr && std::memcmp(previous, key, keyLen) == 0) continue;
+      Add(key, FGatheredRecNos[i]);
+      previous = key;
+    }
+  });
+  std::string().swap(FGatheredKeys);
+  std::vector<std::int32_t>().swap(FGatheredRecNos);
+  ++FChangeCount;
 }
 
 void TNtxIndexFile::Flush() {
   if (!FOpened) return;
+  Settle();
   FRefilling = false;
   if (FTree.HasChanges()) WriteChanges();
   TPagedFile::Flush();

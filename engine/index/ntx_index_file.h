@@ -54,7 +54,10 @@ class TNtxIndexFile final : public TPagedFile, public TTableIndexFile, private T
   // Negative, zero or positive in the order's sense (descending orders reversed).
   int CompareKeys(const std::uint8_t* Key1, const std::uint8_t* Key2, std::int32_t Length) const;
   // The faults of the tree's pages (see TNtxTree::CheckPages).
-  void CheckPages(std::vector<std::string>& Problems) { FTree.CheckPages(Problems); }
+  void CheckPages(std::vector<std::string>& Problems) {
+    Settle();
+    FTree.CheckPages(Problems);
+  }
   // Positions on the entry of the record (its image in Buffer); false when the order does not
   // hold it.
   bool FindRecord(const std::uint8_t* Buffer, std::int32_t RecNo);
@@ -104,6 +107,10 @@ class TNtxIndexFile final : public TPagedFile, public TTableIndexFile, private T
   bool Changing(Change&& Do);
   void WriteChanges();
   void RefuseChange() const;
+  // A refill gathers the keys and lays the tree out once, sorted; anything else that needs the
+  // tree first lays out what was gathered.
+  void StartGathering();
+  void Settle();
 
   TDbfFile& FTable;
   TNtxHeader FHeader;
@@ -116,6 +123,9 @@ class TNtxIndexFile final : public TPagedFile, public TTableIndexFile, private T
   std::vector<std::uint8_t> FHeaderPage;
   bool FWriteBehind = false;
   bool FRefilling = false;
+  bool FGathering = false;
+  std::string FGatheredKeys;
+  std::vector<std::int32_t> FGatheredRecNos;
   std::uint64_t FChangeCount = 0;
   bool FOpened = false;
 };

@@ -1,5 +1,7 @@
 #include "engine/index/ntx_tree.h"
 
+#include "engine/index/ntx_tree_builder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -414,6 +416,20 @@ void TNtxTree::Clear() {
   FNodes[FHeader.Root] = std::move(empty);
   FDirty.insert(FHeader.Root);
   FHeaderChanged = true;
+}
+
+void TNtxTree::Build(const std::function<void(const std::function<void(const std::uint8_t*, std::int32_t)>&)>& Feed) {
+  Clear();
+  FNodes.clear();
+  FDirty.clear();
+  std::vector<std::uint8_t> bytes(kPageSize);
+  TNtxTreeBuilder builder(FHeader, kPageSize, [&](std::uint32_t Page, const TNtxNode& Built) {
+    EncodeNtxPage(Built, FHeader, bytes.data());
+    FIo.WritePage(Page, bytes.data());
+  });
+  Feed([&](const std::uint8_t* Key, std::int32_t RecNo) { builder.Add(Key, RecNo); });
+  FHeader.Root = builder.Finish();
+  FEnd = builder.EndOffset();
 }
 
 void TNtxTree::WriteChanges(const std::function<void()>& WriteHeader) {

@@ -60,6 +60,9 @@ class TNtxTree {
   bool Remove(const std::uint8_t* Key, std::int32_t RecNo);
   // Empties the tree: one empty leaf at the first page, the file cut behind it by the caller.
   void Clear();
+  // Replaces the tree by one laid out bottom-up from the entries Feed hands on in key order
+  // (written at once; the header with WriteChanges).
+  void Build(const std::function<void(const std::function<void(const std::uint8_t*, std::int32_t)>&)>& Feed);
   bool HasChanges() const { return !FDirty.empty() || !FRawPages.empty() || FHeaderChanged; }
   // Writes changed pages and then the header (its version counted on).
   void WriteChanges(const std::function<void()>& WriteHeader);

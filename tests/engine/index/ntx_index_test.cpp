@@ -20,6 +20,7 @@
 #include "engine/table/byte_order.h"
 #include "engine/table/table_file.h"
 #include "tests/engine/index/index_test_support.h"
+#include "tests/engine/index/ntx_test_support.h"
 #include "tests/engine/table/table_test_support.h"
 
 namespace {
@@ -32,25 +33,6 @@ std::vector<std::int32_t> WriterWalk(const std::string& Order) {
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) records.push_back(std::stoi(line));
   return records;
-}
-
-std::vector<std::int32_t> Walk(TNtxIndexFile& File) {
-  std::vector<std::int32_t> records;
-  for (bool more = File.First(); more; more = File.Next()) records.push_back(File.RecNo());
-  return records;
-}
-
-std::vector<std::int32_t> WalkBack(TNtxIndexFile& File) {
-  std::vector<std::int32_t> records;
-  for (bool more = File.Last(); more; more = File.Prev()) records.push_back(File.RecNo());
-  return records;
-}
-
-std::vector<std::string> Keys(TNtxIndexFile& File) {
-  std::vector<std::string> keys;
-  for (bool more = File.First(); more; more = File.Next())
-    keys.emplace_back(reinterpret_cast<const char*>(File.Key()), static_cast<std::size_t>(File.KeyLen()));
-  return keys;
 }
 
 // The writer's set in a folder of its own, the table open with both orders. Record layout:
@@ -106,8 +88,8 @@ TEST(NtxFiles, WalkInTheirWritersOrderBothWays) {
     SCOPED_TRACE(name);
     const std::vector<std::int32_t> expected = WriterWalk(name);
     ASSERT_EQ(expected.size(), 350u);
-    EXPECT_EQ(Walk(set.Order(name)), expected);
-    EXPECT_EQ(WalkBack(set.Order(name)), Reversed(expected));
+    EXPECT_EQ(NtxWalk(set.Order(name)), expected);
+    EXPECT_EQ(NtxWalkBack(set.Order(name)), Reversed(expected));
   }
   // Every key is the one our expression computes from its record: text in the table's code
   // page, amounts (negative ones among them) in the writer's number encoding.
@@ -135,8 +117,8 @@ TEST(NtxFiles, TheSlotAfterABranchsLastKeyGivesOnlyItsChild) {
     OpenIndex(table, std::string(name) + ".ntx", "", {}, false);
     TNtxIndexFile* file = GetNtxIndexFile(table, std::string(name) + ".ntx");
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(Walk(*file), WriterWalk(name));
-    EXPECT_EQ(WalkBack(*file), Reversed(WriterWalk(name)));
+    EXPECT_EQ(NtxWalk(*file), WriterWalk(name));
+    EXPECT_EQ(NtxWalkBack(*file), Reversed(WriterWalk(name)));
   }
 }
 
@@ -163,8 +145,8 @@ TEST(NtxFiles, SearchesFindTheFirstEntryOfAKey) {
   for (const char* name : {"name", "betrag"}) {
     SCOPED_TRACE(name);
     TNtxIndexFile& order = set.Order(name);
-    const std::vector<std::string> keys = Keys(order);
-    const std::vector<std::int32_t> records = Walk(order);
+    const std::vector<std::string> keys = NtxKeys(order);
+    const std::vector<std::int32_t> records = NtxWalk(order);
     for (std::size_t i = 0; i < keys.size(); i += 7) {
       const std::size_t first = static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), keys[i]) - keys.begin());
       ASSERT_TRUE(order.Seek(reinterpret_cast<const std::uint8_t*>(keys[i].data()), order.KeyLen()));
@@ -195,16 +177,16 @@ TEST(NtxFiles, EveryChangeOfTheTableKeepsTheOrdersCurrent) {
   for (std::int32_t recNo = 5; recNo <= 500; recNo += 29) SetRecordDeleted(set.Table, recNo, true);
   for (std::int32_t recNo = 5; recNo <= 500; recNo += 58) SetRecordDeleted(set.Table, recNo, false);
   EXPECT_EQ(set.Faults(), std::vector<std::string>{});
-  EXPECT_EQ(Walk(set.Order("name")).size(), 510u);
+  EXPECT_EQ(NtxWalk(set.Order("name")).size(), 510u);
   set.Table.Close();
   set.Open();
   EXPECT_EQ(set.Faults(), std::vector<std::string>{});
   // The rebuilding changes: pack (deleted records go), restructure, zap.
   RestructureTable(set.Table, nullptr, true);
   EXPECT_EQ(set.Faults(), std::vector<std::string>{});
-  EXPECT_EQ(Walk(set.Order("betrag")).size(), static_cast<std::size_t>(set.Table.RecordCount()));
+  EXPECT_EQ(NtxWalk(set.Order("betrag")).size(), static_cast<std::size_t>(set.Table.RecordCount()));
   set.Table.Zap();
-  EXPECT_EQ(Walk(set.Order("name")), std::vector<std::int32_t>{});
+  EXPECT_EQ(NtxWalk(set.Order("name")), std::vector<std::int32_t>{});
   EXPECT_EQ(set.Faults(), std::vector<std::string>{});
 }
 
@@ -238,7 +220,7 @@ TEST(NtxFiles, DeepTreesSplitAndMergeAsTheyGrowAndShrink) {
     for (const auto& entry : expected) records.push_back(entry.second);
     return records;
   };
-  EXPECT_EQ(Walk(*order), expectedWalk());
+  EXPECT_EQ(NtxWalk(*order), expectedWalk());
   EXPECT_EQ(CheckNtxIndex(table, *order), std::vector<std::string>{});
   // Most keys move behind all others, in the order of their edits, and back.
   for (const int step : {0, 1}) {
@@ -252,10 +234,10 @@ TEST(NtxFiles, DeepTreesSplitAndMergeAsTheyGrowAndShrink) {
       // Behind the equal keys it finds: re-sorting keeps the order of the edits among them.
       std::stable_partition(expected.begin(), expected.end(), [&](const auto& E) { return E.second != recNo; });
     }
-    EXPECT_EQ(Walk(*order), expectedWalk()) << step;
+    EXPECT_EQ(NtxWalk(*order), expectedWalk()) << step;
     EXPECT_EQ(CheckNtxIndex(table, *order), std::vector<std::string>{}) << step;
   }
-  const auto walked = Walk(*order);
+  const auto walked = NtxWalk(*order);
   table.Close();
   // The file reads back the same.
   table.SetProductionIndexOpener(IndexEngineOpener());
@@ -263,7 +245,7 @@ TEST(NtxFiles, DeepTreesSplitAndMergeAsTheyGrowAndShrink) {
   OpenIndex(table, "K.ntx", "", {}, false);
   order = GetNtxIndexFile(table, "K.ntx");
   ASSERT_NE(order, nullptr);
-  EXPECT_EQ(Walk(*order), walked);
+  EXPECT_EQ(NtxWalk(*order), walked);
   EXPECT_EQ(CheckNtxIndex(table, *order), std::vector<std::string>{});
 }
 
@@ -296,16 +278,16 @@ TEST(NtxFiles, UniqueDescendingAndConditionalOrders) {
   TNtxIndexFile& unique = *GetNtxIndexFile(table, "U.ntx");
   TNtxIndexFile& descending = *GetNtxIndexFile(table, "D.ntx");
   TNtxIndexFile& conditional = *GetNtxIndexFile(table, "F.ntx");
-  EXPECT_EQ(Walk(unique), (std::vector<std::int32_t>{2, 1, 4}));
-  EXPECT_EQ(Walk(descending), (std::vector<std::int32_t>{3, 1, 2, 4}));
-  EXPECT_EQ(Walk(conditional), (std::vector<std::int32_t>{1, 3}));
+  EXPECT_EQ(NtxWalk(unique), (std::vector<std::int32_t>{2, 1, 4}));
+  EXPECT_EQ(NtxWalk(descending), (std::vector<std::int32_t>{3, 1, 2, 4}));
+  EXPECT_EQ(NtxWalk(conditional), (std::vector<std::int32_t>{1, 3}));
   std::vector<std::uint8_t> record(10, ' ');
   std::memcpy(record.data() + 1, "AA      9", 9);
   table.Insert(record.data());
   EditRecord(table, 3, {' ', 'D', 'D', ' ', ' ', ' ', ' ', ' ', ' ', '0'});
-  EXPECT_EQ(Walk(unique), (std::vector<std::int32_t>{2, 1, 4, 3}));
-  EXPECT_EQ(Walk(descending), (std::vector<std::int32_t>{5, 1, 2, 3, 4}));
-  EXPECT_EQ(Walk(conditional), (std::vector<std::int32_t>{5, 1}));
+  EXPECT_EQ(NtxWalk(unique), (std::vector<std::int32_t>{2, 1, 4, 3}));
+  EXPECT_EQ(NtxWalk(descending), (std::vector<std::int32_t>{5, 1, 2, 3, 4}));
+  EXPECT_EQ(NtxWalk(conditional), (std::vector<std::int32_t>{5, 1}));
   for (TNtxIndexFile* file : {&unique, &descending, &conditional})
     EXPECT_EQ(CheckNtxIndex(table, *file), std::vector<std::string>{}) << file->FileName();
 }
@@ -344,7 +326,7 @@ TEST(NtxFiles, DamageIsReportedNamingTheFile) {
       OpenIndex(table, "name.ntx", "", {}, false);
       TNtxIndexFile* file = GetNtxIndexFile(table, "name.ntx");
       ASSERT_NE(file, nullptr);
-      Walk(*file);
+      NtxWalk(*file);
       ADD_FAILURE() << "no damage reported";
     } catch (const EDbfError& e) {
       EXPECT_NE(std::string(e.what()).find("name.ntx\" is damaged"), std::string::npos) << e.what();
@@ -380,7 +362,7 @@ TEST(NtxFiles, TheDatasetWalksAnNtxOrderAndKeepsItCurrent) {
     TDbfFile original;
     OpenTable(original, NtxFixture("adressen.dbf"), pfReadOnly);
     OpenIndex(original, NtxFixture("name.ntx"), "", {}, false);
-    keys = Keys(*GetNtxIndexFile(original, NtxFixture("name.ntx")));
+    keys = NtxKeys(*GetNtxIndexFile(original, NtxFixture("name.ntx")));
   }
   auto placeOf = [&](const std::string& Name) {
     std::string key = Name;
@@ -413,7 +395,7 @@ TEST(NtxFiles, TheDatasetWalksAnNtxOrderAndKeepsItCurrent) {
   ds.Close();
   set.Open();
   EXPECT_EQ(set.Faults(), std::vector<std::string>{});
-  EXPECT_EQ(placeIn(Walk(set.Order("name")), 351), placeOf("Mz"));
+  EXPECT_EQ(placeIn(NtxWalk(set.Order("name")), 351), placeOf("Mz"));
 }
 
 // Two programs share the table and its NTX files: each one's changes reach the other's walks,
@@ -428,14 +410,14 @@ TEST(NtxFiles, SharedUseSeesTheOtherWritersChanges) {
     OpenIndex(table, "betrag.ntx", "", {}, false);
   }
   TNtxIndexFile* orders[2] = {GetNtxIndexFile(tables[0], "name.ntx"), GetNtxIndexFile(tables[1], "name.ntx")};
-  ASSERT_EQ(Walk(*orders[1]).size(), 350u);
+  ASSERT_EQ(NtxWalk(*orders[1]).size(), 350u);
   for (int i = 0; i < 60; ++i) {
     TDbfFile& writer = tables[i % 2];
     std::vector<std::uint8_t> record(static_cast<std::size_t>(writer.RecordSize()));
     writer.ReadRecord(1 + i, record.data());
     TWriterSet::PutName(record, "Geteilt" + std::to_string(i % 7));
     writer.Insert(record.data());
-    EXPECT_EQ(Walk(*orders[(i + 1) % 2]).size(), 351u + static_cast<std::size_t>(i));
+    EXPECT_EQ(NtxWalk(*orders[(i + 1) % 2]).size(), 351u + static_cast<std::size_t>(i));
   }
   for (TDbfFile& table : tables) table.Close();
   set.Open();

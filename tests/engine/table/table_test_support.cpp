@@ -29,7 +29,7 @@ std::vector<std::uint8_t> TableBytes(std::uint8_t Version, std::uint8_t Language
   bytes[1] = 124;
   bytes[2] = 1;
   bytes[3] = 1;
-  bytes[4] = static_cast<std::uint8_t>(Records.size());
+  for (int i = 0; i < 4; ++i) bytes[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(Records.size() >> (8 * i));
   bytes[8] = static_cast<std::uint8_t>(headerSize);
   bytes[9] = static_cast<std::uint8_t>(headerSize >> 8);
   bytes[10] = static_cast<std::uint8_t>(recordSize);
