@@ -82,6 +82,10 @@ bool TNtxIndexFile::ReadPage(std::uint32_t Offset, std::uint8_t* Page) {
 
 void TNtxIndexFile::WritePage(std::uint32_t Offset, const std::uint8_t* Page) { WriteAt(Page, kPageSize, Offset); }
 
+void TNtxIndexFile::WritePages(std::uint32_t Offset, const std::uint8_t* Pages, std::int32_t Count) {
+  WriteAt(Pages, Count * kPageSize, Offset);
+}
+
 std::int64_t TNtxIndexFile::FileSize() { return CachedSize(); }
 
 void TNtxIndexFile::ReadHeader() {
@@ -309,7 +313,7 @@ bool TNtxIndexFile::Changing(Change&& Do) {
 
 bool TNtxIndexFile::Insert(std::int32_t ARecNo, const std::uint8_t* Buffer) {
   if (FGathering) {
-    RefuseChange();
+    // The refusals were asked when the refill began.
     if (RecordBelongs(Buffer, ARecNo)) {
       FGatheredKeys.append(reinterpret_cast<const char*>(RecordKey(Buffer, ARecNo)), static_cast<std::size_t>(KeyLen()));
       FGatheredRecNos.push_back(ARecNo);
@@ -381,10 +385,15 @@ void TNtxIndexFile::Clear() {
 }
 
 void TNtxIndexFile::StartGathering() {
+  RefuseChange();
   FRefilling = !NeedLocks();
   FGathering = FRefilling;
   FGatheredKeys.clear();
   FGatheredRecNos.clear();
+  if (!FGathering) return;
+  const auto records = static_cast<std::size_t>(std::max(FTable.RecordCount(), 0));
+  FGatheredKeys.reserve(records * static_cast<std::size_t>(KeyLen()));
+  FGatheredRecNos.reserve(records);
 }
 
 void TNtxIndexFile::Settle() {
@@ -392,16 +401,37 @@ void TNtxIndexFile::Settle() {
   FGathering = false;
   const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
   const auto* keys = reinterpret_cast<const std::uint8_t*>(FGatheredKeys.data());
-  std::vector<std::uint32_t> order(FGatheredRecNos.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  // Equal keys keep the order they came in, as inserting them one by one would.
-  std::sort(order.begin(), order.end(), [&](std::uint32_t A, std::uint32_t B) {
-    const int c = CompareKeys(keys + A * keyLen, keys + B * keyLen, KeyLen());
-    return c != 0 ? c < 0 : A < B;
+  // Sorted by the keys' first sixteen bytes held beside them (fewer visits to the keys), the
+  // rest compared where those are equal; equal keys keep the order they came in, as inserting
+  // them one by one would.
+  struct TSorted {
+    std::uint64_t High;
+    std::uint64_t Low;
+    std::uint32_t Index;
+  };
+  const std::size_t prefixLen = std::min<std::size_t>(keyLen, 16);
+  const auto bigEndian = [&](const std::uint8_t* Key, std::size_t From) {
+    std::uint64_t value = 0;
+    for (std::size_t b = From; b < From + 8; ++b) value = value << 8 | (b < prefixLen ? Key[b] : 0);
+    return FHeader.Descending ? ~value : value;
+  };
+  std::vector<TSorted> order(FGatheredRecNos.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = {bigEndian(keys + i * keyLen, 0), bigEndian(keys + i * keyLen, 8), static_cast<std::uint32_t>(i)};
+  std::sort(order.begin(), order.end(), [&](const TSorted& A, const TSorted& B) {
+    if (A.High != B.High) return A.High < B.High;
+    if (A.Low != B.Low) return A.Low < B.Low;
+    if (keyLen > prefixLen) {
+      const int c = CompareKeys(keys + A.Index * keyLen + prefixLen, keys + B.Index * keyLen + prefixLen,
+                                KeyLen() - static_cast<std::int32_t>(prefixLen));
+      if (c != 0) return c < 0;
+    }
+    return A.Index < B.Index;
   });
   FTree.Build([&](const std::function<void(const std::uint8_t*, std::int32_t)>& Add) {
     const std::uint8_t* previous = nullptr;
-    for (const std::uint32_t i : order) {
+    for (const TSorted& sorted : order) {
+      const std::uint32_t i = sorted.Index;
       const std::uint8_t* key = keys + i * keyLen;
       // A unique order keeps the first record of a key.
       if (FHeader.Unique && previous != nullptr && std::memcmp(previous, key, keyLen) == 0) continue;

@@ -94,6 +94,7 @@ class TNtxIndexFile final : public TPagedFile, public TTableIndexFile, private T
   // TNtxPageIo
   bool ReadPage(std::uint32_t Offset, std::uint8_t* Page) override;
   void WritePage(std::uint32_t Offset, const std::uint8_t* Page) override;
+  void WritePages(std::uint32_t Offset, const std::uint8_t* Pages, std::int32_t Count) override;
   std::int64_t FileSize() override;
   [[noreturn]] void Damaged(const std::string& What) override;
 

@@ -12,6 +12,46 @@ namespace {
 // Deeper than any tree of 2^32 records with two keys a page: a path this long loops.
 constexpr std::size_t kMostLevels = 40;
 
+// Gathers pages written at rising offsets into runs written at once; a page behind the pages
+// gathered (a branch closed late) is written on its own.
+class TPageRuns {
+ public:
+  explicit TPageRuns(TNtxPageIo& Io) : FIo(Io), FBytes(kPages * kPageSize), FHeld(kPages, false) {}
+  void Write(std::uint32_t Page, const std::uint8_t* Bytes) {
+    if (Page < FBase) {
+      FIo.WritePage(Page, Bytes);
+      return;
+    }
+    if (Page >= FBase + kPages * kPageSize) {
+      Flush();
+      FBase = Page;
+    }
+    const std::size_t slot = (Page - FBase) / kPageSize;
+    std::memcpy(FBytes.data() + slot * kPageSize, Bytes, kPageSize);
+    FHeld[slot] = true;
+  }
+  void Flush() {
+    for (std::size_t first = 0; first < kPages;) {
+      if (!FHeld[first]) {
+        ++first;
+        continue;
+      }
+      std::size_t end = first;
+      while (end < kPages && FHeld[end]) FHeld[end++] = false;
+      FIo.WritePages(FBase + static_cast<std::uint32_t>(first * kPageSize), FBytes.data() + first * kPageSize,
+                     static_cast<std::int32_t>(end - first));
+      first = end;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kPages = 128;
+  TNtxPageIo& FIo;
+  std::uint32_t FBase = 0;
+  std::vector<std::uint8_t> FBytes;
+  std::vector<bool> FHeld;
+};
+
 }  // namespace
 
 TNtxTree::TNtxTree(TNtxPageIo& Io, TNtxHeader& Header, TCompare Compare)
@@ -423,12 +463,14 @@ void TNtxTree::Build(const std::function<void(const std::function<void(const std
   FNodes.clear();
   FDirty.clear();
   std::vector<std::uint8_t> bytes(kPageSize);
+  TPageRuns runs(FIo);
   TNtxTreeBuilder builder(FHeader, kPageSize, [&](std::uint32_t Page, const TNtxNode& Built) {
     EncodeNtxPage(Built, FHeader, bytes.data());
-    FIo.WritePage(Page, bytes.data());
+    runs.Write(Page, bytes.data());
   });
   Feed([&](const std::uint8_t* Key, std::int32_t RecNo) { builder.Add(Key, RecNo); });
   FHeader.Root = builder.Finish();
+  runs.Flush();
   FEnd = builder.EndOffset();
 }
 

@@ -17,6 +17,11 @@ class TNtxPageIo {
   // Reads the 1,024 bytes at Offset; false when the file does not hold them.
   virtual bool ReadPage(std::uint32_t Offset, std::uint8_t* Page) = 0;
   virtual void WritePage(std::uint32_t Offset, const std::uint8_t* Page) = 0;
+  // Count pages back to back from Offset on.
+  virtual void WritePages(std::uint32_t Offset, const std::uint8_t* Pages, std::int32_t Count) {
+    for (std::int32_t i = 0; i < Count; ++i)
+      WritePage(Offset + static_cast<std::uint32_t>(i) * ntx_layout::kPageSize, Pages + static_cast<std::size_t>(i) * ntx_layout::kPageSize);
+  }
   virtual std::int64_t FileSize() = 0;
   // The tree is damaged: raises, naming the file.
   [[noreturn]] virtual void Damaged(const std::string& What) = 0;
