@@ -80,10 +80,8 @@ bool TNtxIndexFile::ReadPage(std::uint32_t Offset, std::uint8_t* Page) {
   return ReadAt(Page, kPageSize, Offset) == kPageSize;
 }
 
-void TNtxIndexFile::WritePage(std::uint32_t Offset, const std::uint8_t* Page) { WriteAt(Page, kPageSize, Offset); }
-
-void TNtxIndexFile::WritePages(std::uint32_t Offset, const std::uint8_t* Pages, std::int32_t Count) {
-  WriteAt(Pages, Count * kPageSize, Offset);
+void TNtxIndexFile::WriteBytes(std::uint32_t Offset, const std::uint8_t* Bytes, std::int32_t Size) {
+  WriteAt(Bytes, Size, Offset);
 }
 
 std::int64_t TNtxIndexFile::FileSize() { return CachedSize(); }
@@ -149,6 +147,7 @@ void TNtxIndexFile::CreateIndexFile(const std::string& Expression, TIndexOptions
   FOldKey = FKey;
   FTree.Reset();
   FTree.Clear();
+  FHeaderWhole = true;
   WriteChanges();
   // The table fills the new order now; its pages go to the file with Flush.
   StartGathering();
@@ -280,11 +279,13 @@ void TNtxIndexFile::CheckCanRebuild() const { RefuseChange(); }
 
 void TNtxIndexFile::WriteHeaderPage() {
   EncodeNtxHeader(FHeader, FHeaderPage.data());
-  WriteAt(FHeaderPage.data(), kPageSize, 0);
+  // After the first write only the version, root and free page change.
+  WriteAt(FHeaderPage.data(), FHeaderWhole ? kPageSize : static_cast<std::int32_t>(kFreePage + 4), 0);
+  FHeaderWhole = false;
 }
 
 void TNtxIndexFile::WriteChanges() {
-  FTree.WriteChanges([this] { WriteHeaderPage(); });
+  FTree.WriteChanges([this] { WriteHeaderPage(); }, !NeedLocks());
 }
 
 template <typename Change>

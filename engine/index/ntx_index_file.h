@@ -93,8 +93,7 @@ class TNtxIndexFile final : public TPagedFile, public TTableIndexFile, private T
  private:
   // TNtxPageIo
   bool ReadPage(std::uint32_t Offset, std::uint8_t* Page) override;
-  void WritePage(std::uint32_t Offset, const std::uint8_t* Page) override;
-  void WritePages(std::uint32_t Offset, const std::uint8_t* Pages, std::int32_t Count) override;
+  void WriteBytes(std::uint32_t Offset, const std::uint8_t* Bytes, std::int32_t Size) override;
   std::int64_t FileSize() override;
   [[noreturn]] void Damaged(const std::string& What) override;
 
@@ -124,6 +123,7 @@ class TNtxIndexFile final : public TPagedFile, public TTableIndexFile, private T
   std::vector<std::uint8_t> FHeaderPage;
   bool FWriteBehind = false;
   bool FRefilling = false;
+  bool FHeaderWhole = false;  // the header page is new: written whole, not only its counts
   bool FGathering = false;
   std::string FGatheredKeys;
   std::vector<std::int32_t> FGatheredRecNos;

@@ -116,6 +116,19 @@ std::string DecodeNtxPage(const std::uint8_t* Page, const TNtxHeader& Header, st
     Node.RecNos[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(ReadLE32(item + 4));
     std::memcpy(Node.Keys.data() + static_cast<std::size_t>(i) * keyLen, item + kItemHeader, keyLen);
   }
+  // The slot table is kept when it is a permutation of the item places, as writers leave it.
+  Node.Slots.resize(static_cast<std::size_t>(Header.MaxKeys) + 1);
+  std::vector<bool> taken(Node.Slots.size(), false);
+  for (std::size_t i = 0; i < Node.Slots.size(); ++i) {
+    const std::size_t offset = ReadLE16(Page + 2 + 2 * i);
+    const std::size_t place = offset >= first ? (offset - first) / itemSize : taken.size();
+    if (offset < first || (offset - first) % itemSize != 0 || place >= taken.size() || taken[place]) {
+      Node.Slots.clear();
+      break;
+    }
+    taken[place] = true;
+    Node.Slots[i] = static_cast<std::uint16_t>(offset);
+  }
   // A page is a leaf when its children are 0; a branch names a page for every child.
   const bool branch = Node.Children[0] != 0;
   for (const std::uint32_t child : Node.Children) {
@@ -129,12 +142,10 @@ std::string DecodeNtxPage(const std::uint8_t* Page, const TNtxHeader& Header, st
 
 void EncodeNtxPage(const TNtxNode& Node, const TNtxHeader& Header, std::uint8_t* Page) {
   std::memset(Page, 0, kPageSize);
-  const std::size_t itemSize = static_cast<std::size_t>(Header.ItemSize());
-  const std::size_t first = ItemsStart(Header);
   const std::size_t keyLen = static_cast<std::size_t>(Header.KeyLen);
   WriteLE16(Page, static_cast<std::uint16_t>(Node.Count()));
   for (std::int32_t i = 0; i <= Header.MaxKeys; ++i) {
-    const std::size_t offset = first + static_cast<std::size_t>(i) * itemSize;
+    const std::size_t offset = NtxItemOffset(Node, Header, i);
     WriteLE16(Page + 2 + 2 * i, static_cast<std::uint16_t>(offset));
     if (i > Node.Count()) continue;
     std::uint8_t* item = Page + offset;
@@ -143,6 +154,11 @@ void EncodeNtxPage(const TNtxNode& Node, const TNtxHeader& Header, std::uint8_t*
     WriteLE32(item + 4, static_cast<std::uint32_t>(Node.RecNos[static_cast<std::size_t>(i)]));
     std::memcpy(item + kItemHeader, Node.Keys.data() + static_cast<std::size_t>(i) * keyLen, keyLen);
   }
+}
+
+std::size_t NtxItemOffset(const TNtxNode& Node, const TNtxHeader& Header, std::int32_t Slot) {
+  if (Node.Slots.size() == static_cast<std::size_t>(Header.MaxKeys) + 1) return Node.Slots[static_cast<std::size_t>(Slot)];
+  return ItemsStart(Header) + static_cast<std::size_t>(Slot) * static_cast<std::size_t>(Header.ItemSize());
 }
 
 void EncodeFreeNtxPage(std::uint32_t Next, const TNtxHeader& Header, std::uint8_t* Page) {

@@ -78,11 +78,14 @@ void EncodeNtxHeader(const TNtxHeader& Header, std::uint8_t* Page);
 TNtxHeader NewNtxHeader(const std::string& Expression, std::int32_t KeyLen, std::int32_t Decimals);
 
 // One page decoded: Keys.size() keys with their records, Children one more (all 0 in a leaf).
-// Keys hold KeyLen bytes each, back to back.
+// Keys hold KeyLen bytes each, back to back. Slots is the page's slot table (the item offset of
+// every slot, max + 1 of them) when it is a permutation of the item places; empty, the items are
+// stored in slot order.
 struct TNtxNode {
   std::vector<std::uint32_t> Children;
   std::vector<std::int32_t> RecNos;
   std::string Keys;
+  std::vector<std::uint16_t> Slots;
 
   std::int32_t Count() const { return static_cast<std::int32_t>(RecNos.size()); }
   bool IsLeaf() const { return Children.empty() || Children[0] == 0; }
@@ -93,8 +96,11 @@ struct TNtxNode {
 // key there.
 std::string DecodeNtxPage(const std::uint8_t* Page, const TNtxHeader& Header, std::uint32_t PageOffset,
                           std::int64_t FileSize, TNtxNode& Node);
-// Encodes the node into Page: items stored in slot order, unused items cleared.
+// Encodes the node into Page: items where its slot table puts them, unused items cleared.
 void EncodeNtxPage(const TNtxNode& Node, const TNtxHeader& Header, std::uint8_t* Page);
+// Where the slot table starts, and where the item of slot Slot lies, in an encoded page.
+inline constexpr std::size_t kNtxSlotTable = 2;
+std::size_t NtxItemOffset(const TNtxNode& Node, const TNtxHeader& Header, std::int32_t Slot);
 // A page of the free chain, leading to Next.
 void EncodeFreeNtxPage(std::uint32_t Next, const TNtxHeader& Header, std::uint8_t* Page);
 // The next page of the free chain that Page leads to.

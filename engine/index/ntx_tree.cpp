@@ -38,8 +38,8 @@ class TPageRuns {
       }
       std::size_t end = first;
       while (end < kPages && FHeld[end]) FHeld[end++] = false;
-      FIo.WritePages(FBase + static_cast<std::uint32_t>(first * kPageSize), FBytes.data() + first * kPageSize,
-                     static_cast<std::int32_t>(end - first));
+      FIo.WriteBytes(FBase + static_cast<std::uint32_t>(first * kPageSize), FBytes.data() + first * kPageSize,
+                     static_cast<std::int32_t>((end - first) * kPageSize));
       first = end;
     }
   }
@@ -64,6 +64,7 @@ void TNtxTree::Reset() {
   FDirty.clear();
   FRawPages.clear();
   FHeaderChanged = false;
+  FCountedAlone = false;
   FPath.clear();
   FPositioned = false;
   const std::int64_t size = FIo.FileSize();
@@ -84,8 +85,15 @@ TNtxNode& TNtxTree::Node(std::uint32_t Page) {
 
 TNtxNode& TNtxTree::Changed(std::uint32_t Page) {
   TNtxNode& node = Node(Page);
-  FDirty.insert(Page);
+  TDirty& dirty = FDirty[Page];
+  dirty.Whole = true;
+  dirty.Ranges.clear();
   return node;
+}
+
+void TNtxTree::Touched(std::uint32_t Page, std::initializer_list<std::pair<std::size_t, std::size_t>> Ranges) {
+  TDirty& dirty = FDirty[Page];
+  if (!dirty.Whole) dirty.Ranges.insert(dirty.Ranges.end(), Ranges.begin(), Ranges.end());
 }
 
 const std::uint8_t* TNtxTree::KeyAt(const TNtxNode& ANode, std::int32_t i) const {
@@ -278,6 +286,13 @@ void TNtxTree::Release(std::uint32_t Page) {
 void TNtxTree::InsertAt(TNtxNode& ANode, std::int32_t At, const std::uint8_t* Key, std::int32_t RecNo,
                         std::uint32_t Child) {
   const std::size_t keyLen = static_cast<std::size_t>(FHeader.KeyLen);
+  // The new key takes the first unused item; only slot entries move.
+  const auto count = static_cast<std::size_t>(ANode.Count());
+  if (ANode.Slots.size() == static_cast<std::size_t>(FHeader.MaxKeys) + 1 && count + 1 < ANode.Slots.size()) {
+    const std::uint16_t unused = ANode.Slots[count + 1];
+    ANode.Slots.erase(ANode.Slots.begin() + static_cast<std::ptrdiff_t>(count) + 1);
+    ANode.Slots.insert(ANode.Slots.begin() + At, unused);
+  }
   ANode.RecNos.insert(ANode.RecNos.begin() + At, RecNo);
   ANode.Keys.insert(static_cast<std::size_t>(At) * keyLen, reinterpret_cast<const char*>(Key), keyLen);
   ANode.Children.insert(ANode.Children.begin() + At, Child);
@@ -285,6 +300,13 @@ void TNtxTree::InsertAt(TNtxNode& ANode, std::int32_t At, const std::uint8_t* Ke
 
 void TNtxTree::EraseAt(TNtxNode& ANode, std::int32_t At) {
   const std::size_t keyLen = static_cast<std::size_t>(FHeader.KeyLen);
+  // The removed key's item becomes the first unused one.
+  const auto count = static_cast<std::size_t>(ANode.Count());
+  if (ANode.Slots.size() == static_cast<std::size_t>(FHeader.MaxKeys) + 1) {
+    const std::uint16_t removed = ANode.Slots[static_cast<std::size_t>(At)];
+    ANode.Slots.erase(ANode.Slots.begin() + At);
+    ANode.Slots.insert(ANode.Slots.begin() + static_cast<std::ptrdiff_t>(count), removed);
+  }
   ANode.RecNos.erase(ANode.RecNos.begin() + At);
   ANode.Keys.erase(static_cast<std::size_t>(At) * keyLen, keyLen);
   ANode.Children.erase(ANode.Children.begin() + At);
@@ -301,7 +323,20 @@ void TNtxTree::Insert(const std::uint8_t* Key, std::int32_t RecNo) {
     if (node.IsLeaf()) break;
     page = node.Children[static_cast<std::size_t>(i)];
   }
-  InsertAt(Changed(FPath.back().Page), FPath.back().Index, Key, RecNo, 0);
+  const std::int32_t at = FPath.back().Index;
+  TNtxNode& leaf = Node(page);
+  const std::int32_t count = leaf.Count();
+  const bool inPlace = leaf.Slots.size() == static_cast<std::size_t>(FHeader.MaxKeys) + 1 && count < FHeader.MaxKeys;
+  InsertAt(leaf, at, Key, RecNo, 0);
+  if (inPlace) {
+    // The count, the slot entries from the new key on and the new key's item.
+    const std::size_t item = NtxItemOffset(leaf, FHeader, at);
+    Touched(page, {{0, 2},
+                   {kNtxSlotTable + 2 * static_cast<std::size_t>(at), kNtxSlotTable + 2 * static_cast<std::size_t>(count + 2)},
+                   {item, item + static_cast<std::size_t>(FHeader.ItemSize())}});
+  } else {
+    Changed(page);
+  }
   SplitUp();
   FPositioned = false;
 }
@@ -310,8 +345,8 @@ void TNtxTree::SplitUp() {
   const std::size_t keyLen = static_cast<std::size_t>(FHeader.KeyLen);
   for (std::size_t level = FPath.size(); level-- > 0;) {
     const std::uint32_t page = FPath[level].Page;
+    if (Node(page).Count() <= FHeader.MaxKeys) return;
     TNtxNode& left = Changed(page);
-    if (left.Count() <= FHeader.MaxKeys) return;
     // The middle key moves up; half the keys stay, the rest go to a new page on its right.
     const auto half = static_cast<std::size_t>(FHeader.HalfKeys);
     TNtxNode right;
@@ -325,7 +360,7 @@ void TNtxTree::SplitUp() {
     left.Children.resize(half + 1);
     const std::uint32_t rightPage = Allocate();
     FNodes[rightPage] = std::move(right);
-    FDirty.insert(rightPage);
+    FDirty[rightPage].Whole = true;
     const auto* middleKey = reinterpret_cast<const std::uint8_t*>(middle.data());
     if (level == 0) {
       const std::uint32_t rootPage = Allocate();
@@ -334,7 +369,7 @@ void TNtxTree::SplitUp() {
       root.Keys = middle;
       root.Children = {page, rightPage};
       FNodes[rootPage] = std::move(root);
-      FDirty.insert(rootPage);
+      FDirty[rootPage].Whole = true;
       FHeader.Root = rootPage;
       FHeaderChanged = true;
       return;
@@ -357,7 +392,16 @@ void TNtxTree::RemoveCurrent() {
   const TStep step = FPath.back();
   const std::size_t keyLen = static_cast<std::size_t>(FHeader.KeyLen);
   if (Node(step.Page).IsLeaf()) {
-    EraseAt(Changed(step.Page), step.Index);
+    TNtxNode& leaf = Node(step.Page);
+    const std::int32_t count = leaf.Count();
+    const bool inPlace = leaf.Slots.size() == static_cast<std::size_t>(FHeader.MaxKeys) + 1;
+    EraseAt(leaf, step.Index);
+    if (inPlace)
+      Touched(step.Page, {{0, 2},
+                          {kNtxSlotTable + 2 * static_cast<std::size_t>(step.Index),
+                           kNtxSlotTable + 2 * static_cast<std::size_t>(count + 1)}});
+    else
+      Changed(step.Page);
     Rebalance(FPath.size() - 1);
     return;
   }
@@ -454,7 +498,7 @@ void TNtxTree::Clear() {
   TNtxNode empty;
   empty.Children = {0};
   FNodes[FHeader.Root] = std::move(empty);
-  FDirty.insert(FHeader.Root);
+  FDirty[FHeader.Root].Whole = true;
   FHeaderChanged = true;
 }
 
@@ -474,16 +518,33 @@ void TNtxTree::Build(const std::function<void(const std::function<void(const std
   FEnd = builder.EndOffset();
 }
 
-void TNtxTree::WriteChanges(const std::function<void()>& WriteHeader) {
+void TNtxTree::WriteChanges(const std::function<void()>& WriteHeader, bool Alone) {
   std::vector<std::uint8_t> bytes(kPageSize);
   for (const auto& [page, raw] : FRawPages) FIo.WritePage(page, raw.data());
-  for (const std::uint32_t page : FDirty) {
-    EncodeNtxPage(FNodes.at(page), FHeader, bytes.data());
-    FIo.WritePage(page, bytes.data());
+  for (auto& [page, dirty] : FDirty) {
+    TNtxNode& node = FNodes.at(page);
+    EncodeNtxPage(node, FHeader, bytes.data());
+    // What was written is the slot order from now on.
+    if (node.Slots.empty())
+      for (std::int32_t i = 0; i <= FHeader.MaxKeys; ++i) node.Slots.push_back(static_cast<std::uint16_t>(NtxItemOffset(node, FHeader, i)));
+    if (dirty.Whole) {
+      FIo.WritePage(page, bytes.data());
+      continue;
+    }
+    // Ranges a few bytes apart go in one write.
+    std::sort(dirty.Ranges.begin(), dirty.Ranges.end());
+    for (std::size_t i = 0; i < dirty.Ranges.size();) {
+      std::size_t from = dirty.Ranges[i].first, to = dirty.Ranges[i].second;
+      for (++i; i < dirty.Ranges.size() && dirty.Ranges[i].first <= to + 16; ++i) to = std::max(to, dirty.Ranges[i].second);
+      FIo.WriteBytes(page + static_cast<std::uint32_t>(from), bytes.data() + from, static_cast<std::int32_t>(to - from));
+    }
   }
   FRawPages.clear();
   FDirty.clear();
+  // A file held alone counts one change for all of that time: nobody reads the counter meanwhile.
+  if (Alone && FCountedAlone && !FHeaderChanged) return;
   ++FHeader.Version;
   FHeaderChanged = false;
+  FCountedAlone = Alone;
   WriteHeader();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -16,12 +17,8 @@ class TNtxPageIo {
   virtual ~TNtxPageIo() = default;
   // Reads the 1,024 bytes at Offset; false when the file does not hold them.
   virtual bool ReadPage(std::uint32_t Offset, std::uint8_t* Page) = 0;
-  virtual void WritePage(std::uint32_t Offset, const std::uint8_t* Page) = 0;
-  // Count pages back to back from Offset on.
-  virtual void WritePages(std::uint32_t Offset, const std::uint8_t* Pages, std::int32_t Count) {
-    for (std::int32_t i = 0; i < Count; ++i)
-      WritePage(Offset + static_cast<std::uint32_t>(i) * ntx_layout::kPageSize, Pages + static_cast<std::size_t>(i) * ntx_layout::kPageSize);
-  }
+  virtual void WriteBytes(std::uint32_t Offset, const std::uint8_t* Bytes, std::int32_t Size) = 0;
+  void WritePage(std::uint32_t Offset, const std::uint8_t* Page) { WriteBytes(Offset, Page, ntx_layout::kPageSize); }
   virtual std::int64_t FileSize() = 0;
   // The tree is damaged: raises, naming the file.
   [[noreturn]] virtual void Damaged(const std::string& What) = 0;
@@ -69,8 +66,10 @@ class TNtxTree {
   // (written at once; the header with WriteChanges).
   void Build(const std::function<void(const std::function<void(const std::uint8_t*, std::int32_t)>&)>& Feed);
   bool HasChanges() const { return !FDirty.empty() || !FRawPages.empty() || FHeaderChanged; }
-  // Writes changed pages and then the header (its version counted on).
-  void WriteChanges(const std::function<void()>& WriteHeader);
+  // Writes changed pages (of a page whose keys moved in place, only the bytes that changed) and
+  // then the header with its version counted on. Alone: no other program has the file open, and
+  // the version is counted once for the whole time rather than for every change.
+  void WriteChanges(const std::function<void()>& WriteHeader, bool Alone);
   // The end of the pages the tree uses (the file grows to it).
   std::uint32_t EndOffset() const { return FEnd; }
   // Adds a line for every fault of the pages: a page below its half count (the root aside),
@@ -84,7 +83,10 @@ class TNtxTree {
   };
 
   TNtxNode& Node(std::uint32_t Page);
+  // The page is to be written whole.
   TNtxNode& Changed(std::uint32_t Page);
+  // Only these byte ranges of the page changed (its keys moved through its slot table).
+  void Touched(std::uint32_t Page, std::initializer_list<std::pair<std::size_t, std::size_t>> Ranges);
   const std::uint8_t* KeyAt(const TNtxNode& Node, std::int32_t i) const;
   int CompareAt(const TNtxNode& Node, std::int32_t i, const std::uint8_t* Key, std::int32_t Length) const;
   void Descend(std::uint32_t Page, bool Leftmost);
@@ -107,7 +109,12 @@ class TNtxTree {
   TNtxHeader& FHeader;
   TCompare FCompare;
   std::map<std::uint32_t, TNtxNode> FNodes;
-  std::set<std::uint32_t> FDirty;
+  struct TDirty {
+    bool Whole = false;
+    std::vector<std::pair<std::size_t, std::size_t>> Ranges;  // from, to
+  };
+  std::map<std::uint32_t, TDirty> FDirty;
+  bool FCountedAlone = false;
   std::map<std::uint32_t, std::vector<std::uint8_t>> FRawPages;  // free pages to write
   bool FHeaderChanged = false;
   std::uint32_t FEnd = 0;
