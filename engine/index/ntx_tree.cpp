@@ -16,8 +16,14 @@ constexpr std::size_t kMostLevels = 40;
 // gathered (a branch closed late) is written on its own.
 class TPageRuns {
  public:
-  explicit TPageRuns(TNtxPageIo& Io) : FIo(Io), FBytes(kPages * kPageSize), FHeld(kPages, false) {}
+  explicit TPageRuns(TNtxPageIo& Io) : FIo(Io) {}
   void Write(std::uint32_t Page, const std::uint8_t* Bytes) {
+    if (FBytes.empty()) {
+      // A change of one page or two writes no runs: the room is taken once they come.
+      FBytes.resize(kPages * kPageSize);
+      FHeld.assign(kPages, false);
+      FBase = Page;
+    }
     if (Page < FBase) {
       FIo.WritePage(Page, Bytes);
       return;
@@ -31,13 +37,13 @@ class TPageRuns {
     FHeld[slot] = true;
   }
   void Flush() {
-    for (std::size_t first = 0; first < kPages;) {
+    for (std::size_t first = 0; first < FHeld.size();) {
       if (!FHeld[first]) {
         ++first;
         continue;
       }
       std::size_t end = first;
-      while (end < kPages && FHeld[end]) FHeld[end++] = false;
+      while (end < FHeld.size() && FHeld[end]) FHeld[end++] = false;
       FIo.WriteBytes(FBase + static_cast<std::uint32_t>(first * kPageSize), FBytes.data() + first * kPageSize,
                      static_cast<std::int32_t>((end - first) * kPageSize));
       first = end;
@@ -60,7 +66,7 @@ TNtxTree::TNtxTree(TNtxPageIo& Io, TNtxHeader& Header, TCompare Compare)
 }
 
 void TNtxTree::Reset() {
-  FNodes.clear();
+  FNodes.Clear();
   FDirty.clear();
   FRawPages.clear();
   FHeaderChanged = false;
@@ -72,15 +78,14 @@ void TNtxTree::Reset() {
 }
 
 TNtxNode& TNtxTree::Node(std::uint32_t Page) {
-  const auto found = FNodes.find(Page);
-  if (found != FNodes.end()) return found->second;
+  if (TNtxNode* found = FNodes.Find(Page)) return *found;
   std::vector<std::uint8_t> bytes(kPageSize);
   if (Page < static_cast<std::uint32_t>(kPageSize) || Page % kPageSize != 0 || !FIo.ReadPage(Page, bytes.data()))
     FIo.Damaged("page " + std::to_string(Page) + " lies outside the file");
   TNtxNode node;
   const std::string problem = DecodeNtxPage(bytes.data(), FHeader, Page, std::max<std::int64_t>(FIo.FileSize(), FEnd), node);
   if (!problem.empty()) FIo.Damaged(problem);
-  return FNodes.emplace(Page, std::move(node)).first->second;
+  return FNodes.Put(Page, std::move(node));
 }
 
 TNtxNode& TNtxTree::Changed(std::uint32_t Page) {
@@ -102,6 +107,19 @@ const std::uint8_t* TNtxTree::KeyAt(const TNtxNode& ANode, std::int32_t i) const
 
 int TNtxTree::CompareAt(const TNtxNode& ANode, std::int32_t i, const std::uint8_t* Key, std::int32_t Length) const {
   return FCompare(KeyAt(ANode, i), Key, Length);
+}
+
+std::int32_t TNtxTree::Bound(const TNtxNode& ANode, const std::uint8_t* Key, std::int32_t Length, bool After) const {
+  std::int32_t low = 0, high = ANode.Count();
+  while (low < high) {
+    const std::int32_t middle = low + (high - low) / 2;
+    const int c = CompareAt(ANode, middle, Key, Length);
+    if (After ? c > 0 : c >= 0)
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  return low;
 }
 
 void TNtxTree::Push(std::uint32_t Page, std::int32_t Index) {
@@ -209,12 +227,7 @@ bool TNtxTree::Seek(const std::uint8_t* Key, std::int32_t Length, bool After) {
   std::uint32_t page = FHeader.Root;
   for (;;) {
     const TNtxNode& node = Node(page);
-    std::int32_t i = 0;
-    while (i < node.Count()) {
-      const int c = CompareAt(node, i, Key, Length);
-      if (After ? c > 0 : c >= 0) break;
-      ++i;
-    }
+    const std::int32_t i = Bound(node, Key, Length, After);
     Push(page, i);
     if (node.IsLeaf()) {
       CountLeaf();
@@ -269,12 +282,12 @@ std::uint32_t TNtxTree::Allocate() {
   FHeader.FreePage = next;
   FHeaderChanged = true;
   FRawPages.erase(page);
-  FNodes.erase(page);
+  FNodes.Erase(page);
   return page;
 }
 
 void TNtxTree::Release(std::uint32_t Page) {
-  FNodes.erase(Page);
+  FNodes.Erase(Page);
   FDirty.erase(Page);
   std::vector<std::uint8_t> bytes(kPageSize);
   EncodeFreeNtxPage(FHeader.FreePage, FHeader, bytes.data());
@@ -317,8 +330,8 @@ void TNtxTree::Insert(const std::uint8_t* Key, std::int32_t RecNo) {
   std::uint32_t page = FHeader.Root;
   for (;;) {
     const TNtxNode& node = Node(page);
-    std::int32_t i = 0;
-    while (i < node.Count() && CompareAt(node, i, Key, FHeader.KeyLen) <= 0) ++i;
+    // Behind every equal key.
+    const std::int32_t i = Bound(node, Key, FHeader.KeyLen, true);
     Push(page, i);
     if (node.IsLeaf()) break;
     page = node.Children[static_cast<std::size_t>(i)];
@@ -359,7 +372,7 @@ void TNtxTree::SplitUp() {
     left.Keys.resize(half * keyLen);
     left.Children.resize(half + 1);
     const std::uint32_t rightPage = Allocate();
-    FNodes[rightPage] = std::move(right);
+    FNodes.Put(rightPage, std::move(right));
     FDirty[rightPage].Whole = true;
     const auto* middleKey = reinterpret_cast<const std::uint8_t*>(middle.data());
     if (level == 0) {
@@ -368,7 +381,7 @@ void TNtxTree::SplitUp() {
       root.RecNos = {middleRecNo};
       root.Keys = middle;
       root.Children = {page, rightPage};
-      FNodes[rootPage] = std::move(root);
+      FNodes.Put(rootPage, std::move(root));
       FDirty[rootPage].Whole = true;
       FHeader.Root = rootPage;
       FHeaderChanged = true;
@@ -487,7 +500,7 @@ void TNtxTree::Rebalance(std::size_t Level) {
 }
 
 void TNtxTree::Clear() {
-  FNodes.clear();
+  FNodes.Clear();
   FDirty.clear();
   FRawPages.clear();
   FPath.clear();
@@ -497,14 +510,14 @@ void TNtxTree::Clear() {
   FEnd = 2 * kPageSize;
   TNtxNode empty;
   empty.Children = {0};
-  FNodes[FHeader.Root] = std::move(empty);
+  FNodes.Put(FHeader.Root, std::move(empty));
   FDirty[FHeader.Root].Whole = true;
   FHeaderChanged = true;
 }
 
 void TNtxTree::Build(const std::function<void(const std::function<void(const std::uint8_t*, std::int32_t)>&)>& Feed) {
   Clear();
-  FNodes.clear();
+  FNodes.Clear();
   FDirty.clear();
   std::vector<std::uint8_t> bytes(kPageSize);
   TPageRuns runs(FIo);
@@ -521,14 +534,21 @@ void TNtxTree::Build(const std::function<void(const std::function<void(const std
 void TNtxTree::WriteChanges(const std::function<void()>& WriteHeader, bool Alone) {
   std::vector<std::uint8_t> bytes(kPageSize);
   for (const auto& [page, raw] : FRawPages) FIo.WritePage(page, raw.data());
-  for (auto& [page, dirty] : FDirty) {
-    TNtxNode& node = FNodes.at(page);
+  TPageRuns runs(FIo);
+  // In page order: whole pages next to each other go out in one write.
+  std::vector<std::uint32_t> pages;
+  pages.reserve(FDirty.size());
+  for (const auto& entry : FDirty) pages.push_back(entry.first);
+  std::sort(pages.begin(), pages.end());
+  for (const std::uint32_t page : pages) {
+    TDirty& dirty = FDirty[page];
+    TNtxNode& node = *FNodes.Find(page);
     EncodeNtxPage(node, FHeader, bytes.data());
     // What was written is the slot order from now on.
     if (node.Slots.empty())
       for (std::int32_t i = 0; i <= FHeader.MaxKeys; ++i) node.Slots.push_back(static_cast<std::uint16_t>(NtxItemOffset(node, FHeader, i)));
     if (dirty.Whole) {
-      FIo.WritePage(page, bytes.data());
+      runs.Write(page, bytes.data());
       continue;
     }
     // Ranges a few bytes apart go in one write.
@@ -539,6 +559,7 @@ void TNtxTree::WriteChanges(const std::function<void()>& WriteHeader, bool Alone
       FIo.WriteBytes(page + static_cast<std::uint32_t>(from), bytes.data() + from, static_cast<std::int32_t>(to - from));
     }
   }
+  runs.Flush();
   FRawPages.clear();
   FDirty.clear();
   // A file held alone counts one change for all of that time: nobody reads the counter meanwhile.

@@ -4,7 +4,9 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,28 @@ class TNtxPageIo {
   virtual std::int64_t FileSize() = 0;
   // The tree is damaged: raises, naming the file.
   [[noreturn]] virtual void Damaged(const std::string& What) = 0;
+};
+
+// The decoded pages of a file by their offsets, found by page number.
+class TNtxNodes {
+ public:
+  TNtxNode* Find(std::uint32_t Page) const {
+    const std::size_t at = Page / ntx_layout::kPageSize;
+    return Page % ntx_layout::kPageSize == 0 && at < FNodes.size() ? FNodes[at].get() : nullptr;
+  }
+  TNtxNode& Put(std::uint32_t Page, TNtxNode Node) {
+    const std::size_t at = Page / ntx_layout::kPageSize;
+    if (at >= FNodes.size()) FNodes.resize(at + 1);
+    FNodes[at] = std::make_unique<TNtxNode>(std::move(Node));
+    return *FNodes[at];
+  }
+  void Erase(std::uint32_t Page) {
+    if (Find(Page) != nullptr) FNodes[Page / ntx_layout::kPageSize].reset();
+  }
+  void Clear() { FNodes.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<TNtxNode>> FNodes;
 };
 
 // The B-tree of one NTX file: walks, searches and changes over decoded pages held in memory.
@@ -89,6 +113,8 @@ class TNtxTree {
   void Touched(std::uint32_t Page, std::initializer_list<std::pair<std::size_t, std::size_t>> Ranges);
   const std::uint8_t* KeyAt(const TNtxNode& Node, std::int32_t i) const;
   int CompareAt(const TNtxNode& Node, std::int32_t i, const std::uint8_t* Key, std::int32_t Length) const;
+  // The first key of the page not below Key (After: above it), by halving.
+  std::int32_t Bound(const TNtxNode& Node, const std::uint8_t* Key, std::int32_t Length, bool After) const;
   void Descend(std::uint32_t Page, bool Leftmost);
   void Push(std::uint32_t Page, std::int32_t Index);
   // From a position past a leaf's keys (or before them), up to the key that follows (precedes).
@@ -108,12 +134,12 @@ class TNtxTree {
   TNtxPageIo& FIo;
   TNtxHeader& FHeader;
   TCompare FCompare;
-  std::map<std::uint32_t, TNtxNode> FNodes;
+  TNtxNodes FNodes;
   struct TDirty {
     bool Whole = false;
     std::vector<std::pair<std::size_t, std::size_t>> Ranges;  // from, to
   };
-  std::map<std::uint32_t, TDirty> FDirty;
+  std::unordered_map<std::uint32_t, TDirty> FDirty;
   bool FCountedAlone = false;
   std::map<std::uint32_t, std::vector<std::uint8_t>> FRawPages;  // free pages to write
   bool FHeaderChanged = false;
