@@ -214,17 +214,27 @@ void TCdxFormat::ReloadTagHeaders(TIndexFile& File) const {
 
 // ---------------------------------------------------------------- nodes
 
-void TCdxFormat::DecodeNode(TIndexFile& File, const TIndexTagSlot& Slot, const std::uint8_t* Block,
-                            std::uint8_t* Node) const {
+void TCdxFormat::DecodeNode(TIndexFile& File, const TIndexTagSlot& Slot, const std::uint8_t* Block, std::uint8_t* Node,
+                            TLeafCounts* Counts) const {
   const std::int32_t keyLen = TTagHeaderView(const_cast<std::uint8_t*>(Slot.Header.data())).KeyLen();
-  const std::string problem = DecodeCdxNode(Block, keyLen, Slot.Pad, Node);
+  const std::string problem = DecodeCdxNode(Block, keyLen, Slot.Pad, Node, Counts);
   if (!problem.empty()) File.Damaged(problem);
 }
 
 void TCdxFormat::EncodeNode(TIndexFile& File, const TIndexTagSlot& Slot, std::int32_t PageNo, const std::uint8_t* Node,
-                            std::uint8_t* Block) const {
+                            std::uint8_t* Block, const TLeafCounts* Counts) const {
   const TTagHeaderView header(const_cast<std::uint8_t*>(Slot.Header.data()));
-  if (!EncodeCdxNode(Node, header.KeyLen(), Slot.Pad, PageNo == header.RootPage(), Block)) File.Damaged("node overfull");
+#ifndef NDEBUG
+  // Counts followed through the changes must be what counting the leaf anew gives.
+  if (Counts != nullptr && Counts->Known) {
+    TLeafCounts fresh;
+    CountCdxLeaf(Node, header.KeyLen(), Slot.Pad, fresh);
+    if (fresh.Shared != Counts->Shared || fresh.Dropped != Counts->Dropped || fresh.KeyBytes != Counts->KeyBytes ||
+        fresh.Greatest != Counts->Greatest)
+      File.Damaged("leaf counts out of step");
+  }
+#endif
+  if (!EncodeCdxNode(Node, header.KeyLen(), Slot.Pad, PageNo == header.RootPage(), Block, Counts)) File.Damaged("node overfull");
 }
 
 std::int32_t TCdxFormat::LayOutTree(TIndexFile& File, TPagedFile& Target, std::int32_t& NextPage,
@@ -239,14 +249,28 @@ std::int32_t TCdxFormat::LayOutTree(TIndexFile& File, TPagedFile& Target, std::i
   return layout.Finish();
 }
 
-bool TCdxFormat::NodeFull(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node) const {
+bool TCdxFormat::NodeFull(const TIndexFile& File, const TIndexTagSlot& Slot, TIndexPage& Page,
+                          const TNodeView& Node) const {
   const std::int32_t keyLen = TTagHeaderView(const_cast<std::uint8_t*>(Slot.Header.data())).KeyLen();
   if (Node.IsBranch()) return Node.Count() + 2 > CdxBranchCapacity(keyLen);
   // A single entry always leaves room for another.
   if (Node.Count() < 2) return false;
+  // Counted when the leaf was read, then followed through its changes: a descent for an insert
+  // asks of every leaf it reaches.
+  if (!Page.Counts.Known) CountCdxLeaf(Node.Data(), keyLen, Slot.Pad, Page.Counts);
   const std::int32_t records = File.FDbfFile != nullptr ? File.FDbfFile->RecordCount() : 0;
   const std::uint32_t bound = static_cast<std::uint32_t>(std::max(records, 0)) + 1;
-  return !CdxLeafHasRoom(Node.Data(), keyLen, Slot.Pad, bound);
+  return !CdxLeafRoomFor(Node.Count(), Page.Counts, keyLen, bound);
+}
+
+void TCdxFormat::LeafEntryInserted(const TIndexTagSlot& Slot, TIndexPage& Page, std::int32_t At) const {
+  const std::int32_t keyLen = TTagHeaderView(const_cast<std::uint8_t*>(Slot.Header.data())).KeyLen();
+  CdxLeafEntryInserted(Page.Buffer.data(), keyLen, Slot.Pad, At, Page.Counts);
+}
+
+void TCdxFormat::LeafEntryRemoving(const TIndexTagSlot& Slot, TIndexPage& Page, std::int32_t At) const {
+  const std::int32_t keyLen = TTagHeaderView(const_cast<std::uint8_t*>(Slot.Header.data())).KeyLen();
+  CdxLeafEntryRemoving(Page.Buffer.data(), keyLen, Slot.Pad, At, Page.Counts);
 }
 
 std::int32_t TCdxFormat::SplitCount(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node) const {

@@ -41,13 +41,16 @@ class TCdxFormat final : public TIndexFormat {
 
   bool NodesInPlace() const override { return false; }
   TIndexGeometry NodeGeometry(std::int32_t KeyLen) const override { return CdxNodeGeometry(KeyLen); }
-  void DecodeNode(TIndexFile& File, const TIndexTagSlot& Slot, const std::uint8_t* Block, std::uint8_t* Node) const override;
+  void DecodeNode(TIndexFile& File, const TIndexTagSlot& Slot, const std::uint8_t* Block, std::uint8_t* Node,
+                  TLeafCounts* Counts) const override;
   void EncodeNode(TIndexFile& File, const TIndexTagSlot& Slot, std::int32_t PageNo, const std::uint8_t* Node,
-                  std::uint8_t* Block) const override;
+                  std::uint8_t* Block, const TLeafCounts* Counts) const override;
   bool LaysOutTrees() const override { return true; }
   std::int32_t LayOutTree(TIndexFile& File, TPagedFile& Target, std::int32_t& NextPage, const TTreeEntrySource& Next,
                           std::int32_t FirstPage) const override;
-  bool NodeFull(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node) const override;
+  bool NodeFull(const TIndexFile& File, const TIndexTagSlot& Slot, TIndexPage& Page, const TNodeView& Node) const override;
+  void LeafEntryInserted(const TIndexTagSlot& Slot, TIndexPage& Page, std::int32_t At) const override;
+  void LeafEntryRemoving(const TIndexTagSlot& Slot, TIndexPage& Page, std::int32_t At) const override;
   std::int32_t SplitCount(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node) const override;
   bool SeparatorsComplete() const override { return true; }
   void NodesSplit(TIndexFile& File, TIndexPage& Left, TIndexPage& Right) const override;

@@ -29,40 +29,55 @@ const std::uint8_t* MemoryEntry(const std::uint8_t* Node, std::int32_t KeyLen, s
 // Bits that write every count from 0 to KeyLen.
 int CountBits(std::int32_t KeyLen) { return std::bit_width(static_cast<std::uint32_t>(KeyLen)); }
 
-// The entry width, record bits and, per entry, the shared and dropped counts a leaf of Count
-// entries gets.
+// The entry width and record bits a leaf of these counts gets.
 struct TLeafPlan {
   int RecBits = 0;
   int CountBits = 0;
   int Width = 0;
-  std::int32_t KeyBytes = 0;
 };
 
-TLeafPlan PlanLeaf(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad, std::uint32_t RecNoBound,
-                   std::int32_t* Duplicates, std::int32_t* Trailing) {
+TLeafPlan PlanLeaf(const TLeafCounts& Counts, std::int32_t KeyLen) {
   TLeafPlan plan;
-  const std::int32_t count = static_cast<std::int32_t>(ReadLE32(Node + cdx_memory::kCount));
   plan.CountBits = CountBits(KeyLen);
-  std::uint32_t greatest = RecNoBound;
-  const std::uint8_t* previous = nullptr;
-  std::int32_t previousTrailing = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::uint8_t* entry = MemoryEntry(Node, KeyLen, i);
-    greatest = std::max(greatest, ReadLE32(entry + 4));
-    const std::uint8_t* key = entry + cdx_memory::kEntryHeaderSize;
-    const TCdxEntryCounts counts = CdxEntryCounts(key, previous, previousTrailing, KeyLen, Pad);
-    if (Duplicates != nullptr) Duplicates[i] = counts.Shared;
-    if (Trailing != nullptr) Trailing[i] = counts.Dropped;
-    plan.KeyBytes += KeyLen - counts.Shared - counts.Dropped;
-    previous = key;
-    previousTrailing = counts.Dropped;
-  }
-  plan.Width = CdxLeafEntryWidth(greatest, KeyLen);
+  plan.Width = CdxLeafEntryWidth(Counts.Greatest, KeyLen);
   plan.RecBits = plan.Width * 8 - 2 * plan.CountBits;
   return plan;
 }
 
-std::string DecodeLeaf(const std::uint8_t* Block, std::int32_t KeyLen, std::uint8_t Pad, std::uint8_t* Node) {
+std::uint32_t RecordOf(const std::uint8_t* Node, std::int32_t KeyLen, std::int32_t n) {
+  return ReadLE32(MemoryEntry(Node, KeyLen, n) + 4);
+}
+const std::uint8_t* KeyOf(const std::uint8_t* Node, std::int32_t KeyLen, std::int32_t n) {
+  return MemoryEntry(Node, KeyLen, n) + cdx_memory::kEntryHeaderSize;
+}
+
+// The counts of a leaf that come with none: measured from its keys.
+const TLeafCounts& CountsFor(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad, const TLeafCounts* Counts) {
+  if (Counts != nullptr && Counts->Known) return *Counts;
+  static thread_local TLeafCounts measured;
+  CountCdxLeaf(Node, KeyLen, Pad, measured);
+  return measured;
+}
+
+// The counts a leaf entry read from a file gets as this engine counts (a writer may store pad
+// bytes or shared bytes otherwise): what it stored, when that is so, as it mostly is; else
+// counted from its key.
+void TakeStoredCounts(const std::uint8_t* Key, const std::uint8_t* Previous, std::int32_t n, std::int32_t d,
+                      std::int32_t t, std::int32_t KeyLen, std::uint8_t Pad, std::uint32_t RecNo, TLeafCounts& Counts) {
+  const std::int32_t previousDropped = n > 0 ? Counts.Dropped[static_cast<std::size_t>(n - 1)] : 0;
+  const bool allDropped = t == KeyLen || Key[KeyLen - t - 1] != Pad;
+  const std::int32_t limit = std::min(KeyLen - t, KeyLen - previousDropped);
+  const bool allShared = Previous == nullptr ? d == 0 : d <= limit && (d == limit || Key[d] != Previous[d]);
+  TCdxEntryCounts counts{d, t};
+  if (!allDropped || !allShared) counts = CdxEntryCounts(Key, Previous, previousDropped, KeyLen, Pad);
+  Counts.Shared[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(counts.Shared);
+  Counts.Dropped[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(counts.Dropped);
+  Counts.KeyBytes += KeyLen - counts.Shared - counts.Dropped;
+  Counts.Greatest = std::max(Counts.Greatest, RecNo);
+}
+
+std::string DecodeLeaf(const std::uint8_t* Block, std::int32_t KeyLen, std::uint8_t Pad, std::uint8_t* Node,
+                       TLeafCounts* Counts) {
   using namespace cdx_node;
   const std::int32_t count = ReadLE16(Block + kCount);
   const int recBits = Block[kRecNoBits];
@@ -83,6 +98,13 @@ std::string DecodeLeaf(const std::uint8_t* Block, std::int32_t KeyLen, std::uint
   const std::int32_t entriesEnd = kLeafEntries + count * width;
   std::int32_t cursor = kBlockSize;
   const std::uint8_t* previous = nullptr;
+  if (Counts != nullptr) {
+    Counts->Known = false;
+    Counts->Shared.resize(static_cast<std::size_t>(count));
+    Counts->Dropped.resize(static_cast<std::size_t>(count));
+    Counts->KeyBytes = 0;
+    Counts->Greatest = 0;
+  }
   for (std::int32_t i = 0; i < count; ++i) {
     std::uint64_t v = 0;
     for (int b = width - 1; b >= 0; --b) v = (v << 8) | Block[kLeafEntries + i * width + b];
@@ -100,8 +122,10 @@ std::string DecodeLeaf(const std::uint8_t* Block, std::int32_t KeyLen, std::uint
     if (d > 0) std::memcpy(key, previous, static_cast<std::size_t>(d));
     std::memcpy(key + d, Block + cursor, static_cast<std::size_t>(fresh));
     std::memset(key + d + fresh, Pad, static_cast<std::size_t>(t));
+    if (Counts != nullptr) TakeStoredCounts(key, previous, i, d, t, KeyLen, Pad, recNo, *Counts);
     previous = key;
   }
+  if (Counts != nullptr) Counts->Known = true;
   // No leaf reads as a branch: the slot behind the entries has no child.
   if (count < cdx_memory::kCapacity) WriteLE32(MemoryEntry(Node, KeyLen, count), 0);
   return {};
@@ -135,14 +159,15 @@ void EncodeHeader(const std::uint8_t* Node, std::uint16_t Attributes, std::int32
   WriteLE32(Block + kRight, Root ? kNoSibling : OffsetOfPage(ReadLE32(Node + cdx_memory::kRight)));
 }
 
-bool EncodeLeaf(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad, bool Root, std::uint8_t* Block) {
+bool EncodeLeaf(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad, bool Root, std::uint8_t* Block,
+                const TLeafCounts* Known) {
   using namespace cdx_node;
   const std::int32_t count = static_cast<std::int32_t>(ReadLE32(Node + cdx_memory::kCount));
   if (count > cdx_memory::kCapacity) return false;
-  static thread_local std::int32_t duplicates[cdx_memory::kCapacity];
-  static thread_local std::int32_t trailing[cdx_memory::kCapacity];
-  const TLeafPlan plan = PlanLeaf(Node, KeyLen, Pad, 0, duplicates, trailing);
-  const std::int32_t used = count * plan.Width + plan.KeyBytes;
+  const TLeafCounts& counts = CountsFor(Node, KeyLen, Pad, Known);
+  if (counts.Shared.size() != static_cast<std::size_t>(count)) return false;
+  const TLeafPlan plan = PlanLeaf(counts, KeyLen);
+  const std::int32_t used = count * plan.Width + counts.KeyBytes;
   if (used > kLeafRoom) return false;
   std::memset(Block, 0, kBlockSize);
   EncodeHeader(Node, kAttributeLeaf, count, Root, Block);
@@ -157,8 +182,8 @@ bool EncodeLeaf(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad,
   std::int32_t cursor = kBlockSize;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint8_t* entry = MemoryEntry(Node, KeyLen, i);
-    const std::int32_t d = duplicates[i];
-    const std::int32_t t = trailing[i];
+    const std::int32_t d = counts.Shared[static_cast<std::size_t>(i)];
+    const std::int32_t t = counts.Dropped[static_cast<std::size_t>(i)];
     const std::int32_t fresh = KeyLen - d - t;
     cursor -= fresh;
     std::memcpy(Block + cursor, entry + cdx_memory::kEntryHeaderSize + d, static_cast<std::size_t>(fresh));
@@ -190,11 +215,37 @@ bool EncodeInterior(const std::uint8_t* Node, std::int32_t KeyLen, bool Root, st
 
 TCdxEntryCounts CdxEntryCounts(const std::uint8_t* Key, const std::uint8_t* Previous, std::int32_t PreviousDropped,
                                std::int32_t KeyLen, std::uint8_t Pad) {
+  // Eight bytes at a time: keys are mostly pad bytes and prefixes their neighbours share.
   TCdxEntryCounts counts;
-  while (counts.Dropped < KeyLen && Key[KeyLen - 1 - counts.Dropped] == Pad) ++counts.Dropped;
+  const std::uint64_t pads = 0x0101010101010101ull * Pad;
+  std::int32_t end = KeyLen;
+  while (end >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, Key + end - 8, 8);
+    if (word != pads) break;
+    end -= 8;
+  }
+  while (end > 0 && Key[end - 1] == Pad) --end;
+  counts.Dropped = KeyLen - end;
   if (Previous != nullptr) {
-    const std::int32_t limit = std::min(KeyLen - counts.Dropped, KeyLen - PreviousDropped);
-    while (counts.Shared < limit && Key[counts.Shared] == Previous[counts.Shared]) ++counts.Shared;
+    const std::int32_t limit = std::min(end, KeyLen - PreviousDropped);
+    std::int32_t d = 0;
+    for (; d + 8 <= limit; d += 8) {
+      std::uint64_t a;
+      std::uint64_t b;
+      std::memcpy(&a, Key + d, 8);
+      std::memcpy(&b, Previous + d, 8);
+      if (a != b) {
+        if constexpr (std::endian::native == std::endian::little)
+          d += std::countr_zero(a ^ b) / 8;
+        else
+          d += std::countl_zero(a ^ b) / 8;
+        break;
+      }
+    }
+    if (d > limit) d = limit;
+    while (d < limit && Key[d] == Previous[d]) ++d;
+    counts.Shared = d;
   }
   return counts;
 }
@@ -215,37 +266,106 @@ std::int32_t CdxBranchCapacity(std::int32_t KeyLen) {
   return (cdx_node::kBlockSize - cdx_node::kInteriorEntries) / (KeyLen + 8);
 }
 
-std::string DecodeCdxNode(const std::uint8_t* Block, std::int32_t KeyLen, std::uint8_t Pad, std::uint8_t* Node) {
+std::string DecodeCdxNode(const std::uint8_t* Block, std::int32_t KeyLen, std::uint8_t Pad, std::uint8_t* Node,
+                          TLeafCounts* Counts) {
+  if (Counts != nullptr) Counts->Known = false;
   if (KeyLen < 1 || CdxBranchCapacity(KeyLen) < 2) return "key length";
   const std::uint16_t attributes = ReadLE16(Block + cdx_node::kAttributes);
   if (attributes > 3) return "node attributes";
-  if ((attributes & cdx_node::kAttributeLeaf) != 0) return DecodeLeaf(Block, KeyLen, Pad, Node);
+  if ((attributes & cdx_node::kAttributeLeaf) != 0) {
+    std::string problem = DecodeLeaf(Block, KeyLen, Pad, Node, Counts);
+    if (!problem.empty() && Counts != nullptr) Counts->Known = false;
+    return problem;
+  }
   return DecodeInterior(Block, KeyLen, Node);
 }
 
-bool EncodeCdxNode(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad, bool Root, std::uint8_t* Block) {
+bool EncodeCdxNode(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad, bool Root, std::uint8_t* Block,
+                   const TLeafCounts* Counts) {
   // A leaf's entries have no child.
   const bool branch = ReadLE32(MemoryEntry(Node, KeyLen, 0)) != 0;
-  return branch ? EncodeInterior(Node, KeyLen, Root, Block) : EncodeLeaf(Node, KeyLen, Pad, Root, Block);
+  return branch ? EncodeInterior(Node, KeyLen, Root, Block) : EncodeLeaf(Node, KeyLen, Pad, Root, Block, Counts);
 }
 
-bool CdxLeafHasRoom(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad, std::uint32_t RecNoBound) {
+void CountCdxLeaf(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad, TLeafCounts& Counts) {
   const std::int32_t count = static_cast<std::int32_t>(ReadLE32(Node + cdx_memory::kCount));
-  if (count + 1 >= cdx_memory::kCapacity) return false;
-  const TLeafPlan plan = PlanLeaf(Node, KeyLen, Pad, RecNoBound, nullptr, nullptr);
-  return (count + 1) * plan.Width + plan.KeyBytes + 2 * KeyLen <= cdx_node::kLeafRoom;
+  Counts.Shared.resize(static_cast<std::size_t>(count));
+  Counts.Dropped.resize(static_cast<std::size_t>(count));
+  Counts.KeyBytes = 0;
+  Counts.Greatest = 0;
+  const std::uint8_t* previous = nullptr;
+  std::int32_t previousDropped = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    Counts.Greatest = std::max(Counts.Greatest, RecordOf(Node, KeyLen, i));
+    const std::uint8_t* key = KeyOf(Node, KeyLen, i);
+    const TCdxEntryCounts counts = CdxEntryCounts(key, previous, previousDropped, KeyLen, Pad);
+    Counts.Shared[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(counts.Shared);
+    Counts.Dropped[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(counts.Dropped);
+    Counts.KeyBytes += KeyLen - counts.Shared - counts.Dropped;
+    previous = key;
+    previousDropped = counts.Dropped;
+  }
+  Counts.Known = true;
 }
 
-std::int32_t CdxLeafSplitCount(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad) {
+void CdxLeafEntryInserted(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad, std::int32_t At,
+                          TLeafCounts& Counts) {
+  if (!Counts.Known) return;
+  const std::int32_t count = static_cast<std::int32_t>(ReadLE32(Node + cdx_memory::kCount));
+  const auto at = static_cast<std::size_t>(At);
+  const std::uint8_t* previous = At > 0 ? KeyOf(Node, KeyLen, At - 1) : nullptr;
+  const std::int32_t previousDropped = At > 0 ? Counts.Dropped[at - 1] : 0;
+  const TCdxEntryCounts own = CdxEntryCounts(KeyOf(Node, KeyLen, At), previous, previousDropped, KeyLen, Pad);
+  Counts.Shared.insert(Counts.Shared.begin() + At, static_cast<std::uint16_t>(own.Shared));
+  Counts.Dropped.insert(Counts.Dropped.begin() + At, static_cast<std::uint16_t>(own.Dropped));
+  Counts.KeyBytes += KeyLen - own.Shared - own.Dropped;
+  Counts.Greatest = std::max(Counts.Greatest, RecordOf(Node, KeyLen, At));
+  if (At + 1 < count) {
+    // The next key shares its bytes with the new one instead of the one before.
+    const std::int32_t shared = CdxEntryCounts(KeyOf(Node, KeyLen, At + 1), KeyOf(Node, KeyLen, At), own.Dropped, KeyLen, Pad).Shared;
+    Counts.KeyBytes += Counts.Shared[at + 1] - shared;
+    Counts.Shared[at + 1] = static_cast<std::uint16_t>(shared);
+  }
+}
+
+void CdxLeafEntryRemoving(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad, std::int32_t At,
+                          TLeafCounts& Counts) {
+  if (!Counts.Known) return;
+  const std::int32_t count = static_cast<std::int32_t>(ReadLE32(Node + cdx_memory::kCount));
+  const auto at = static_cast<std::size_t>(At);
+  Counts.KeyBytes -= KeyLen - Counts.Shared[at] - Counts.Dropped[at];
+  if (At + 1 < count) {
+    // The next key shares its bytes with the one before instead.
+    const std::int32_t shared =
+        At > 0 ? CdxEntryCounts(KeyOf(Node, KeyLen, At + 1), KeyOf(Node, KeyLen, At - 1), Counts.Dropped[at - 1], KeyLen, Pad).Shared
+               : 0;
+    Counts.KeyBytes += Counts.Shared[at + 1] - shared;
+    Counts.Shared[at + 1] = static_cast<std::uint16_t>(shared);
+  }
+  Counts.Shared.erase(Counts.Shared.begin() + At);
+  Counts.Dropped.erase(Counts.Dropped.begin() + At);
+  if (RecordOf(Node, KeyLen, At) == Counts.Greatest) {
+    Counts.Greatest = 0;
+    for (std::int32_t i = 0; i < count; ++i)
+      if (i != At) Counts.Greatest = std::max(Counts.Greatest, RecordOf(Node, KeyLen, i));
+  }
+}
+
+bool CdxLeafRoomFor(std::int32_t Count, const TLeafCounts& Counts, std::int32_t KeyLen, std::uint32_t RecNoBound) {
+  if (Count + 1 >= cdx_memory::kCapacity) return false;
+  const int width = CdxLeafEntryWidth(std::max(Counts.Greatest, RecNoBound), KeyLen);
+  return (Count + 1) * width + Counts.KeyBytes + 2 * KeyLen <= cdx_node::kLeafRoom;
+}
+
+std::int32_t CdxLeafSplitCount(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad, const TLeafCounts* Known) {
   const std::int32_t count = static_cast<std::int32_t>(ReadLE32(Node + cdx_memory::kCount));
   if (count < 2) return count;
-  static thread_local std::int32_t duplicates[cdx_memory::kCapacity];
-  static thread_local std::int32_t trailing[cdx_memory::kCapacity];
-  const TLeafPlan plan = PlanLeaf(Node, KeyLen, Pad, 0, duplicates, trailing);
-  const std::int32_t total = count * plan.Width + plan.KeyBytes;
+  const TLeafCounts& counts = CountsFor(Node, KeyLen, Pad, Known);
+  const TLeafPlan plan = PlanLeaf(counts, KeyLen);
+  const std::int32_t total = count * plan.Width + counts.KeyBytes;
   std::int32_t bytes = 0;
   for (std::int32_t i = 0; i < count; ++i) {
-    bytes += plan.Width + KeyLen - duplicates[i] - trailing[i];
+    bytes += plan.Width + KeyLen - counts.Shared[static_cast<std::size_t>(i)] - counts.Dropped[static_cast<std::size_t>(i)];
     if (2 * bytes >= total) return std::clamp(i + 1, 1, count - 1);
   }
   return count - 1;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/index/index_geometry.h"
+#include "engine/index/leaf_counts.h"
 
 // Byte layouts of FoxPro compound index (CDX) files: the 1024-byte headers of the tag
 // directory and of each tag, and the 512-byte compact nodes. Pointers in the file are byte
@@ -96,16 +97,30 @@ TCdxEntryCounts CdxEntryCounts(const std::uint8_t* Key, const std::uint8_t* Prev
 int CdxLeafEntryWidth(std::uint32_t Greatest, std::int32_t KeyLen);
 
 // Decodes a node block into Node (CdxNodeGeometry(KeyLen).BlockSize bytes). Pad is the byte
-// that trailing counts stand for. Answers an empty text, or what is wrong with the block.
-std::string DecodeCdxNode(const std::uint8_t* Block, std::int32_t KeyLen, std::uint8_t Pad, std::uint8_t* Node);
-// Encodes Node into Block; a leaf takes the smallest entry width its records need. Root sets
-// the root attribute and drops the sibling links. False when the entries do not fit.
-bool EncodeCdxNode(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad, bool Root, std::uint8_t* Block);
-// Whether a leaf holding Node's entries has room for one more of a record up to RecNoBound,
-// wherever it goes (the entry and the key bytes its neighbour may no longer share).
-bool CdxLeafHasRoom(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad, std::uint32_t RecNoBound);
+// that trailing counts stand for. Answers an empty text, or what is wrong with the block. A
+// leaf's counts go to Counts when it is given (Known false for a branch).
+std::string DecodeCdxNode(const std::uint8_t* Block, std::int32_t KeyLen, std::uint8_t Pad, std::uint8_t* Node,
+                          TLeafCounts* Counts = nullptr);
+// Encodes Node into Block; a leaf takes the smallest entry width its records need, and the
+// counts given when they are known (else they are counted). Root sets the root attribute and
+// drops the sibling links. False when the entries do not fit.
+bool EncodeCdxNode(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad, bool Root, std::uint8_t* Block,
+                   const TLeafCounts* Counts = nullptr);
+// Counts (each entry's shared and dropped bytes, their key bytes, the greatest record) from the
+// leaf's keys.
+void CountCdxLeaf(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad, TLeafCounts& Counts);
+// Known counts follow an entry just inserted into the leaf at At, or about to leave it from At
+// (the next entry's shared bytes change with its new neighbour).
+void CdxLeafEntryInserted(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad, std::int32_t At,
+                          TLeafCounts& Counts);
+void CdxLeafEntryRemoving(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad, std::int32_t At,
+                          TLeafCounts& Counts);
+// Whether a leaf of Count entries with these counts has room for one more of a record up to
+// RecNoBound, wherever it goes (the entry and the key bytes its neighbour may no longer share).
+bool CdxLeafRoomFor(std::int32_t Count, const TLeafCounts& Counts, std::int32_t KeyLen, std::uint32_t RecNoBound);
 // Entries the left half of a split leaf keeps: about half of its bytes.
-std::int32_t CdxLeafSplitCount(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad);
+std::int32_t CdxLeafSplitCount(const std::uint8_t* Node, std::int32_t KeyLen, std::uint8_t Pad,
+                               const TLeafCounts* Counts = nullptr);
 
 // Order-preserving key bytes: numbers and dates as a big-endian double with its sign bit set
 // (negative values with every bit inverted), 32-bit integers big-endian with the top bit flipped.

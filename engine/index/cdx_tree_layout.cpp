@@ -30,24 +30,24 @@ std::int32_t TCdxTreeLayout::TakePage() {
 
 void TCdxTreeLayout::Add(std::uint32_t RecNo, const std::uint8_t* Key) {
   const std::uint8_t* previous = FCount > 0 ? Entry(FNode, FCount - 1) + cdx_memory::kEntryHeaderSize : nullptr;
-  TCdxEntryCounts counts = CdxEntryCounts(Key, previous, FPreviousDropped, FKeyLen, FPad);
-  std::uint32_t greatest = std::max(FGreatest, RecNo);
+  const std::int32_t previousDropped = FCount > 0 ? FCounts.Dropped.back() : 0;
+  TCdxEntryCounts counts = CdxEntryCounts(Key, previous, previousDropped, FKeyLen, FPad);
   // What EncodeCdxNode will need for the entries so far and this one.
-  const std::int64_t used = static_cast<std::int64_t>(FCount + 1) * CdxLeafEntryWidth(greatest, FKeyLen) + FKeyBytes +
-                            (FKeyLen - counts.Shared - counts.Dropped);
+  const std::int64_t used = static_cast<std::int64_t>(FCount + 1) * CdxLeafEntryWidth(std::max(FCounts.Greatest, RecNo), FKeyLen) +
+                            FCounts.KeyBytes + (FKeyLen - counts.Shared - counts.Dropped);
   if (FCount > 0 && (used > cdx_node::kLeafRoom || FCount + 1 >= cdx_memory::kCapacity)) {
     CloseLeaf();
     counts = CdxEntryCounts(Key, nullptr, 0, FKeyLen, FPad);
-    greatest = RecNo;
   }
   std::uint8_t* entry = Entry(FNode, FCount);
   WriteLE32(entry, 0);
   WriteLE32(entry + 4, RecNo);
   std::memcpy(entry + cdx_memory::kEntryHeaderSize, Key, static_cast<std::size_t>(FKeyLen));
   ++FCount;
-  FKeyBytes += FKeyLen - counts.Shared - counts.Dropped;
-  FGreatest = greatest;
-  FPreviousDropped = counts.Dropped;
+  FCounts.Shared.push_back(static_cast<std::uint16_t>(counts.Shared));
+  FCounts.Dropped.push_back(static_cast<std::uint16_t>(counts.Dropped));
+  FCounts.KeyBytes += FKeyLen - counts.Shared - counts.Dropped;
+  FCounts.Greatest = std::max(FCounts.Greatest, RecNo);
 }
 
 void TCdxTreeLayout::CloseLeaf() {
@@ -55,7 +55,8 @@ void TCdxTreeLayout::CloseLeaf() {
   std::memset(FNode.data(), 0, cdx_memory::kPageHeaderSize);
   WriteLE32(FNode.data() + cdx_memory::kCount, static_cast<std::uint32_t>(FCount));
   WriteLE32(Entry(FNode, FCount), 0);
-  if (!EncodeCdxNode(FNode.data(), FKeyLen, FPad, false, FBlock.data())) throw std::logic_error("CDX leaf overfull");
+  FCounts.Known = true;
+  if (!EncodeCdxNode(FNode.data(), FKeyLen, FPad, false, FBlock.data(), &FCounts)) throw std::logic_error("CDX leaf overfull");
   const std::int32_t page = TakePage();
   if (FCount > 0) {
     const std::uint8_t* last = Entry(FNode, FCount - 1);
@@ -64,9 +65,10 @@ void TCdxTreeLayout::CloseLeaf() {
   Emit(0, page, FBlock);
   FLeafClosed = true;
   FCount = 0;
-  FKeyBytes = 0;
-  FGreatest = 0;
-  FPreviousDropped = 0;
+  FCounts.Shared.clear();
+  FCounts.Dropped.clear();
+  FCounts.KeyBytes = 0;
+  FCounts.Greatest = 0;
 }
 
 void TCdxTreeLayout::AddSeparator(std::vector<std::uint8_t>& Separators, const std::uint8_t* Key, std::uint32_t RecNo,

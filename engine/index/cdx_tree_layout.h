@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "engine/index/leaf_counts.h"
+
 // A compact (CDX) tree laid out bottom-up from entries handed over in stored order, as a tag
 // filled from sorted keys gets it: leaves as full as their bytes allow (FoxPro fills them so),
 // then each level of interior nodes over the one below, full too, every level linked from left
@@ -52,9 +54,7 @@ class TCdxTreeLayout {
   std::vector<std::uint8_t> FBlock;
   // The leaf being filled: its entries and what encoding them takes.
   std::int32_t FCount = 0;
-  std::int32_t FKeyBytes = 0;
-  std::uint32_t FGreatest = 0;
-  std::int32_t FPreviousDropped = 0;
+  TLeafCounts FCounts;
   bool FLeafClosed = false;
   std::vector<std::uint8_t> FLeafSeparators;
   std::vector<TWaiting> FWaiting;

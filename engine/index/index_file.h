@@ -254,8 +254,9 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // WrittenByCaller: the caller writes the new block's content before any other block.
   enum class TNewBlock { WrittenEmpty, WrittenByCaller };
   std::int32_t AllocatePage(TNewBlock Block = TNewBlock::WrittenEmpty);
-  // A node of the current tag into Node (its size in memory): as stored, or decoded.
-  void ReadNode(std::int32_t PageNo, std::uint8_t* Node, bool Ahead = false);
+  // A node of the current tag into Node (its size in memory): as stored, or decoded (with its
+  // counts, where the format keeps them).
+  void ReadNode(std::int32_t PageNo, std::uint8_t* Node, bool Ahead = false, TLeafCounts* Counts = nullptr);
   void LoadNode(std::size_t Level, std::int32_t PageNo, bool Ahead = false);
   void TruncateChain(std::size_t Levels);
   void WriteNode(TIndexPage& Page);
@@ -417,7 +418,11 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   std::int32_t FLastPageRead = -1;
   std::vector<std::uint8_t> FAheadBuffer;
   // Buffers of nodes dropped from a path, for the next nodes loaded.
-  std::vector<std::vector<std::uint8_t>> FSpareBuffers;
+  struct TSpareBuffers {
+    std::vector<std::uint8_t> Buffer;
+    TLeafCounts Counts;
+  };
+  std::vector<TSpareBuffers> FSpareBuffers;
   std::int64_t FHeldBackEnd = 0;
   // The file's change stamp as last seen and when its blocks were last read afresh.
   std::array<std::uint8_t, kNdxGeometry.HeaderSize> FChangeStamp{};

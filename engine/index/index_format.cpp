@@ -43,13 +43,13 @@ TIndexGeometry TIndexFormat::NodeGeometry(std::int32_t KeyLen) const {
 }
 
 void TIndexFormat::DecodeNode(TIndexFile& File, const TIndexTagSlot& Slot, const std::uint8_t* Block,
-                              std::uint8_t* Node) const {
-  (void)File, (void)Slot, (void)Block, (void)Node;
+                              std::uint8_t* Node, TLeafCounts* Counts) const {
+  (void)File, (void)Slot, (void)Block, (void)Node, (void)Counts;
 }
 
 void TIndexFormat::EncodeNode(TIndexFile& File, const TIndexTagSlot& Slot, std::int32_t PageNo,
-                              const std::uint8_t* Node, std::uint8_t* Block) const {
-  (void)File, (void)Slot, (void)PageNo, (void)Node, (void)Block;
+                              const std::uint8_t* Node, std::uint8_t* Block, const TLeafCounts* Counts) const {
+  (void)File, (void)Slot, (void)PageNo, (void)Node, (void)Block, (void)Counts;
 }
 
 std::int32_t TIndexFormat::LayOutTree(TIndexFile& File, TPagedFile& Target, std::int32_t& NextPage,
@@ -59,8 +59,9 @@ std::int32_t TIndexFormat::LayOutTree(TIndexFile& File, TPagedFile& Target, std:
   throw std::logic_error("this index format lays out no trees");
 }
 
-bool TIndexFormat::NodeFull(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node) const {
-  (void)File, (void)Slot;
+bool TIndexFormat::NodeFull(const TIndexFile& File, const TIndexTagSlot& Slot, TIndexPage& Page,
+                            const TNodeView& Node) const {
+  (void)File, (void)Slot, (void)Page;
   // A branch keeps room for its trailing child slot.
   return Node.IsBranch() ? Node.Count() >= Node.MaxKeys() - 1 : Node.Count() >= Node.MaxKeys();
 }

@@ -11,6 +11,7 @@ class TNodeView;
 class TPagedFile;
 struct TIndexPage;
 struct TIndexTagSlot;
+struct TLeafCounts;
 
 // The entries of a tree laid out bottom-up, handed over in stored order; false at the end.
 using TTreeEntrySource = std::function<bool(std::int32_t& RecNo, const std::uint8_t*& Key)>;
@@ -99,10 +100,11 @@ class TIndexFormat {
   // The layout of a tag's nodes in memory (TIndexGeometry::BlockSize is then a node's size).
   virtual TIndexGeometry NodeGeometry(std::int32_t KeyLen) const;
   // Damage raises EDbfError (TIndexFile::Damaged).
-  virtual void DecodeNode(TIndexFile& File, const TIndexTagSlot& Slot, const std::uint8_t* Block,
-                          std::uint8_t* Node) const;
+  // Counts: the node's TIndexPage::Counts, where the format keeps them (null: none kept).
+  virtual void DecodeNode(TIndexFile& File, const TIndexTagSlot& Slot, const std::uint8_t* Block, std::uint8_t* Node,
+                          TLeafCounts* Counts) const;
   virtual void EncodeNode(TIndexFile& File, const TIndexTagSlot& Slot, std::int32_t PageNo, const std::uint8_t* Node,
-                          std::uint8_t* Block) const;
+                          std::uint8_t* Block, const TLeafCounts* Counts) const;
   // Trees are laid out bottom-up from sorted entries (a new tag's fill): formats whose nodes are
   // in place take the shared layout of full fixed-entry nodes, the others their own LayOutTree.
   virtual bool LaysOutTrees() const { return NodesInPlace(); }
@@ -110,8 +112,17 @@ class TIndexFormat {
   // FirstPage when it is not negative), its blocks written to Target; answers the root page.
   virtual std::int32_t LayOutTree(TIndexFile& File, TPagedFile& Target, std::int32_t& NextPage,
                                   const TTreeEntrySource& Next, std::int32_t FirstPage) const;
-  // The node has no room for one more entry: it splits before an insert passes it.
-  virtual bool NodeFull(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node) const;
+  // The node (Page's, seen through Node) has no room for one more entry: it splits before an
+  // insert passes it.
+  virtual bool NodeFull(const TIndexFile& File, const TIndexTagSlot& Slot, TIndexPage& Page, const TNodeView& Node) const;
+  // An entry was just inserted into a leaf at At, or is about to leave it from At: a format that
+  // keeps counts of its decoded leaves follows the change.
+  virtual void LeafEntryInserted(const TIndexTagSlot& Slot, TIndexPage& Page, std::int32_t At) const {
+    (void)Slot, (void)Page, (void)At;
+  }
+  virtual void LeafEntryRemoving(const TIndexTagSlot& Slot, TIndexPage& Page, std::int32_t At) const {
+    (void)Slot, (void)Page, (void)At;
+  }
   // Entries the left half of a split keeps.
   virtual std::int32_t SplitCount(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node) const;
   // Every branch entry, its trailing child slot too, carries the key and the record of the

@@ -14,7 +14,7 @@ void TIndexFile::WriteNode(const TIndexTagSlot& Slot, TIndexPage& Page) {
     WriteBlock(Page.PageNo, Page.Buffer.data());
   } else {
     FBlockBuffer.resize(static_cast<std::size_t>(FGeometry->BlockSize));
-    FFormat->EncodeNode(*this, Slot, Page.PageNo, Page.Buffer.data(), FBlockBuffer.data());
+    FFormat->EncodeNode(*this, Slot, Page.PageNo, Page.Buffer.data(), FBlockBuffer.data(), &Page.Counts);
     WriteBlock(Page.PageNo, FBlockBuffer.data());
   }
   Page.Modified = false;
@@ -23,14 +23,17 @@ void TIndexFile::WriteNode(const TIndexTagSlot& Slot, TIndexPage& Page) {
 TIndexPage TIndexFile::SparePage() {
   TIndexPage page;
   if (!FSpareBuffers.empty()) {
-    page.Buffer = std::move(FSpareBuffers.back());
+    page.Buffer = std::move(FSpareBuffers.back().Buffer);
+    page.Counts = std::move(FSpareBuffers.back().Counts);
+    page.Counts.Known = false;
     FSpareBuffers.pop_back();
   }
   return page;
 }
 
 void TIndexFile::RecycleBuffer(TIndexPage& Page) {
-  if (FSpareBuffers.size() < kMaxDepth && !Page.Buffer.empty()) FSpareBuffers.push_back(std::move(Page.Buffer));
+  if (FSpareBuffers.size() < kMaxDepth && !Page.Buffer.empty())
+    FSpareBuffers.push_back({std::move(Page.Buffer), std::move(Page.Counts)});
   Page = TIndexPage();
 }
 
@@ -76,14 +79,14 @@ void TIndexFile::TruncateChain(std::size_t Levels) {
 
 void TIndexFile::ResetChain() { TruncateChain(0); }
 
-void TIndexFile::ReadNode(std::int32_t PageNo, std::uint8_t* Node, bool Ahead) {
+void TIndexFile::ReadNode(std::int32_t PageNo, std::uint8_t* Node, bool Ahead, TLeafCounts* Counts) {
   if (FNodesInPlace) {
     ReadBlock(PageNo, Node, Ahead);
     return;
   }
   FBlockBuffer.resize(static_cast<std::size_t>(FGeometry->BlockSize));
   ReadBlock(PageNo, FBlockBuffer.data(), Ahead);
-  FFormat->DecodeNode(*this, Current(), FBlockBuffer.data(), Node);
+  FFormat->DecodeNode(*this, Current(), FBlockBuffer.data(), Node, Counts);
 }
 
 void TIndexFile::LoadNode(std::size_t Level, std::int32_t PageNo, bool Ahead) {
@@ -100,7 +103,7 @@ void TIndexFile::LoadNode(std::size_t Level, std::int32_t PageNo, bool Ahead) {
   TIndexPage page = SparePage();
   // Every byte comes from the block read (or what it decodes into).
   page.Buffer.resize(static_cast<std::size_t>(Current().Nodes.BlockSize));
-  ReadNode(PageNo, page.Buffer.data(), Ahead);
+  ReadNode(PageNo, page.Buffer.data(), Ahead, &page.Counts);
   page.PageNo = PageNo;
   const TNodeView node = View(page);
   // A child's page is checked when the descent follows it (ReadBlock), not all of them on

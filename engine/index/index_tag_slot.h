@@ -8,6 +8,7 @@
 
 #include "engine/index/index_geometry.h"
 #include "engine/index/index_key.h"
+#include "engine/index/leaf_counts.h"
 
 // One node of the path from a tag's root to its current leaf entry.
 struct TIndexPage {
@@ -16,6 +17,8 @@ struct TIndexPage {
   // Leaf: -1 before the first entry, count after the last. Branch: the child followed.
   std::int32_t EntryNo = -1;
   bool Modified = false;
+  // Kept by formats whose leaves store keys against their neighbours (CDX).
+  TLeafCounts Counts;
 };
 
 // Everything one tag of the file needs: its header, key expression and current path.

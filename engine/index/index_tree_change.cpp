@@ -8,7 +8,7 @@
 
 bool TIndexFile::IsFull(TIndexPage& Page) {
   const TNodeView node = View(Page);
-  if (!FNodesInPlace) return FFormat->NodeFull(*this, Current(), node);
+  if (!FNodesInPlace) return FFormat->NodeFull(*this, Current(), Page, node);
   return node.IsBranch() ? node.Count() >= node.MaxKeys() - 1 : node.Count() >= node.MaxKeys();
 }
 
@@ -111,6 +111,7 @@ TIndexPage TIndexFile::SplitNode(std::size_t Level) {
   const std::int32_t separatorRecNo = complete ? node.RecNo(b - 1) : 0;
   const std::int32_t leftCount = branch ? b - 1 : b;
   node.SetCount(leftCount);
+  page.Counts.Known = false;
   // Slots past the node's entries are cleared so that a leaf never looks like a branch.
   const std::int32_t firstFree = leftCount + (branch ? 1 : 0);
   std::memset(node.EntryAddress(firstFree), 0,
@@ -188,6 +189,7 @@ void TIndexFile::InsertLeafEntry(std::int32_t RecNo, const std::uint8_t* Key) {
   std::memcpy(node.KeyOfEntry(at), Key, static_cast<std::size_t>(KeyLen()));
   node.SetCount(count + 1);
   node.ClearEntryHeader(count + 1);
+  if (!FNodesInPlace) FFormat->LeafEntryInserted(Current(), leaf, at);
   leaf.EntryNo = at;
   leaf.Modified = true;
   if (at == count) PropagateLastKey(level);
@@ -243,6 +245,7 @@ void TIndexFile::RemoveLeafEntry() {
   const std::int32_t count = node.Count();
   const std::int32_t at = leaf.EntryNo;
   if (at < 0 || at >= count) return;
+  if (!FNodesInPlace) FFormat->LeafEntryRemoving(Current(), leaf, at);
   const std::size_t entrySize = static_cast<std::size_t>(node.EntrySize());
   std::memmove(node.EntryAddress(at), node.EntryAddress(at + 1), entrySize * static_cast<std::size_t>(count - at - 1));
   std::memset(node.EntryAddress(count - 1), 0, entrySize);
@@ -278,6 +281,7 @@ void TIndexFile::RemoveChildPointer(std::size_t Level) {
     } else {
       std::fill(page.Buffer.begin(), page.Buffer.end(), 0);
       page.EntryNo = -1;
+      page.Counts.Known = false;
     }
     return;
   }

@@ -1,0 +1,136 @@
+// Changes of CDX leaves followed instead of counted anew: the counts of each entry through
+// inserts, removals and decoding, and trees whose hot leaves take inserts and removals one
+// after the other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/index/cdx_layout.h"
+#include "engine/index/index_file.h"
+#include "engine/index/table_indexes.h"
+#include "engine/table/table_file.h"
+#include "tests/engine/index/cdx_test_support.h"
+#include "tests/engine/index/index_test_support.h"
+#include "tests/engine/table/table_test_support.h"
+
+namespace {
+
+using namespace cdx_test;
+
+// Keys from a few stems, so that neighbours share prefixes of every length, with blank and
+// blank-free tails, and some all blank.
+std::string RandomKey(std::mt19937& Random, std::int32_t KeyLen) {
+  static const std::vector<std::string> stems = {"", "A", "AB", "ABC ", "ABCD", "ABCDEFGHIJ", "ABCDEFGHIK", "B"};
+  std::string key = stems[Random() % stems.size()];
+  const std::size_t tail = Random() % 4;
+  for (std::size_t i = 0; i < tail; ++i) key += static_cast<char>('A' + Random() % 3);
+  if (Random() % 5 == 0) key += std::string(static_cast<std::size_t>(KeyLen), 'Z');
+  return Padded(key.substr(0, static_cast<std::size_t>(KeyLen)), static_cast<std::size_t>(KeyLen));
+}
+
+void ExpectSameCounts(const TLeafCounts& Found, const TLeafCounts& Wanted, const std::string& What) {
+  EXPECT_TRUE(Found.Known) << What;
+  EXPECT_EQ(Found.Shared, Wanted.Shared) << What;
+  EXPECT_EQ(Found.Dropped, Wanted.Dropped) << What;
+  EXPECT_EQ(Found.KeyBytes, Wanted.KeyBytes) << What;
+  EXPECT_EQ(Found.Greatest, Wanted.Greatest) << What;
+}
+
+// Counts followed through an insert or a removal anywhere in a leaf, and counts taken from a
+// decoded block, are what counting the leaf's keys anew gives.
+TEST(CdxLayout, LeafCountsFollowInsertsRemovalsAndDecodingAsCountingAnewGives) {
+  std::mt19937 random(3);
+  for (const std::int32_t keyLen : {4, 10, 30}) {
+    for (int round = 0; round < 300; ++round) {
+      const std::string what = "key length " + std::to_string(keyLen) + ", round " + std::to_string(round);
+      std::vector<std::pair<std::uint32_t, std::string>> entries;
+      const std::size_t count = random() % 12;
+      for (std::size_t i = 0; i < count; ++i)
+        entries.emplace_back(static_cast<std::uint32_t>(1 + random() % 100000), RandomKey(random, keyLen));
+      std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+      TMemoryNode without(keyLen);
+      without.SetLeaf(entries, ' ');
+      const std::size_t at = random() % (count + 1);
+      // Anywhere in key order: before, between or behind equal keys; the greatest record or not.
+      std::string key = at < count ? entries[at].second : RandomKey(random, keyLen);
+      if (at > 0 && key < entries[at - 1].second) key = entries[at - 1].second;
+      if (at < count && key > entries[at].second) key = entries[at].second;
+      entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at), {random() % 2 == 0 ? 7u : 200000u, key});
+      TMemoryNode with(keyLen);
+      with.SetLeaf(entries, ' ');
+      TLeafCounts withoutCounts;
+      TLeafCounts withCounts;
+      CountCdxLeaf(without.Bytes.data(), keyLen, ' ', withoutCounts);
+      CountCdxLeaf(with.Bytes.data(), keyLen, ' ', withCounts);
+      TLeafCounts followed = withoutCounts;
+      CdxLeafEntryInserted(with.Bytes.data(), keyLen, ' ', static_cast<std::int32_t>(at), followed);
+      ExpectSameCounts(followed, withCounts, what + ": inserted at " + std::to_string(at));
+      followed = withCounts;
+      CdxLeafEntryRemoving(with.Bytes.data(), keyLen, ' ', static_cast<std::int32_t>(at), followed);
+      ExpectSameCounts(followed, withoutCounts, what + ": removed from " + std::to_string(at));
+      std::vector<std::uint8_t> block(cdx_node::kBlockSize);
+      ASSERT_TRUE(EncodeCdxNode(with.Bytes.data(), keyLen, ' ', false, block.data(), &withCounts));
+      TMemoryNode decoded(keyLen);
+      TLeafCounts decodedCounts;
+      ASSERT_EQ(DecodeCdxNode(block.data(), keyLen, ' ', decoded.Bytes.data(), &decodedCounts), "");
+      ExpectSameCounts(decodedCounts, withCounts, what + ": decoded");
+    }
+  }
+}
+
+// A writer that stores pad bytes literally: its counts are not this engine's, and decoding
+// counts the keys as this engine stores them.
+TEST(CdxLayout, ALeafStoringPadBytesLiterallyIsCountedAsThisEngineCounts) {
+  std::vector<std::uint8_t> block(cdx_node::kBlockSize, 0);
+  const std::uint8_t head[] = {0x03, 0x00, 0x04, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                               0xC6, 0x01, 0xFF, 0xFF, 0x00, 0x00, 0x0F, 0x0F, 0x10, 0x04, 0x04, 0x03};
+  std::memcpy(block.data(), head, sizeof head);
+  // "Flambe    " and "Flan      " (three bytes shared) with their blanks stored, an all-blank
+  // key, then " None".
+  const std::uint8_t entries[] = {0x01, 0x00, 0x00, 0x02, 0x00, 0x03, 0x03, 0x00, 0xA0, 0x04, 0x00, 0x50};
+  std::memcpy(block.data() + cdx_node::kLeafEntries, entries, sizeof entries);
+  const std::string bytes = " Nonen      Flambe    ";
+  std::memcpy(block.data() + cdx_node::kBlockSize - bytes.size(), bytes.data(), bytes.size());
+  TMemoryNode node(10);
+  TLeafCounts counts;
+  ASSERT_EQ(DecodeCdxNode(block.data(), 10, ' ', node.Bytes.data(), &counts), "");
+  EXPECT_EQ(node.Entries(false), (std::vector<std::pair<std::uint32_t, std::string>>{
+                                     {1, "Flambe    "}, {2, "Flan      "}, {3, "          "}, {4, " None     "}}));
+  TLeafCounts counted;
+  CountCdxLeaf(node.Bytes.data(), 10, ' ', counted);
+  EXPECT_EQ(counted.Dropped, (std::vector<std::uint16_t>{4, 6, 10, 5}));
+  ExpectSameCounts(counts, counted, "decoded");
+}
+
+// Rising keys appended at the right edge, each edited at once to a key beside it: inserts and
+// removals meet in the leaf the path holds. Every tag stays in order, its levels linked, the
+// check clean (leaf counts that went out of step with their entries are reported as damage
+// where the engine checks them).
+TEST(CdxFiles, InsertsAndRemovalsInTheLeafAtHandKeepEveryTagCurrent) {
+  TTempFolder folder;
+  const std::string name = folder.File("H.DBF");
+  CreateTable(name, xFoxPro, {{"CODE", {ftString, 12}}, {"NAME", {ftString, 30}}}, 3);
+  TDbfFile table;
+  table.SetProductionIndexOpener(IndexEngineOpener());
+  OpenTable(table, name, pfExclusiveOpen);
+  ASSERT_NE(OpenIndex(table, "CODE", "CODE", {}, true), nullptr);
+  ASSERT_NE(OpenIndex(table, "NAME", "NAME", {}, true), nullptr);
+  std::mt19937 random(9);
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()), ' ');
+  for (int i = 0; i < 3000; ++i) {
+    SetText(record, 1, 12, "C" + std::to_string(100000 + i * 3));
+    SetText(record, 13, 30, "Name " + std::to_string(i / 7) + std::string(static_cast<std::size_t>(random() % 4), 'x'));
+    table.Insert(record.data());
+    const std::int32_t recNo = table.RecordCount();
+    SetText(record, 1, 12, "C" + std::to_string(100000 + i * 3 - 1 - static_cast<int>(random() % 5)));
+    SetText(record, 13, 30, "Name " + std::to_string(i / 7) + std::string(static_cast<std::size_t>(random() % 4), 'y'));
+    EditRecord(table, recNo, record);
+  }
+  ExpectEveryTagCurrent(table, "after the changes");
+}
+
+}  // namespace
