@@ -6,6 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -18,6 +22,22 @@
 #include "engine/table/table_file.h"
 
 namespace {
+
+// With PELMARIN_BENCH_READ_IN set, each side's files go to the disk, leave the page cache and are
+// read in once more before anything is timed: the kernel then holds them in the large pieces its
+// read-ahead makes, as it holds a table read from the disk, instead of the pages each writer's
+// writes left (a copy out of pages of 4 KiB costs about three times as much).
+void ReadInAgain(const std::string& Name) {
+  if (std::getenv("PELMARIN_BENCH_READ_IN") == nullptr) return;
+  const int file = ::open(Name.c_str(), O_RDONLY);
+  if (file < 0) std::abort();
+  ::fsync(file);
+  ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED);
+  std::vector<char> buffer(1 << 20);
+  off_t at = 0;
+  for (ssize_t read = 0; (read = ::pread(file, buffer.data(), buffer.size(), at)) > 0;) at += read;
+  ::close(file);
+}
 
 constexpr std::int32_t kLocates = 10000;
 // Postal codes from 50000 to 59999: about one customer in nine.
@@ -41,6 +61,7 @@ const std::string& DbfTable(std::int64_t Count) {
     OpenIndex(table, "NAME", "NAME", {}, true);
     OpenIndex(table, "KUNDENNR", "KUNDENNR", {}, true);
   }
+  ReadInAgain(fileName);
   return tables.emplace(Count, fileName).first->second;
 }
 
@@ -52,6 +73,7 @@ sqlite3* SqliteTable(std::int64_t Count) {
   SqliteFill(db, Count);
   Check(sqlite3_exec(db, "CREATE INDEX byname ON customers(Name)", nullptr, nullptr, nullptr), db);
   Check(sqlite3_exec(db, "CREATE INDEX bynumber ON customers(Kundennr)", nullptr, nullptr, nullptr), db);
+  ReadInAgain(Folder() + "/customers" + std::to_string(Count) + ".sqlite");
   return tables.emplace(Count, db).first->second;
 }
 
