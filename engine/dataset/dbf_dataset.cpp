@@ -460,6 +460,8 @@ bool TDbfDataSet::FilterEventAccepts(TRecordBuffer buffer) {
 TGetResult TDbfDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
   if (!FCursor) return grEOF;
   TGetResult result = grOK;
+  // Read-ahead records this fetch may still take without looking at the clock.
+  std::int32_t trusted = 0;
   for (;;) {
     if (mode == gmNext) {
       if (!FCursor->Next()) {
@@ -475,7 +477,7 @@ TGetResult TDbfDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
     const std::int32_t recNo = FCursor->GetPhysicalRecno();
     char* record = RecordOf(buffer);
     const char* image =
-        recNo > 0 ? RecordImageAt(recNo, record, mode == gmNext && FCursor->WalksPhysicalOrder()) : nullptr;
+        recNo > 0 ? RecordImageAt(recNo, record, mode == gmNext && FCursor->WalksPhysicalOrder(), &trusted) : nullptr;
     if (image == nullptr) {
       result = grError;
       break;
@@ -490,6 +492,8 @@ TGetResult TDbfDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
       WriteInt32(buffer + kSequentialOffset, FCursor->GetSequentialRecno());
       GetCalcFields(buffer);
       acceptable = !FiltersRecords() || FilterEventAccepts(buffer);
+      // The events may have taken any time.
+      trusted = 0;
     }
     if (acceptable) {
       result = grOK;
@@ -515,7 +519,7 @@ bool TDbfDataSet::ReadRecordAt(std::int32_t RecNo, char* Dest, bool Forward) {
   return image != nullptr;
 }
 
-const char* TDbfDataSet::RecordImageAt(std::int32_t RecNo, char* Scratch, bool Forward) {
+const char* TDbfDataSet::RecordImageAt(std::int32_t RecNo, char* Scratch, bool Forward, std::int32_t* Trusted) {
   const std::int32_t recordSize = FDbfFile->RecordSize();
   // The table file's own buffer also holds writes back: the dataset leaves it to bulk loads.
   // Reads in other orders come from the table file's held blocks, under the same freshness.
@@ -525,7 +529,14 @@ const char* TDbfDataSet::RecordImageAt(std::int32_t RecNo, char* Scratch, bool F
   // up to what stays in the processor's cache while it is used; a short look reads little.
   constexpr std::int32_t kFirstReadAheadBytes = 64 * 1024;
   constexpr std::int32_t kMostReadAheadBytes = 512 * 1024;
-  if (RecNo < FReadAheadFirst || RecNo >= FReadAheadFirst + FReadAheadCount || !FReadAheadFreshness.Fresh()) {
+  // Within one fetch nothing but the events pauses between records, so the clock that keeps the
+  // read-ahead current is read for every so many records there, not for each.
+  constexpr std::int32_t kRecordsPerClockRead = 32;
+  const bool held = RecNo >= FReadAheadFirst && RecNo < FReadAheadFirst + FReadAheadCount;
+  const bool trusted = held && Trusted != nullptr && *Trusted > 0;
+  if (trusted) --*Trusted;
+  if (!trusted && Trusted != nullptr) *Trusted = kRecordsPerClockRead;
+  if (!held || (!trusted && !FReadAheadFreshness.Fresh())) {
     const bool goesOn = FReadAheadCount > 0 && RecNo == FReadAheadFirst + FReadAheadCount;
     FReadAheadBytes = goesOn ? std::min(FReadAheadBytes * 2, kMostReadAheadBytes) : kFirstReadAheadBytes;
     const std::int32_t known = std::max(FDbfFile->CachedRecordCount() - RecNo + 1, 1);

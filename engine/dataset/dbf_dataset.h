@@ -355,8 +355,9 @@ class TDbfDataSet : public TDataSet {
   // and dropped by every write of this dataset.
   bool ReadRecordAt(std::int32_t RecNo, char* Dest, bool Forward);
   // The same, answering where the record's bytes are: in the read-ahead (valid until the next
-  // read) or in Scratch; null when the record is not there.
-  const char* RecordImageAt(std::int32_t RecNo, char* Scratch, bool Forward);
+  // read) or in Scratch; null when the record is not there. Trusted, when given, counts the
+  // read-ahead records a fetch may take before the clock is read again (none at its start).
+  const char* RecordImageAt(std::int32_t RecNo, char* Scratch, bool Forward, std::int32_t* Trusted = nullptr);
   // Records read ahead and the table blocks held for reads in other orders count as read no
   // longer (every write, refresh, First and Last).
   void DropReadAhead();

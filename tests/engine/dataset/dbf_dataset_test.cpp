@@ -708,6 +708,37 @@ TEST(DbfDataSetTest, RecordsReadAheadAreReadAgainAfterAPause) {
   EXPECT_EQ("B2", reader.FieldByName("NAME").AsString());
 }
 
+// A filtered fetch that passes over refused records reads the clock only now and then, but the
+// filter's event may pause: a change made meanwhile to a record further on still shows.
+TEST(DbfDataSetTest, RecordsReadAheadAreReadAgainAfterAPausingFilterEvent) {
+  TTempFolder folder;
+  MakeTable(folder, {"a", "b", "c", "d"});
+  TDbfDataSet reader, writer;
+  PointAt(reader, folder, "t.dbf");
+  PointAt(writer, folder, "t.dbf");
+  reader.Open();
+  writer.Open();
+  bool paused = false;
+  reader.OnFilterRecord = [&](TDataSet& d, bool& accept) {
+    const std::string name = d.FieldByName("NAME").AsString();
+    if (name == "b" && !paused) {
+      paused = true;
+      writer.Next();
+      writer.Next();
+      writer.Edit();
+      writer.FieldByName("NAME").SetAsString("C2");
+      writer.Post();
+      usleep(100'000);
+    }
+    accept = name != "b";
+  };
+  reader.SetFiltered(true);
+  EXPECT_EQ("a", reader.FieldByName("NAME").AsString());
+  reader.Next();
+  EXPECT_TRUE(paused);
+  EXPECT_EQ("C2", reader.FieldByName("NAME").AsString());
+}
+
 TEST(DbfDataSetTest, MemoryStorageKeepsTheTableInAStream) {
   TDbfDataSet ds;
   ds.SetStorage(stoMemory);
