@@ -149,8 +149,9 @@ TChangeJournal::TParticipant* TChangeJournal::Find(TPagedFile& File) {
 }
 
 void TChangeJournal::Begin() {
-  // What the files' objects hold before the change is what an undone change returns them to.
-  if (FDepth++ == 0)
+  // What the files' objects hold before the change (or the batch) is what an undone change
+  // returns them to.
+  if (FDepth++ == 0 && !FBatchOpen)
     for (const auto& participant : FParticipants)
       if (participant->File != nullptr) participant->File->NoteChangeStart();
 }
@@ -158,7 +159,32 @@ void TChangeJournal::Begin() {
 void TChangeJournal::Touch(TPagedFile& File) {
   TParticipant* who = Find(File);
   if (who == nullptr || who->StartSize >= 0) return;
-  who->StartSize = File.ChangeStartSize(File.FStream ? std::max<std::int64_t>(File.FStream->Size(), 0) : 0);
+  who->StartSize = File.ChangeStartSize(std::max<std::int64_t>(File.StreamSize(), 0));
+}
+
+namespace {
+TChangeJournal::TLimits gLimits;
+}  // namespace
+
+const TChangeJournal::TLimits& TChangeJournal::Limits() { return gLimits; }
+
+void TChangeJournal::SetLimits(const TLimits& Value) { gLimits = Value; }
+
+bool TChangeJournal::MayWriteAtOnce(TPagedFile& File, std::int64_t Position, std::int64_t Size) {
+  // Smaller writes wait for the change's end, which writes an append with its one overwrite
+  // without the journal (NeedsNoJournal), or for a spill to name the file.
+  TParticipant* who = Find(File);
+  if (who == nullptr || FFailed || Position < who->StartSize || File.FPending.Overlaps(Position, Position + Size)) return false;
+  if (who->Named) return true;
+  if (Size < gLimits.LargeWrite) return false;
+  std::vector<std::uint8_t> out;
+  AddNameEntry(*who, out);
+  if (!AppendToJournal(out)) {
+    FFailed = true;
+    return false;
+  }
+  FWroteFiles = true;
+  return true;
 }
 
 void TChangeJournal::AddEntry(std::vector<std::uint8_t>& Out, std::uint8_t Kind,
@@ -363,8 +389,6 @@ bool TChangeJournal::NeedsNoJournal() const {
 }
 
 bool TChangeJournal::FinishChange() {
-  for (const auto& participant : FParticipants)
-    if (participant->File != nullptr) participant->File->GatherForChangeEnd();
   if (FFailed) return false;
   if (NeedsNoJournal()) {
     // Appends first, then the one overwrite that makes them count.
@@ -410,8 +434,30 @@ bool TChangeJournal::FinishChange() {
 bool TChangeJournal::End() {
   if (FDepth <= 0) return true;
   if (--FDepth > 0) return true;
+  if (FBatching && !FFailed) {
+    FBatchOpen = true;
+    return true;
+  }
+  return Finish();
+}
+
+bool TChangeJournal::EndBatch() {
+  if (!FBatchOpen || FDepth > 0) return true;
+  return Finish();
+}
+
+bool TChangeJournal::Finish() {
+  // Written behind, a file may hold the batch's changes in buffers of its own without having
+  // written a byte yet: undoing drops those too.
+  const bool writtenBehind = FBatchOpen || FBatching;
+  // What the files still hold in buffers of their own joins the change, held as its writes.
+  ++FDepth;
+  for (const auto& participant : FParticipants)
+    if (participant->File != nullptr) participant->File->GatherForChangeEnd();
+  --FDepth;
+  FBatchOpen = false;
   const bool ok = FinishChange();
-  if (!ok) Undo();
+  if (!ok) Undo(writtenBehind);
   Reset();
   if (!FKeepOpen && FJournal) {
     // Shared: the journal goes with the change (one that could not be played back stays).
@@ -430,7 +476,7 @@ void TChangeJournal::Abandon() noexcept {
   }
 }
 
-void TChangeJournal::Undo() {
+void TChangeJournal::Undo(bool EveryFile) {
   for (const auto& participant : FParticipants)
     if (participant->File != nullptr) participant->File->FPending.Clear();
   if (FJournalEnd > 0) {
@@ -440,11 +486,11 @@ void TChangeJournal::Undo() {
     for (const auto& participant : FParticipants) {
       TPagedFile* file = participant->File;
       if (file == nullptr || participant->StartSize < 0 || !file->FStream) continue;
-      if (file->FStream->Size() > participant->StartSize) (void)file->FStream->SetSize(participant->StartSize);
+      if (file->StreamSize() > participant->StartSize) (void)file->FStream->SetSize(participant->StartSize);
     }
   }
   for (const auto& participant : FParticipants)
-    if (participant->File != nullptr && participant->StartSize >= 0) participant->File->AfterRollback();
+    if (participant->File != nullptr && (participant->StartSize >= 0 || EveryFile)) participant->File->AfterRollback();
 }
 
 void TChangeJournal::Reset() {

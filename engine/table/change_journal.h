@@ -39,6 +39,17 @@ class TChangeJournal {
   TChangeJournal(const TChangeJournal&) = delete;
   TChangeJournal& operator=(const TChangeJournal&) = delete;
 
+  // How many bytes a file holds before its writes go out on the way (bulk work needs no more
+  // memory than that per file), and from what size a write past a file's starting length names
+  // the file in the journal at once and goes to it. Tests make both small to reach every order
+  // of writes with a few records.
+  struct TLimits {
+    std::size_t HeldBytes = std::size_t{1} << 20;
+    std::int64_t LargeWrite = std::int64_t{32} << 10;
+  };
+  static const TLimits& Limits();
+  static void SetLimits(const TLimits& Value);
+
   // The journal's file name beside a table file.
   static std::string NameFor(const std::string& TableFileName);
   // The stream of a file that is open already (its own open may deny others), or null.
@@ -70,7 +81,15 @@ class TChangeJournal {
 
   // Changes nest: the outermost one ends the change.
   void Begin();
-  bool InChange() const { return FDepth > 0; }
+  bool InChange() const { return FDepth > 0 || FBatchOpen; }
+  // Written behind (the table held alone with its write-behind buffer on), records and blocks
+  // reach the files long after the change that made them: while batching, the outermost End
+  // leaves the change open, so that the changes up to EndBatch are one, held and spilled in
+  // large pieces. A change that failed ends at once (undoing the batch with it).
+  void SetBatching(bool Value) { FBatching = Value; }
+  bool Batching() const { return FBatching; }
+  // Ends a change that batching left open; false as End.
+  bool EndBatch();
   // Ends one level; the outermost writes everything held and ends the change. False when the
   // change could not be written whole: the files are then as before it and every attached file
   // has read its state again (TPagedFile::AfterRollback).
@@ -81,6 +100,10 @@ class TChangeJournal {
 
   // Called by an attached file before its first held write of the change: notes its length.
   void Touch(TPagedFile& File);
+  // A write of Size bytes at Position lies wholly past File's length at the change's start and
+  // may go to the file at once: undoing it only cuts the file back. True once the journal names
+  // the file with that length (named now, for a large write); never over bytes still held.
+  bool MayWriteAtOnce(TPagedFile& File, std::int64_t Position, std::int64_t Size);
   // The writes held so far go to the files now (journaled first): before a lock that guards them
   // is given up, before a file is cut or closed, and when much is held. False on a failure,
   // which the change's end then reports (after undoing everything).
@@ -89,6 +112,8 @@ class TChangeJournal {
   // to the journal first. False on a failure.
   bool BeforeCut(TPagedFile& File, std::int64_t Size);
   bool Failed() const { return FFailed; }
+  // A write the change let through at once failed: its end undoes it.
+  void NoteFailedWrite() { FFailed = true; }
   // Something of the change has reached a file: it can only be taken back through the journal.
   bool WroteFiles() const { return FWroteFiles; }
 
@@ -116,7 +141,9 @@ class TChangeJournal {
   bool NeedsNoJournal() const;
   bool WriteHeld();
   bool FinishChange();
-  void Undo();
+  bool Finish();
+  // EveryFile: the files the change did not touch read their state again too.
+  void Undo(bool EveryFile);
   void Reset();
 
   std::string FFileName;
@@ -127,6 +154,8 @@ class TChangeJournal {
   int FDepth = 0;
   bool FSynchronous = false;
   bool FKeepOpen = true;
+  bool FBatching = false;
+  bool FBatchOpen = false;
   bool FFailed = false;
   bool FWroteFiles = false;
   std::uint64_t FNonce = 0;

@@ -186,7 +186,7 @@ std::int64_t TMemoFile::BlocksInFile() {
 
 std::string TMemoFile::NextFreeProblem() {
   // A file cut inside its header lost the next free block with it.
-  const std::int64_t size = Stream() ? std::max<std::int64_t>(Stream()->Size(), 0) : 0;
+  const std::int64_t size = std::max<std::int64_t>(StreamSize(), 0);
   if (UsableBlockSize() && size < kMemoHeaderSize) return MemoHeaderCutReason(size, kMemoHeaderSize);
   const std::int64_t blocks = BlocksInFile();
   const std::int64_t next = static_cast<std::uint32_t>(GetNextFreeBlock());
@@ -197,7 +197,7 @@ std::string TMemoFile::NextFreeProblem() {
 std::string TMemoFile::RepairNextFree() {
   const std::string problem = NextFreeProblem();
   if (problem.empty()) return problem;
-  const std::int64_t size = std::max<std::int64_t>(Stream()->Size(), 0);
+  const std::int64_t size = std::max<std::int64_t>(StreamSize(), 0);
   const auto next = static_cast<std::int32_t>(std::max<std::int64_t>(CeilDiv(size, FBlockSize), FirstDataBlock()));
   SetNextFreeBlock(next);
   if (size < kMemoHeaderSize) SetBlockLength(FBlockSize);  // the cut took it with the header

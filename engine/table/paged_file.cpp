@@ -27,9 +27,6 @@ constexpr std::int32_t kHeldBlockSize = 32768;
 constexpr std::size_t kHeldBlocksBytes = 4u << 20;
 constexpr std::uint32_t kLockRetryMs = 10;
 constexpr std::uint32_t kReadRetryMs = 1;
-// A change that holds more than this goes to the journal and the file on the way, so that bulk
-// work needs no more memory than this per file.
-constexpr std::size_t kHeldWritesLimit = 8u << 20;
 
 }  // namespace
 
@@ -107,10 +104,11 @@ void TPagedFile::OpenFile() {
     }
     if (FileCreated() && !FStream->SetSize(0)) FWriteError = true;
   }
-  FCachedSize = std::max<std::int64_t>(FStream->Size(), 0);
-  FNeedRecalc = true;
+  FKnownSize = -1;
   FNeedLocks = IsSharedAccess();
   FActive = true;
+  FCachedSize = std::max<std::int64_t>(StreamSize(), 0);
+  FNeedRecalc = true;
   UpdateBufferSize();
 }
 
@@ -128,6 +126,7 @@ void TPagedFile::CloseFile() {
   FBufferOffset = -1;
   FBufferSize = 0;
   if (FMode != pfMemoryCreate && FMode != pfMemoryOpen) FStream.reset();
+  FKnownSize = -1;
   FFileLocked = false;
   FMode = FUserMode;
   FActive = false;
@@ -235,9 +234,11 @@ void TPagedFile::CutFileAt(std::int64_t Size) {
     return;
   }
   if (!FStream->SetSize(Size)) {
+    FKnownSize = -1;
     FWriteError = true;
     return;
   }
+  if (FKnownSize >= 0) FKnownSize = Size;
   FCachedSize = Size;
   FNeedRecalc = true;
 }
@@ -338,7 +339,7 @@ void TPagedFile::FlushBuffer() {
     // ended; the error stays until the owner takes it.
     if (FBufferLost || !WriteAt(FBuffer.data(), FBufferSize, FBufferOffset)) {
       if (!FBufferLost && FStream) {
-        FCachedSize = std::max<std::int64_t>(FStream->Size(), 0);
+        FCachedSize = std::max<std::int64_t>(StreamSize(), 0);
         FNeedRecalc = true;
       }
       FBufferLost = true;
@@ -365,14 +366,31 @@ std::int32_t TPagedFile::ReadAt(void* Block, std::int32_t Size, std::int64_t Pos
 
 std::int64_t TPagedFile::FileSize() const {
   if (!FStream) return 0;
-  const std::int64_t size = FStream->Size();
+  const std::int64_t size = StreamSize();
   return FPending.Empty() ? size : std::max(size, FPending.End());
+}
+
+std::int64_t TPagedFile::StreamSize() const {
+  if (!FStream) return 0;
+  if (FKnownSize >= 0) return FKnownSize;
+  const std::int64_t size = FStream->Size();
+  // A memory stream costs nothing to ask, and its owner may change it.
+  const bool ours = FActive && !FNeedLocks && FMode != pfMemoryCreate && FMode != pfMemoryOpen;
+  if (ours && size >= 0) FKnownSize = size;
+  return size;
 }
 
 bool TPagedFile::Holding() const { return FJournal != nullptr && FJournal->InChange(); }
 
-void TPagedFile::Hold(const void* Block, std::int32_t Size, std::int64_t Position, bool InPlace) {
+bool TPagedFile::Hold(const void* Block, std::int32_t Size, std::int64_t Position, bool InPlace) {
   FJournal->Touch(*this);
+  // Bytes past the file's length at the change's start need no old bytes, only that length in
+  // the journal: a file held alone takes them at once rather than in memory.
+  if (!FNeedLocks && FJournal->MayWriteAtOnce(*this, Position, Size)) {
+    const bool written = InPlace ? StoreToFile(Block, Size, Position) : WriteToFile(Block, Size, Position);
+    if (!written) FJournal->NoteFailedWrite();
+    return written;
+  }
   FHeldBlocks.Forget(Position, Size);
   FPending.Add(Block, Size, Position, InPlace);
   if (Position > FCachedSize) {
@@ -380,7 +398,8 @@ void TPagedFile::Hold(const void* Block, std::int32_t Size, std::int64_t Positio
     FNeedRecalc = true;
   }
   // A failure here is the change's: its end undoes everything and reports it.
-  if (FPending.HeldBytes() >= kHeldWritesLimit) SpillOrNote();
+  if (FPending.HeldBytes() >= TChangeJournal::Limits().HeldBytes) SpillOrNote();
+  return true;
 }
 
 void TPagedFile::SpillOrNote() {
@@ -414,7 +433,8 @@ void TPagedFile::AfterRollback() {
   FBufferSize = 0;
   FHeldBlocks.Clear();
   FWriteError = false;
-  if (FActive && FStream) FCachedSize = std::max<std::int64_t>(FStream->Size(), 0);
+  FKnownSize = -1;
+  if (FActive && FStream) FCachedSize = std::max<std::int64_t>(StreamSize(), 0);
   FNeedRecalc = true;
   if (FChangeStartNoted && FHeaderAtChangeStart.size() == FHeader.size()) {
     // Our own undone change: the image returns to what it was, with what it held unwritten.
@@ -430,10 +450,7 @@ void TPagedFile::AfterRollback() {
 
 bool TPagedFile::WriteAt(const void* Block, std::int32_t Size, std::int64_t Position) {
   if (Size <= 0) return true;
-  if (Holding() && FStream && Position >= 0) {
-    Hold(Block, Size, Position, false);
-    return true;
-  }
+  if (Holding() && FStream && Position >= 0) return Hold(Block, Size, Position, false);
   return WriteToFile(Block, Size, Position);
 }
 
@@ -454,6 +471,7 @@ bool TPagedFile::WriteToFile(const void* Block, std::int32_t Size, std::int64_t 
       if (written == 0) {
         // After a failed write the file's bytes there are unknown: the held blocks let go of them.
         FHeldBlocks.Forget(Position, Size);
+        FKnownSize = -1;
         FWriteError = true;
         return false;
       }
@@ -461,8 +479,10 @@ bool TPagedFile::WriteToFile(const void* Block, std::int32_t Size, std::int64_t 
     }
   } catch (...) {
     FHeldBlocks.Forget(Position, Size);
+    FKnownSize = -1;
     throw;
   }
+  if (FKnownSize >= 0) FKnownSize = std::max(FKnownSize, Position + Size);
   // The held blocks take the written bytes in: a record changed and read again (a deletion, an
   // edit) costs no read of its whole block.
   FHeldBlocks.Written(Position, Size, Block);
@@ -474,10 +494,7 @@ bool TPagedFile::WriteToFile(const void* Block, std::int32_t Size, std::int64_t 
 }
 
 bool TPagedFile::StoreAt(const void* Block, std::int32_t Size, std::int64_t Position) {
-  if (Holding() && FStream && Size > 0 && Position >= 0) {
-    Hold(Block, Size, Position, true);
-    return true;
-  }
+  if (Holding() && FStream && Size > 0 && Position >= 0) return Hold(Block, Size, Position, true);
   return StoreToFile(Block, Size, Position);
 }
 

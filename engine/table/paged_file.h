@@ -130,6 +130,10 @@ class TPagedFile {
   bool WriteError() const { return FWriteError; }
   // The file's length, with the writes a change still holds.
   std::int64_t FileSize() const;
+  // The stream's length: while the file is ours alone only our own writes change it, so it is
+  // known without asking the system (an fstat per change, which also makes the next write stamp
+  // the file's times anew); a shared file is asked.
+  std::int64_t StreamSize() const;
   // The journal that makes this file's changes undoable (change_journal.h), or null. While it
   // has a change under way, writes are held and reach the file once they are journaled.
   TChangeJournal* Journal() const { return FJournal; }
@@ -166,6 +170,8 @@ class TPagedFile {
   void SetVirtualLocks(bool Value) { FVirtualLocks = Value; }
   // A file made while its owner is temporarily exclusive returns with it (memo files).
   void SetTempMode(TPagedFileMode Value) { FTempMode = Value; }
+  // A write the owner made through others (a change's end) failed.
+  void NoteWriteError() { FWriteError = true; }
   bool HeaderModified() const { return FHeaderModified; }
   void SetHeaderModified(bool Value) { FHeaderModified = Value; }
   // Stream size as last known.
@@ -188,7 +194,8 @@ class TPagedFile {
   friend class TChangeJournal;
   // A change is under way: writes are held for the journal.
   bool Holding() const;
-  void Hold(const void* Block, std::int32_t Size, std::int64_t Position, bool InPlace);
+  // False when a write that went to the file at once failed.
+  bool Hold(const void* Block, std::int32_t Size, std::int64_t Position, bool InPlace);
   // The writes themselves, past the journal.
   bool WriteToFile(const void* Block, std::int32_t Size, std::int64_t Position);
   bool StoreToFile(const void* Block, std::int32_t Size, std::int64_t Position);
@@ -215,6 +222,8 @@ class TPagedFile {
   std::int32_t FRecordCount = 0;
   std::int32_t FPagesPerRecord = 0;
   std::int64_t FCachedSize = 0;
+  // The stream's exact length while the file is ours alone; -1 when it must be asked.
+  mutable std::int64_t FKnownSize = -1;
   std::int32_t FCachedRecordCount = 0;
   std::vector<std::uint8_t> FHeader;
   bool FActive = false;

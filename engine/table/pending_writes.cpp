@@ -64,6 +64,13 @@ std::vector<TPendingWrites::TWrite> TPendingWrites::Coalesced() const {
   return runs;
 }
 
+bool TPendingWrites::Overlaps(std::int64_t From, std::int64_t To) const {
+  if (FWrites.empty() || From >= FEnd) return false;
+  return std::any_of(FWrites.begin(), FWrites.end(), [&](const TWrite& Write) {
+    return Write.Position < To && From < Write.Position + static_cast<std::int64_t>(Write.Bytes.size());
+  });
+}
+
 void TPendingWrites::Clear() {
   FWrites.clear();
   FHeldBytes = 0;

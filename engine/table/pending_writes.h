@@ -29,6 +29,8 @@ class TPendingWrites {
   // The held writes as few writes as give the same bytes, in the order of their positions: for a
   // file nobody else reads meanwhile, where the order they land in does not matter.
   std::vector<TWrite> Coalesced() const;
+  // Some held write covers a byte of [From, To).
+  bool Overlaps(std::int64_t From, std::int64_t To) const;
   void Clear();
 
  private:

@@ -25,6 +25,9 @@ class [[nodiscard]] TTableChange {
   // Ends the change. Raises EDbfWriteError "Error while writing occurred. (Disk full?)" when it
   // could not be written whole: the files are then as they were before it.
   void Commit();
+  // The guard began the change: an undone one returned the files to this guard's start, not to
+  // that of an earlier change it was part of.
+  bool Outermost() const { return FOutermost; }
 
  private:
   void Finish(bool Raise);

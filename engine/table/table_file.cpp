@@ -470,7 +470,9 @@ void TDbfFile::Close() {
   const bool alone = !IsSharedAccess();
   {
     // What closing writes (a header and index blocks held back while the files were ours alone)
-    // is a change of its own; a shared file has written everything already.
+    // is a change of its own, or ends the batch written behind; a shared file has written
+    // everything already.
+    if (FChangeJournal) FChangeJournal->SetBatching(false);
     std::optional<TTableChange> change;
     if (alone && FChangeJournal) change.emplace(*this);
     for (const auto& index : FIndexFiles) index->Close();
@@ -494,8 +496,22 @@ void TDbfFile::Close() {
 }
 
 void TDbfFile::SetBufferAhead(bool NewValue) {
+  // The changes written behind are one (a batch) that ends with the buffer: its records, index
+  // blocks and the count they wait for reach the files together, in large pieces.
+  const bool batched = !NewValue && FChangeJournal && FChangeJournal->Batching();
+  if (batched) {
+    FChangeJournal->SetBatching(false);
+    FChangeJournal->Begin();
+  }
   TPagedFile::SetBufferAhead(NewValue);
   for (const auto& index : FIndexFiles) index->SetWriteBehind(NewValue && !IsSharedAccess());
+  if (batched) {
+    StoreHeader();
+    // Undone whole; the owner finds the error as after a failed write of the buffer.
+    if (!FChangeJournal->End()) NoteWriteError();
+  }
+  // A change under way (a bulk append's) covers the buffer already.
+  if (NewValue && FChangeJournal && !IsSharedAccess() && !FChangeJournal->InChange()) FChangeJournal->SetBatching(true);
 }
 
 void TDbfFile::TryExclusive() {
@@ -506,11 +522,15 @@ void TDbfFile::TryExclusive() {
 }
 
 void TDbfFile::EndExclusive() {
+  // A batch written behind ends while the files are still ours alone.
+  const bool batched = FChangeJournal && FChangeJournal->Batching() && TempMode() != pfNone;
+  if (batched) SetBufferAhead(false);
   // Held alone, nobody else can have the journal open: shared, it is only there during a change.
   if (FChangeJournal && !IsSharedAccess() && TempMode() != pfNone) FChangeJournal->RemoveIdleFile();
   for (const auto& index : FIndexFiles) index->EndExclusive();
   if (FMemoFile) FMemoFile->EndExclusive();
   TPagedFile::EndExclusive();
+  if (batched) SetBufferAhead(true);
 }
 
 void TDbfFile::AttachToJournal(TTableIndexFile& Index) {
@@ -862,8 +882,9 @@ std::int32_t TDbfFile::Insert(std::uint8_t* Buffer) {
   try {
     tableChange.Commit();
   } catch (...) {
-    // The files are as before the append: so are the header image and the counters.
-    restoreHeaderImage();
+    // The files are as before the append: so are the header image and the counters (as before
+    // the batch written behind that the append was part of, if it was).
+    if (tableChange.Outermost()) restoreHeaderImage();
     throw;
   }
   return newRecNo;

@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "engine/index/table_indexes.h"
 #include "engine/index/table_restructure.h"
 #include "engine/messages/dbf_error.h"
+#include "engine/table/change_journal.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/memo_file.h"
 #include "engine/table/table_check.h"
@@ -127,6 +129,21 @@ void GoTo(TDbfDataSet& ds, int RecNo) {
   for (int i = 1; i < RecNo; ++i) ds.Next();
 }
 
+// Writes go out on the way and past the files' ends at once after a few records, as they do
+// after many.
+struct TSmallJournalLimits {
+  const TChangeJournal::TLimits Before = TChangeJournal::Limits();
+  TSmallJournalLimits() { TChangeJournal::SetLimits({2048, 1024}); }
+  ~TSmallJournalLimits() { TChangeJournal::SetLimits(Before); }
+  TSmallJournalLimits(const TSmallJournalLimits&) = delete;
+  TSmallJournalLimits& operator=(const TSmallJournalLimits&) = delete;
+};
+
+void AppendMany(TDbfDataSet& ds, int Count) {
+  for (int i = 0; i < Count; ++i)
+    ds.AppendRecord({"Massen " + std::to_string((i * 31) % 97), std::to_string(1000 + i), std::string(50 + i, 'b')});
+}
+
 struct TChangeCase {
   const char* Name;
   bool Exclusive;
@@ -157,9 +174,22 @@ const std::vector<TChangeCase> kChanges = {
      }},
     {"bulk append", true, [](TDbfDataSet& ds) {
        TDbfBulkAppend bulk(ds, baExclusiveOpenOnly);
-       for (int i = 0; i < 60; ++i)
-         ds.AppendRecord({"Massen " + std::to_string((i * 31) % 97), std::to_string(1000 + i), std::string(50 + i, 'b')});
+       AppendMany(ds, 60);
        bulk.Finish();
+     }},
+    {"bulk append spilling on its way", true, [](TDbfDataSet& ds) {
+       const TSmallJournalLimits small;
+       TDbfBulkAppend bulk(ds, baExclusiveOpenOnly);
+       AppendMany(ds, 60);
+       bulk.Finish();
+     }},
+    {"appends written behind", true, [](TDbfDataSet& ds) {
+       const TSmallJournalLimits small;
+       TDbfFile& file = *ds.DbfFile();
+       file.SetBufferAhead(true);
+       AppendMany(ds, 60);
+       file.SetBufferAhead(false);
+       if (file.WriteError()) throw std::runtime_error("the appends written behind failed");
      }},
     {"index create", true, [](TDbfDataSet& ds) { ds.AddIndex("NOTELEN", "STR(NUM,4)+UPPER(NAME)", {ixExpression}); }},
     {"zap", true, [](TDbfDataSet& ds) { ds.EmptyTable(); }},
@@ -332,12 +362,19 @@ TEST(DatasetInterruptedWrites, AppendsKilledAtRandomMomentsLeaveEverythingConsis
       int status = 0;
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << context << ": the writer ended by itself";
-      std::vector<std::string> findings = Findings(folder);
-      if (findings.size() > 3) findings.resize(3);
-      EXPECT_EQ(findings, std::vector<std::string>()) << context;
+      // What another program finds right after the kill: a bulk append's records spilled on its
+      // way lie behind the count, which readers do not read; the next opening of ours cuts them.
+      std::vector<std::string> seen;
+      CheckTableFiles(folder.File("t.dbf"), seen);
+      if (bulk)
+        std::erase_if(seen, [](const std::string& Finding) { return Finding.find("bytes behind them are not part of the table") != std::string::npos; });
+      EXPECT_EQ(seen, std::vector<std::string>()) << context << " before the next opening";
       const std::vector<std::string> after = Content(folder);
       ASSERT_GE(after.size(), before.size()) << context;
       EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << context;
+      std::vector<std::string> findings = Findings(folder);
+      if (findings.size() > 3) findings.resize(3);
+      EXPECT_EQ(findings, std::vector<std::string>()) << context;
       {
         TDbfDataSet ds;
         OpenTable(ds, folder, false);
