@@ -278,9 +278,7 @@ bool TChangeJournal::OpenJournal() {
 
 bool TChangeJournal::Interrupted() {
   if (!FJournal && (!os::FileExists(FFileName) || !OpenJournal())) return false;
-  const bool found = HoldsUnfinishedChange(*FJournal);
-  if (!FKeepOpen && !InChange()) FJournal.reset();
-  return found;
+  return HoldsUnfinishedChange(*FJournal);
 }
 
 void TChangeJournal::RemoveIdleFile() {
@@ -459,12 +457,6 @@ bool TChangeJournal::Finish() {
   const bool ok = FinishChange();
   if (!ok) Undo(writtenBehind);
   Reset();
-  if (!FKeepOpen && FJournal) {
-    // Shared: the journal goes with the change (one that could not be played back stays).
-    const bool interrupted = !ok && HoldsUnfinishedChange(*FJournal);
-    FJournal.reset();
-    if (!interrupted) os::DeleteFile(FFileName);
-  }
   return ok;
 }
 

@@ -71,10 +71,9 @@ class TChangeJournal {
   void Attach(TPagedFile& File);
   void Detach(TPagedFile& File);
 
-  // The journal file stays open from change to change (the table is held alone) or is removed at
-  // the end of every change (shared use: the next change of whichever writer opens it anew, so
-  // that nobody writes into a journal another removed).
-  void SetKeepOpen(bool Value) { FKeepOpen = Value; }
+  // The journal file stays open from change to change and in its place while the table is
+  // shared: a writer that removed it could leave another writing into a file nobody finds. Only
+  // a table held alone removes it, at its closing (RemoveIdleFile).
   // Syncs the journal before the first overwrite and the files at the end of every change.
   void SetSynchronous(bool Value) { FSynchronous = Value; }
   bool Synchronous() const { return FSynchronous; }
@@ -153,7 +152,6 @@ class TChangeJournal {
   std::uint16_t FNextSlot = 0;
   int FDepth = 0;
   bool FSynchronous = false;
-  bool FKeepOpen = true;
   bool FBatching = false;
   bool FBatchOpen = false;
   bool FFailed = false;

@@ -9,7 +9,6 @@ TTableChange::TTableChange(TDbfFile& File) : FFile(File), FJournal(File.Journal(
   if (FJournal == nullptr) return;
   FOutermost = !FJournal->InChange();
   if (FOutermost) {
-    FJournal->SetKeepOpen(!File.NeedLocks());
     if (File.NeedLocks()) {
       FHeaderLock.emplace(File, 0, true);
       File.SetChangeHoldsHeader(true);

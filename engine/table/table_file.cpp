@@ -525,7 +525,7 @@ void TDbfFile::EndExclusive() {
   // A batch written behind ends while the files are still ours alone.
   const bool batched = FChangeJournal && FChangeJournal->Batching() && TempMode() != pfNone;
   if (batched) SetBufferAhead(false);
-  // Held alone, nobody else can have the journal open: shared, it is only there during a change.
+  // Held alone, nobody else can have the journal open: its file goes while that holds.
   if (FChangeJournal && !IsSharedAccess() && TempMode() != pfNone) FChangeJournal->RemoveIdleFile();
   for (const auto& index : FIndexFiles) index->EndExclusive();
   if (FMemoFile) FMemoFile->EndExclusive();
@@ -552,7 +552,6 @@ void TDbfFile::OpenJournal() {
     return;
   }
   FChangeJournal = std::make_unique<TChangeJournal>(FileName());
-  FChangeJournal->SetKeepOpen(!NeedLocks());
   FChangeJournal->SetSynchronous(FSynchronous);
   FChangeJournal->Attach(*this);
   if (!NeedLocks()) {
@@ -578,8 +577,6 @@ void TDbfFile::UndoInterruptedChange() {
     throw EDbfError(InterruptedChangeNotUndoneMessage(FileName(), FChangeJournal->FileName()));
   FRecoveryNote = InterruptedChangeUndoneNote(FileName(), undo.Files.size());
   if (DbfGlobals().OnChangeUndone()) DbfGlobals().OnChangeUndone()(FRecoveryNote);
-  // Shared, the journal is only there during a change.
-  if (NeedLocks()) FChangeJournal->RemoveIdleFile();
   // Everything read from the files before may be what the interrupted change left.
   AfterRollback();
   if (FMemoFile) FMemoFile->AfterRollback();
