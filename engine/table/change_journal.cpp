@@ -287,6 +287,21 @@ void TChangeJournal::RemoveIdleFile() {
   if (os::FileExists(FFileName)) os::DeleteFile(FFileName);
 }
 
+void TChangeJournal::RemoveUnusedFile() {
+  if (InChange()) return;
+  FJournal.reset();
+  try {
+    if (!os::FileExists(FFileName)) return;
+    // Opened for our use alone only while no other writer has it open.
+    const std::unique_ptr<os::TStream> alone = os::OpenFileStream(FFileName, os::faReadWriteExclusive, os::fcOpenExisting);
+    if (HoldsUnfinishedChange(*alone)) return;
+  } catch (const std::exception&) {
+    // Another writer has it: the last one removes it.
+    return;
+  }
+  os::DeleteFile(FFileName);
+}
+
 bool TChangeJournal::AppendToJournal(const std::vector<std::uint8_t>& Bytes) {
   if (Bytes.empty()) return true;
   if (!OpenJournal()) return false;

@@ -67,13 +67,18 @@ class TChangeJournal {
   // Removes the journal file when it holds no unfinished change (closing a table held alone:
   // nobody else can have it open).
   void RemoveIdleFile();
+  // Shared, under the table's header lock (nobody opens the journal without it): closes the
+  // journal and removes its file when no other writer has it open and it holds no unfinished
+  // change.
+  void RemoveUnusedFile();
   // Every file a change may write: the table, its memo file, its index files.
   void Attach(TPagedFile& File);
   void Detach(TPagedFile& File);
 
   // The journal file stays open from change to change and in its place while the table is
-  // shared: a writer that removed it could leave another writing into a file nobody finds. Only
-  // a table held alone removes it, at its closing (RemoveIdleFile).
+  // used: a writer that removed it could leave another writing into a file nobody finds. It
+  // goes at the closing of a table held alone (RemoveIdleFile) or of the last shared writer
+  // that has it open (RemoveUnusedFile).
   // Syncs the journal before the first overwrite and the files at the end of every change.
   void SetSynchronous(bool Value) { FSynchronous = Value; }
   bool Synchronous() const { return FSynchronous; }

@@ -468,6 +468,10 @@ void TDbfFile::SetRecordSize(std::int32_t NewSize) {
 void TDbfFile::Close() {
   if (!Active()) return;
   const bool alone = !IsSharedAccess();
+  // Shared, the journal is opened only under the header lock: holding it, the last writer
+  // with the journal open may remove its file.
+  if (!alone && FChangeJournal)
+    if (const std::optional<TPageLock> lock = TryHeaderLock()) FChangeJournal->RemoveUnusedFile();
   {
     // What closing writes (a header and index blocks held back while the files were ours alone)
     // is a change of its own, or ends the batch written behind; a shared file has written
@@ -559,14 +563,15 @@ void TDbfFile::OpenJournal() {
   } else {
     // In shared use the journal is only ours to play back while we hold the header lock; when
     // another holds it, the first change of ours takes care of it.
-    auto tryHeaderLock = [this]() -> std::optional<TPageLock> {
-      try {
-        return TPageLock::TryPage(*this, kHeaderPage);
-      } catch (const EDbfError&) {
-        return std::nullopt;
-      }
-    };
-    if (const std::optional<TPageLock> lock = tryHeaderLock()) UndoInterruptedChange();
+    if (const std::optional<TPageLock> lock = TryHeaderLock()) UndoInterruptedChange();
+  }
+}
+
+std::optional<TPageLock> TDbfFile::TryHeaderLock() {
+  try {
+    return TPageLock::TryPage(*this, kHeaderPage);
+  } catch (const EDbfError&) {
+    return std::nullopt;
   }
 }
 

@@ -233,6 +233,8 @@ class TDbfFile : public TPagedFile {
   // In a shared mode: takes the header lock and reads the header again under it. Every header
   // change there is made this way, so that no other program's change is lost.
   std::optional<TPageLock> LockHeaderForChange();
+  // The header lock if it is free at once.
+  std::optional<TPageLock> TryHeaderLock();
   // Header position of the next value of counting field Column.
   std::int64_t AutoIncPosition(std::int32_t Column) const;
   // Under the header lock: locks the number of the record to append.

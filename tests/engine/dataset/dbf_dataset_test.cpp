@@ -452,11 +452,12 @@ TEST(DbfDataSetTest, AFilterReadsTheTableInPiecesAndRecCountSeesOthersAppends) {
   std::vector<std::string> names;
   for (int i = 0; i < 3000; ++i) names.push_back("n" + std::to_string(i));
   MakeTable(folder, names);
+  // The layer outlives the tables, whose closing still goes through its streams.
+  TFaultFileLayer layer;
+  os::TFileLayerScope scope(layer);
   TDbfDataSet ds, other;
   PointAt(ds, folder, "t.dbf");
   PointAt(other, folder, "t.dbf");
-  TFaultFileLayer layer;
-  os::TFileLayerScope scope(layer);
   ds.Open();
   other.Open();
   ds.SetFilter("NUM = 5");
