@@ -33,6 +33,7 @@ class TDbfFieldDef;
 class TDbfFieldDefs;
 class TDbfFile;
 class TIndexFile;
+class TNtxCursor;
 class TVirtualCursor;
 
 // A dataset over one dBase table file: opens and closes the table, fetches records through a
@@ -141,8 +142,8 @@ class TDbfDataSet : public TDataSet {
   // The NDX files in the table's folder (names without folder).
   void GetAllIndexFiles(std::vector<std::string>& Strings) const;
 
-  // Key ranges and searches in the order in force (nothing happens in physical order). Keys
-  // given as ANSI text are translated to the table's code page first.
+  // Key ranges and searches in the order in force, of any index format (nothing happens in
+  // physical order). Keys given as ANSI text are translated to the table's code page first.
   void SetRange(const TKeyValue& LowRange, const TKeyValue& HighRange, bool KeyIsANSI = false);
   void SetRangePChar(const char* LowRange, const char* HighRange, bool KeyIsANSI = false);
   void CancelRange();
@@ -291,6 +292,8 @@ class TDbfDataSet : public TDataSet {
   std::string ResolveIndexFileName(const std::string& Name) const;
   // The order in force walks the NTX file of that name (which is going away).
   bool WalksNtxFile(const std::string& Name) const;
+  // The cursor of the order in force when it walks an NTX file, else null.
+  TNtxCursor* NtxCursor() const;
   // Adds a definition for every production index tag that has none (read back, temporary).
   void AddProductionIndexDefs(TDbfFile& File);
   void ApplyRange(const char* Low, const char* High);
@@ -314,6 +317,10 @@ class TDbfDataSet : public TDataSet {
   bool SearchPreparedKey(const char* Key, TSearchKeyType SearchType);
   // A key value as key bytes of the order in force in Buffer (text translated when ANSI).
   void KeyValueToBuffer(const TKeyValue& Key, bool KeyIsANSI, char* Buffer);
+  // A zero-terminated key of the order in force completed to its length (StringBuf: 101 bytes).
+  const char* CompletedUserKey(const char* Key, char* StringBuf);
+  // The order in force has keys: a tag, an NDX file or an NTX file.
+  bool HasKeyOrder() const;
   // After a write the cursor stands on the written record again (an index cursor's path may
   // have been changed by the key maintenance).
   void RepositionOn(std::int32_t RecNo);

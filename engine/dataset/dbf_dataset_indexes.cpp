@@ -88,9 +88,11 @@ void TDbfDataSet::DeleteIndex(const std::string& AIndexName) {
 }
 
 bool TDbfDataSet::WalksNtxFile(const std::string& Name) const {
-  const auto* cursor = dynamic_cast<const TNtxCursor*>(FCursor.get());
+  const TNtxCursor* cursor = NtxCursor();
   return cursor != nullptr && GetNtxIndexFile(*FDbfFile, Name) == &cursor->File();
 }
+
+TNtxCursor* TDbfDataSet::NtxCursor() const { return dynamic_cast<TNtxCursor*>(FCursor.get()); }
 
 void TDbfDataSet::RegenerateIndexes() {
   CheckBrowseMode();
@@ -157,7 +159,6 @@ void TDbfDataSet::SetIndexName(const std::string& Value) {
     FCursor = std::make_unique<TIndexCursor>(file);
     ApplyMasterRange();
   } else if (ntx != nullptr) {
-    // Walked and positioned; key searches and ranges are the index engine's tags' alone.
     FCursor = std::make_unique<TNtxCursor>(*ntx, *FDbfFile);
   } else {
     FIndexName.clear();
@@ -182,7 +183,11 @@ void TDbfDataSet::SetIndexFieldNames(const std::string& Value) {
   SetIndexName(def != nullptr ? def->Name() : std::string());
 }
 
-std::int32_t TDbfDataSet::KeySize() const { return FIndexFile != nullptr ? FIndexFile->KeyLen() : 0; }
+std::int32_t TDbfDataSet::KeySize() const {
+  if (FIndexFile != nullptr) return FIndexFile->KeyLen();
+  const TNtxCursor* ntx = NtxCursor();
+  return ntx != nullptr ? ntx->File().KeyLen() : 0;
+}
 
 void TDbfDataSet::RepositionOn(std::int32_t RecNo) {
   if (RecNo > 0 && FCursor) FCursor->SetPhysicalRecno(RecNo);
@@ -191,21 +196,35 @@ void TDbfDataSet::RepositionOn(std::int32_t RecNo) {
 // Keys, ranges and searches.
 
 void TDbfDataSet::KeyValueToBuffer(const TKeyValue& Key, bool KeyIsANSI, char* Buffer) {
-  auto& cursor = static_cast<TIndexCursor&>(*FCursor);
-  if (cursor.VariantToBuffer(Key, Buffer) == etString && KeyIsANSI) {
+  TNtxCursor* ntx = NtxCursor();
+  const TExpressionType type =
+      ntx != nullptr ? ntx->VariantToBuffer(Key, Buffer) : static_cast<TIndexCursor&>(*FCursor).VariantToBuffer(Key, Buffer);
+  if (type == etString && KeyIsANSI) {
     char translated[kKeyBufferSize + 1] = {};
     Translate(Buffer, translated, true);
-    std::memcpy(Buffer, translated, static_cast<std::size_t>(FIndexFile->KeyLen()));
+    std::memcpy(Buffer, translated, static_cast<std::size_t>(KeySize()));
   }
 }
 
+const char* TDbfDataSet::CompletedUserKey(const char* Key, char* StringBuf) {
+  TNtxCursor* ntx = NtxCursor();
+  return ntx != nullptr ? ntx->CheckUserKey(Key, StringBuf) : static_cast<TIndexCursor&>(*FCursor).CheckUserKey(Key, StringBuf);
+}
+
+bool TDbfDataSet::HasKeyOrder() const { return FIndexFile != nullptr || NtxCursor() != nullptr; }
+
 void TDbfDataSet::ApplyRange(const char* Low, const char* High) {
-  FIndexFile->SetRange(reinterpret_cast<const std::uint8_t*>(Low), reinterpret_cast<const std::uint8_t*>(High));
+  const auto* low = reinterpret_cast<const std::uint8_t*>(Low);
+  const auto* high = reinterpret_cast<const std::uint8_t*>(High);
+  if (TNtxCursor* ntx = NtxCursor())
+    ntx->SetRange(low, high);
+  else
+    FIndexFile->SetRange(low, high);
   if (Active()) First();
 }
 
 void TDbfDataSet::SetRange(const TKeyValue& LowRange, const TKeyValue& HighRange, bool KeyIsANSI) {
-  if (FIndexFile == nullptr || IsNullKey(LowRange) || IsNullKey(HighRange)) return;
+  if (!HasKeyOrder() || IsNullKey(LowRange) || IsNullKey(HighRange)) return;
   char low[kKeyBufferSize + 1] = {};
   char high[kKeyBufferSize + 1] = {};
   KeyValueToBuffer(LowRange, KeyIsANSI, low);
@@ -214,8 +233,7 @@ void TDbfDataSet::SetRange(const TKeyValue& LowRange, const TKeyValue& HighRange
 }
 
 void TDbfDataSet::SetRangePChar(const char* LowRange, const char* HighRange, bool KeyIsANSI) {
-  if (FIndexFile == nullptr || LowRange == nullptr || HighRange == nullptr) return;
-  auto& cursor = static_cast<TIndexCursor&>(*FCursor);
+  if (!HasKeyOrder() || LowRange == nullptr || HighRange == nullptr) return;
   char lowText[kKeyBufferSize + 1] = {};
   char highText[kKeyBufferSize + 1] = {};
   if (KeyIsANSI) {
@@ -228,24 +246,28 @@ void TDbfDataSet::SetRangePChar(const char* LowRange, const char* HighRange, boo
   }
   char low[kKeyBufferSize + 1] = {};
   char high[kKeyBufferSize + 1] = {};
-  ApplyRange(cursor.CheckUserKey(LowRange, low), cursor.CheckUserKey(HighRange, high));
+  ApplyRange(CompletedUserKey(LowRange, low), CompletedUserKey(HighRange, high));
 }
 
 void TDbfDataSet::CancelRange() {
-  if (FIndexFile == nullptr) return;
-  FIndexFile->CancelRange();
+  if (TNtxCursor* ntx = NtxCursor())
+    ntx->CancelRange();
+  else if (FIndexFile != nullptr)
+    FIndexFile->CancelRange();
+  else
+    return;
   if (Active()) Refresh();
 }
 
 bool TDbfDataSet::SearchKey(const TKeyValue& Key, TSearchKeyType SearchType, bool KeyIsANSI) {
-  if (FIndexFile == nullptr || IsNullKey(Key)) return false;
+  if (!HasKeyOrder() || IsNullKey(Key)) return false;
   char key[kKeyBufferSize + 1] = {};
   KeyValueToBuffer(Key, KeyIsANSI, key);
   return SearchPreparedKey(key, SearchType);
 }
 
 bool TDbfDataSet::SearchKeyPChar(const char* Key, TSearchKeyType SearchType, bool KeyIsANSI) {
-  if (FIndexFile == nullptr || Key == nullptr) return false;
+  if (!HasKeyOrder() || Key == nullptr) return false;
   char text[kKeyBufferSize + 1] = {};
   if (KeyIsANSI) {
     std::strncpy(text, Key, kKeyBufferSize);
@@ -253,7 +275,7 @@ bool TDbfDataSet::SearchKeyPChar(const char* Key, TSearchKeyType SearchType, boo
     Key = text;
   }
   char key[kKeyBufferSize + 1] = {};
-  return SearchPreparedKey(static_cast<TIndexCursor&>(*FCursor).CheckUserKey(Key, key), SearchType);
+  return SearchPreparedKey(CompletedUserKey(Key, key), SearchType);
 }
 
 bool TDbfDataSet::SearchPreparedKey(const char* Key, TSearchKeyType SearchType) {
@@ -261,14 +283,22 @@ bool TDbfDataSet::SearchPreparedKey(const char* Key, TSearchKeyType SearchType) 
   const auto* key = reinterpret_cast<const std::uint8_t*>(Key);
   // The key is copied aside: the index file's own buffers change while records are read.
   std::uint8_t wanted[kKeyBufferSize] = {};
-  std::memcpy(wanted, key, static_cast<std::size_t>(FIndexFile->KeyLen()));
-  if (!FIndexFile->SearchKey(wanted, SearchType)) return false;
+  std::memcpy(wanted, key, static_cast<std::size_t>(KeySize()));
+  TNtxCursor* ntx = NtxCursor();
+  if (!(ntx != nullptr ? ntx->SearchKey(wanted, SearchType) : FIndexFile->SearchKey(wanted, SearchType))) return false;
   DropReadAhead();
   CursorPosChanged();
   Resync(0);
   UpdateCursorPos();
-  if (FIndexFile->CurrentKey() == nullptr) return false;
-  const int match = FIndexFile->MatchKey(wanted);
+  // Fetching may have moved on from a record it does not show: the key decides again.
+  int match;
+  if (ntx != nullptr) {
+    if (ntx->GetPhysicalRecno() <= 0) return false;
+    match = ntx->MatchKey(wanted);
+  } else {
+    if (FIndexFile->CurrentKey() == nullptr) return false;
+    match = FIndexFile->MatchKey(wanted);
+  }
   switch (SearchType) {
     case stEqual: return match == 0;
     case stGreaterEqual: return match <= 0;
@@ -277,16 +307,21 @@ bool TDbfDataSet::SearchPreparedKey(const char* Key, TSearchKeyType SearchType) 
 }
 
 const char* TDbfDataSet::PrepareKey(const void* Buffer, TExpressionType BufferType) {
+  const auto* buffer = static_cast<const std::uint8_t*>(Buffer);
+  if (TNtxCursor* ntx = NtxCursor()) return reinterpret_cast<const char*>(ntx->PrepareKey(buffer, BufferType));
   if (FIndexFile == nullptr) return nullptr;
-  return reinterpret_cast<const char*>(FIndexFile->PrepareKey(static_cast<const std::uint8_t*>(Buffer), BufferType));
+  return reinterpret_cast<const char*>(FIndexFile->PrepareKey(buffer, BufferType));
 }
 
 void TDbfDataSet::ExtractKey(char* KeyBuffer) {
   KeyBuffer[0] = '\0';
   TRecordBuffer buffer = CurrentBuffer();
-  if (FIndexFile == nullptr || buffer == nullptr) return;
-  const std::uint8_t* key = FIndexFile->ExtractKeyFromBuffer(reinterpret_cast<const std::uint8_t*>(RecordOf(buffer)));
-  const auto length = static_cast<std::size_t>(FIndexFile->KeyLen());
+  TNtxCursor* ntx = NtxCursor();
+  if ((FIndexFile == nullptr && ntx == nullptr) || buffer == nullptr) return;
+  const auto* record = reinterpret_cast<const std::uint8_t*>(RecordOf(buffer));
+  const std::uint8_t* key = ntx != nullptr ? ntx->File().RecordKey(record, PhysicalRecNo())
+                                           : FIndexFile->ExtractKeyFromBuffer(record);
+  const auto length = static_cast<std::size_t>(KeySize());
   std::memcpy(KeyBuffer, key, length);
   KeyBuffer[length] = '\0';
 }

@@ -19,6 +19,29 @@ std::string NumberText(double Value) {
 
 }  // namespace
 
+TExpressionType TextKeyToBuffer(const TKeyValue& Key, std::int32_t KeyLen, char* Buffer) {
+  std::string text;
+  if (const double* number = std::get_if<double>(&Key))
+    text = NumberText(*number);
+  else if (const std::string* value = std::get_if<std::string>(&Key))
+    text = *value;
+  const std::size_t length = std::min(text.size(), static_cast<std::size_t>(KeyLen));
+  std::memcpy(Buffer, text.data(), length);
+  std::memset(Buffer + length, ' ', static_cast<std::size_t>(KeyLen) - length);
+  Buffer[KeyLen] = '\0';
+  return etString;
+}
+
+const char* PadUserKey(const char* Key, std::int32_t KeyLen, char* StringBuf) {
+  const std::size_t keyLen = static_cast<std::size_t>(KeyLen);
+  const std::size_t length = strnlen(Key, keyLen);
+  if (length >= keyLen) return Key;
+  std::memcpy(StringBuf, Key, length);
+  std::memset(StringBuf + length, ' ', keyLen - length);
+  StringBuf[keyLen] = '\0';
+  return StringBuf;
+}
+
 TIndexCursor::TIndexCursor(TIndexFile* DbfIndexFile) : TVirtualCursor(DbfIndexFile), FIndexFile(DbfIndexFile) {}
 
 bool TIndexCursor::Next() { return FIndexFile->Next(); }
@@ -70,25 +93,10 @@ TExpressionType TIndexCursor::VariantToBuffer(const TKeyValue& Key, char* ABuffe
     FIndexFile->StoreKeyValue(DateKeyValue(value), reinterpret_cast<std::uint8_t*>(ABuffer));
     return etFloat;
   }
-  std::string text;
-  if (const double* number = std::get_if<double>(&Key))
-    text = NumberText(*number);
-  else if (const std::string* value = std::get_if<std::string>(&Key))
-    text = *value;
-  const std::size_t length = std::min(text.size(), static_cast<std::size_t>(keyLen));
-  std::memcpy(ABuffer, text.data(), length);
-  std::memset(ABuffer + length, ' ', static_cast<std::size_t>(keyLen) - length);
-  ABuffer[keyLen] = '\0';
-  return etString;
+  return TextKeyToBuffer(Key, keyLen, ABuffer);
 }
 
 const char* TIndexCursor::CheckUserKey(const char* Key, char* StringBuf) {
   if (FIndexFile->KeyType() == 'N' || FIndexFile->KeyType() == 'F') return Key;
-  const std::size_t keyLen = static_cast<std::size_t>(FIndexFile->KeyLen());
-  const std::size_t length = strnlen(Key, keyLen);
-  if (length >= keyLen) return Key;
-  std::memcpy(StringBuf, Key, length);
-  std::memset(StringBuf + length, ' ', keyLen - length);
-  StringBuf[keyLen] = '\0';
-  return StringBuf;
+  return PadUserKey(Key, FIndexFile->KeyLen(), StringBuf);
 }

@@ -8,6 +8,13 @@
 
 class TIndexFile;
 
+// Text key bytes for Key (a number as its shortest text) in Buffer (zeroed by the caller, at least
+// 101 bytes): cut or padded with blanks to KeyLen; answers etString.
+TExpressionType TextKeyToBuffer(const TKeyValue& Key, std::int32_t KeyLen, char* Buffer);
+// A zero-terminated text key completed to KeyLen: a shorter one is copied into StringBuf (at
+// least 101 bytes) and padded with blanks; a full one is returned as it is.
+const char* PadUserKey(const char* Key, std::int32_t KeyLen, char* StringBuf);
+
 // Walks the records of a table in the order of its index file's current tag, within the tag's
 // range when one is set. Sequential numbers are estimates of the tree (they assume full nodes);
 // only the physical record number identifies a position exactly.

@@ -246,9 +246,18 @@ bool TNtxIndexFile::Last() {
 bool TNtxIndexFile::Next() { return FTree.Next(); }
 bool TNtxIndexFile::Prev() { return FTree.Prev(); }
 
-bool TNtxIndexFile::Seek(const std::uint8_t* AKey, std::int32_t Length) {
+bool TNtxIndexFile::Seek(const std::uint8_t* AKey, std::int32_t Length, bool After) {
   Refresh();
-  return FTree.Seek(AKey, std::clamp(Length, 0, KeyLen()), false);
+  return FTree.Seek(AKey, std::clamp(Length, 0, KeyLen()), After);
+}
+
+void TNtxIndexFile::ValueKey(double Value, std::uint8_t* AKey) const {
+  EncodeNtxKey(reinterpret_cast<const char*>(&Value), KeyType() == 'D' ? etDateTime : etFloat, 0, KeyLen(),
+               FHeader.Decimals, AKey);
+}
+
+void TNtxIndexFile::TextKey(const std::string& Text, std::uint8_t* AKey) const {
+  EncodeNtxKey(Text.data(), etString, static_cast<std::int32_t>(Text.size()), KeyLen(), 0, AKey);
 }
 
 bool TNtxIndexFile::FindRecord(const std::uint8_t* Buffer, std::int32_t ARecNo) {

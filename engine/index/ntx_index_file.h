@@ -39,8 +39,9 @@ class TNtxIndexFile final : public TPagedFile, public TTableIndexFile, private T
   bool Last();
   bool Next();
   bool Prev();
-  // The first entry whose key starts with at least Key (its first Length bytes compared).
-  bool Seek(const std::uint8_t* Key, std::int32_t Length);
+  // The first entry whose key starts with at least Key (its first Length bytes compared);
+  // After: the first whose key starts with more.
+  bool Seek(const std::uint8_t* Key, std::int32_t Length, bool After = false);
   std::int32_t RecNo();
   // KeyLen() bytes.
   const std::uint8_t* Key();
@@ -51,6 +52,10 @@ class TNtxIndexFile final : public TPagedFile, public TTableIndexFile, private T
   // all (its condition).
   const std::uint8_t* RecordKey(const std::uint8_t* Buffer, std::int32_t RecNo);
   bool RecordBelongs(const std::uint8_t* Buffer, std::int32_t RecNo);
+  // The key (KeyLen() bytes into Key) of a value from outside: a number for a numeric order, a
+  // date-time value for a date order (its day; 0 a blank date), or text in the table's code page.
+  void ValueKey(double Value, std::uint8_t* Key) const;
+  void TextKey(const std::string& Text, std::uint8_t* Key) const;
   // Negative, zero or positive in the order's sense (descending orders reversed).
   int CompareKeys(const std::uint8_t* Key1, const std::uint8_t* Key2, std::int32_t Length) const;
   // The faults of the tree's pages (see TNtxTree::CheckPages).

@@ -7,7 +7,6 @@
 #include "engine/index/index_file.h"
 #include "engine/index/index_key.h"
 #include "engine/index/ntx_index_file.h"
-#include "engine/index/ntx_keys.h"
 #include "platform/db/date_time.h"
 #include "platform/os/code_pages.h"
 
@@ -56,22 +55,10 @@ void SetKeyRangeFromText(TIndexFile& File, const std::string& From, const std::s
 
 std::vector<std::uint8_t> NtxKeyFromText(const TNtxIndexFile& File, const std::string& Text, std::int32_t CodePage) {
   std::vector<std::uint8_t> key(static_cast<std::size_t>(File.KeyLen()) + 1, 0);
-  const std::int32_t keyLen = File.KeyLen();
   switch (File.KeyType()) {
-    case 'N': {
-      const double value = std::stod(Text);
-      EncodeNtxKey(reinterpret_cast<const char*>(&value), etFloat, 0, keyLen, File.NtxHeader().Decimals, key.data());
-      break;
-    }
-    case 'D': {
-      const double value = TextToDateTime(Text, false).value_or(0.0);
-      EncodeNtxKey(reinterpret_cast<const char*>(&value), etDateTime, 0, keyLen, 0, key.data());
-      break;
-    }
-    default: {
-      const std::string bytes = CodePageText(Text, CodePage);
-      EncodeNtxKey(bytes.data(), etString, static_cast<std::int32_t>(bytes.size()), keyLen, 0, key.data());
-    }
+    case 'N': File.ValueKey(std::stod(Text), key.data()); break;
+    case 'D': File.ValueKey(TextToDateTime(Text, false).value_or(0.0), key.data()); break;
+    default: File.TextKey(CodePageText(Text, CodePage), key.data());
   }
   return key;
 }
