@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/index/index_key.h"
 #include "platform/db/date_time.h"
@@ -19,6 +21,17 @@ std::string NtxNumberKey(double Value, std::int32_t KeyLen, std::int32_t Decimal
   if (negative && key.find_first_not_of("0.") != std::string::npos)
     for (char& c : key) c = static_cast<char>(0x5C - static_cast<unsigned char>(c));
   return key;
+}
+
+std::optional<double> NtxKeyNumber(const std::uint8_t* Key, std::int32_t KeyLen) {
+  std::string text(reinterpret_cast<const char*>(Key), static_cast<std::size_t>(std::max(KeyLen, 0)));
+  // A negative number's digits were turned into 0x5C - c; '.' stays.
+  const bool negative = text.find_first_of(",+*)('&%$#") != std::string::npos;
+  if (negative)
+    for (char& c : text) c = static_cast<char>(0x5C - static_cast<unsigned char>(c));
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+  const double value = std::strtod(text.c_str(), nullptr);
+  return negative ? -value : value;
 }
 
 void EncodeNtxKey(const char* Result, TExpressionType Type, std::int32_t Length, std::int32_t KeyLen,

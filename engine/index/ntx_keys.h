@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/expr/expression_type.h"
@@ -12,6 +13,9 @@
 
 // The number's key text of KeyLen bytes; stars when it does not fit, as STR() gives them.
 std::string NtxNumberKey(double Value, std::int32_t KeyLen, std::int32_t Decimals);
+
+// The value of a number's key text; none when it is no such text (stars among them).
+std::optional<double> NtxKeyNumber(const std::uint8_t* Key, std::int32_t KeyLen);
 
 // Writes the key of an expression result (Length bytes of text for a character result) into
 // Key, KeyLen bytes, blank-padded.

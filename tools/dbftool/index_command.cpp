@@ -1,10 +1,13 @@
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
 #include "engine/index/index_file.h"
 #include "engine/index/index_key.h"
+#include "engine/index/ntx_index_file.h"
+#include "engine/index/ntx_keys.h"
 #include "engine/index/table_indexes.h"
 #include "engine/index/table_repair.h"
 #include "engine/messages/dbf_error.h"
@@ -72,6 +75,33 @@ std::string KeyText(const TIndexFile& File, const std::uint8_t* Key, std::int32_
   return text.str();
 }
 
+// An NTX order's key as text: character keys in UTF-8, numbers and dates as such.
+std::string NtxKeyText(const TNtxIndexFile& File, const std::uint8_t* Key, std::int32_t CodePage) {
+  const std::string bytes(reinterpret_cast<const char*>(Key), static_cast<std::size_t>(File.KeyLen()));
+  if (File.KeyType() == 'N') {
+    const std::optional<double> value = NtxKeyNumber(Key, File.KeyLen());
+    if (!value) return bytes;
+    std::ostringstream text;
+    text.precision(15);
+    text << *value;
+    return text.str();
+  }
+  if (File.KeyType() == 'D') {
+    if (bytes.find_first_not_of(' ') == std::string::npos) return "";
+    const std::optional<TDateTime> date = TextToDateTime(bytes.substr(0, 8), false);
+    return date ? DateToText(*date) : bytes;
+  }
+  return os::ToUtf8(static_cast<std::uint32_t>(CodePage), bytes).value_or(bytes);
+}
+
+std::string NtxOptionsText(const TNtxIndexFile& File) {
+  std::string text;
+  if (File.NtxHeader().Unique) text += "unique ";
+  if (File.NtxHeader().Descending) text += "descending ";
+  if (!text.empty()) text.pop_back();
+  return text.empty() ? "-" : text;
+}
+
 int List(TDbfFile& Table, std::ostream& Out) {
   for (TIndexFile* file : OpenIndexFiles(Table)) {
     for (std::int32_t i = 0; i < file->TagCount(); ++i) {
@@ -82,12 +112,32 @@ int List(TDbfFile& Table, std::ostream& Out) {
           << '\n';
     }
   }
+  for (TNtxIndexFile* file : OpenNtxFiles(Table)) {
+    std::int32_t count = 0;
+    for (bool more = file->First(); more; more = file->Next()) ++count;
+    Out << file->OrderName() << '\t' << BaseName(file->FileName()) << '\t' << file->KeyType() << '\t' << file->KeyLen()
+        << '\t' << NtxOptionsText(*file) << '\t' << file->NtxHeader().Expression << '\t' << count << '\n';
+  }
   return 0;
 }
 
 int Keys(TDbfFile& Table, const std::string& Name, const std::string& From, const std::string& To, std::ostream& Out,
          std::ostream& Err) {
   TIndexFile* file = GetIndexFile(Table, Name);
+  TNtxIndexFile* ntx = file == nullptr ? GetNtxIndexFile(Table, Name) : nullptr;
+  // An index file named by its path opens for the command, as with dump --order.
+  if (file == nullptr && ntx == nullptr && Name.find('.') != std::string::npos && std::filesystem::exists(Name)) {
+    const std::string path = std::filesystem::absolute(Name).lexically_normal().string();
+    file = OpenIndex(Table, path, "", {}, false);
+    if (file == nullptr) ntx = GetNtxIndexFile(Table, path);
+  }
+  if (ntx != nullptr) {
+    const std::int32_t codePage = Table.UseCodePage();
+    ForEachNtxEntry(*ntx, From, To, codePage, [&](std::int32_t RecNo, const std::uint8_t* Key) {
+      Out << RecNo << '\t' << NtxKeyText(*ntx, Key, codePage) << '\n';
+    });
+    return 0;
+  }
   if (file != nullptr) file->SetIndexName(Name);
   if (file == nullptr || file->SelectedIndex() < 0) {
     Err << "dbftool index keys: the table \"" << Table.FileName() << "\" has no index \"" << Name << "\"\n";

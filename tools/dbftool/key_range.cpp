@@ -62,3 +62,13 @@ std::vector<std::uint8_t> NtxKeyFromText(const TNtxIndexFile& File, const std::s
   }
   return key;
 }
+
+void ForEachNtxEntry(TNtxIndexFile& File, const std::string& From, const std::string& To, std::int32_t CodePage,
+                     const std::function<void(std::int32_t, const std::uint8_t*)>& Visit) {
+  const std::vector<std::uint8_t> low = From.empty() ? std::vector<std::uint8_t>() : NtxKeyFromText(File, From, CodePage);
+  const std::vector<std::uint8_t> high = To.empty() ? std::vector<std::uint8_t>() : NtxKeyFromText(File, To, CodePage);
+  for (bool more = From.empty() ? File.First() : File.Seek(low.data(), File.KeyLen()); more; more = File.Next()) {
+    if (!To.empty() && File.CompareKeys(File.Key(), high.data(), File.KeyLen()) > 0) break;
+    Visit(File.RecNo(), File.Key());
+  }
+}

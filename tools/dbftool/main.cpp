@@ -45,8 +45,8 @@ constexpr TDbfToolCommand kCommands[] = {
     {"index",
      "list|create|keys|delete|rebuild|repage|compact TABLE ... [--ndx NDXFILE]...",
      "index orders: list TABLE; create TABLE NAME EXPRESSION [--unique|--distinct] [--descending] (NAME.ndx: an NDX "
-     "file); keys TABLE NAME [--from KEY] [--to KEY]; delete TABLE NAME; rebuild TABLE; repage TABLE [FILE]; "
-     "compact TABLE [FILE]",
+     "file, NAME.ntx: a Clipper NTX file); keys TABLE NAME [--from KEY] [--to KEY] (NAME: a tag or an index file); "
+     "delete TABLE NAME; rebuild TABLE; repage TABLE [FILE]; compact TABLE [FILE]",
      RunIndexCommand},
     {"check", "TABLE [--ndx NDXFILE]...",
      "look for damage in a table's files and check every index order against its records and the soundness of its "

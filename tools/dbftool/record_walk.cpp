@@ -49,16 +49,9 @@ void VisitRecord(TDbfFile& Table, std::int32_t RecNo, std::vector<std::uint8_t>&
 // above To.
 void WalkNtxOrder(TDbfFile& Table, TNtxIndexFile& File, const TRecordOrder& Order, std::ostream& Err,
                   const TRecordVisitor& Visit) {
-  const auto key = [&](const std::string& Text) {
-    return Text.empty() ? std::vector<std::uint8_t>() : NtxKeyFromText(File, Text, Table.UseCodePage());
-  };
-  const std::vector<std::uint8_t> low = key(Order.From);
-  const std::vector<std::uint8_t> high = key(Order.To);
   std::vector<std::uint8_t> record(static_cast<std::size_t>(Table.RecordSize()));
-  for (bool more = Order.From.empty() ? File.First() : File.Seek(low.data(), File.KeyLen()); more; more = File.Next()) {
-    if (!Order.To.empty() && File.CompareKeys(File.Key(), high.data(), File.KeyLen()) > 0) break;
-    VisitRecord(Table, File.RecNo(), record, Err, Visit);
-  }
+  ForEachNtxEntry(File, Order.From, Order.To, Table.UseCodePage(),
+                  [&](std::int32_t RecNo, const std::uint8_t*) { VisitRecord(Table, RecNo, record, Err, Visit); });
 }
 
 }  // namespace

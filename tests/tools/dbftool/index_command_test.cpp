@@ -172,6 +172,40 @@ TEST(DbftoolIndex, DumpFollowsAnOrderWithinAKeyRange) {
   EXPECT_EQ(t.Run("dump " + table + " --from A").Status, 2);
 }
 
+// Clipper NTX orders are listed, their keys shown and their records dumped within key ranges,
+// numbers (a negative one among them) and text, ascending and descending.
+TEST(DbftoolIndex, NtxOrdersListKeysAndRanges) {
+  TCustomerTable t;
+  const std::string table = ShellQuoted(t.Table);
+  const std::string names = ShellQuoted(t.Folder.File("names.ntx"));
+  const std::string amounts = ShellQuoted(t.Folder.File("amounts.ntx"));
+  ASSERT_EQ(t.Run("index create " + table + " names.ntx NAME").Status, 0);
+  ASSERT_EQ(t.Run("index create " + table + " amounts.ntx BETRAG --descending").Status, 0);
+  const TProcessResult list = t.Run("index list " + table + " --ndx " + names + " --ndx " + amounts);
+  EXPECT_EQ(list.Status, 0);
+  EXPECT_NE(list.Out.find("names\tnames.ntx\tC\t20\t-\tNAME\t4\n"), std::string::npos) << list.Out;
+  EXPECT_NE(list.Out.find("amounts\tamounts.ntx\tN\t10\tdescending\tBETRAG\t4\n"), std::string::npos) << list.Out;
+  const struct {
+    std::string Arguments;
+    std::string Out;
+  } cases[] = {
+      {"index keys " + table + " " + amounts, "3\t100\n1\t12.5\n4\t0\n2\t-3\n"},
+      // A range in walking order: from the greater amount down.
+      {"index keys " + table + " " + amounts + " --from 12.5 --to -1", "1\t12.5\n4\t0\n"},
+      {"index keys " + table + " " + amounts + " --from -2", "2\t-3\n"},
+      {"index keys " + table + " " + names + " --from B --to N",
+       "1\tMüller              \n4\tMüller              \n"},
+      {"index keys " + table + " --ndx " + names + " names --to B", "2\tAdler               \n"},
+      {"dump " + table + " --order " + amounts + " --from 50 --to -3",
+       "NAME,PLZ,BETRAG\r\nMüller,10115,12.50\r\nMüller,50667,0.00\r\nAdler,80331,-3.00\r\n"},
+  };
+  for (const auto& c : cases) {
+    const TProcessResult run = t.Run(c.Arguments);
+    EXPECT_EQ(run.Status, 0) << c.Arguments << "\n" << run.Out;
+    EXPECT_EQ(run.Out, c.Out) << c.Arguments;
+  }
+}
+
 // The same keys find the same record through an index and by walking a copy without one.
 TEST(DbftoolIndex, LocateFindsTheSameRecordWithAndWithoutAnIndex) {
   TCustomerTable indexed, plain;
