@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <string>
 
@@ -95,9 +96,14 @@ void BM_SqliteShellImport(benchmark::State& state) {
   std::string create = "CREATE TABLE customers(";
   for (const TDefaultColumn& column : DefaultColumns) create += std::string(column.Name) + " TEXT,";
   create.back() = ')';
+  // The shell's own processor time (user and system), summed over the runs: under load its
+  // wall time is mostly waiting for a core, as the import's is.
+  double shellCpuMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     QFile::remove(database);
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
     state.ResumeTiming();
     QProcess shell;
     shell.start(QStringLiteral("sqlite3"), {database});
@@ -106,6 +112,10 @@ void BM_SqliteShellImport(benchmark::State& state) {
     shell.closeWriteChannel();
     shell.waitForFinished(-1);
     state.PauseTiming();
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    const auto ms = [](const timeval& Time) { return Time.tv_sec * 1000.0 + Time.tv_usec / 1000.0; };
+    shellCpuMs += ms(after.ru_utime) + ms(after.ru_stime) - ms(before.ru_utime) - ms(before.ru_stime);
     sqlite3* db = nullptr;
     sqlite3_open(database.toUtf8().constData(), &db);
     sqlite3_stmt* count = nullptr;
@@ -117,6 +127,7 @@ void BM_SqliteShellImport(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["lines"] = lines;
+  state.counters["shell_cpu_ms"] = benchmark::Counter(shellCpuMs / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_SqliteShellImport)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
