@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -17,6 +19,27 @@ constexpr unsigned char kEndOfFileMark = 0x1A;
 
 bool IsControl(unsigned char byte) {
   return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f';
+}
+
+bool IsNonText(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte == kEndOfFileMark || IsControl(byte);
+}
+
+// The first byte that is no text, or End. Text has no byte below a blank in most of its words
+// of eight bytes (only its line breaks and tabs), so only those words are looked at byte by byte.
+const char* FirstNonText(const char* At, const char* End) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  for (; End - At >= 8; At += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, At, sizeof word);
+    // A byte below 0x20 borrows into its high bit; one above 0x7F has that bit already.
+    if (((word - 0x20 * kOnes) & ~word & kHighBits) == 0) continue;
+    for (int i = 0; i < 8; ++i)
+      if (IsNonText(At[i])) return At + i;
+  }
+  return std::find_if(At, End, IsNonText);
 }
 
 // The one character UTF-8 text holds, or none.
@@ -71,10 +94,7 @@ bool TCsvFileReader::Open(const std::string& fileName, std::uint32_t tableCodePa
         FNonTextLine = endMarkLine;
         break;
       }
-      const char* special = std::find_if(at, end, [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte == kEndOfFileMark || IsControl(byte);
-      });
+      const char* special = FirstNonText(at, end);
       line += std::count(at, special, '\n');
       if (special == end) break;
       if (static_cast<unsigned char>(*special) == kEndOfFileMark) {

@@ -1,9 +1,22 @@
 #include "app/utf8_validator.h"
 
+#include <cstring>
+
 void TUtf8Validator::Feed(std::string_view piece) {
-  for (char c : piece) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  const char* at = piece.data();
+  const char* const end = at + piece.size();
+  while (at != end) {
     if (!FValid) return;
-    const auto byte = static_cast<std::uint8_t>(c);
+    // Between characters, words of eight ASCII bytes need no look at each byte.
+    if (FPending == 0) {
+      for (std::uint64_t word; end - at >= 8; at += 8) {
+        std::memcpy(&word, at, sizeof word);
+        if ((word & kHighBits) != 0) break;
+      }
+      if (at == end) return;
+    }
+    const auto byte = static_cast<std::uint8_t>(*at++);
     if (byte >= 0x80) FSawNonAscii = true;
     if (FPending > 0) {
       if (byte < FLow || byte > FHigh) {

@@ -111,6 +111,11 @@ TEST(Utf8Validator, TellsWellFormedUtf8) {
       {"\xED\xA0\x80", false, true},       // surrogate
       {"\xF4\x90\x80\x80", false, true},   // beyond U+10FFFF
       {"\xE2\x82", false, true},           // cut short
+      // Long runs of ASCII around characters and faults, across words of eight bytes.
+      {std::string(24, 'a'), true, false},
+      {std::string(7, 'a') + "\xC3\xBC" + std::string(9, 'b') + "\xE2\x82\xAC" + std::string(8, 'c'), true, true},
+      {std::string(16, 'a') + "M\xFCller und noch mehr Text", false, true},
+      {std::string(15, 'a') + "\xF0\x9F\x98" + std::string(8, 'b') + "\x80", false, true},
   };
   for (const auto& c : cases) {
     TUtf8Validator validator;
@@ -120,8 +125,9 @@ TEST(Utf8Validator, TellsWellFormedUtf8) {
   }
   // A character split between two pieces.
   TUtf8Validator split;
-  split.Feed("\xE2\x82");
-  split.Feed("\xAC");
+  split.Feed(std::string(9, 'a') + "\xE2\x82");
+  EXPECT_FALSE(split.Valid());
+  split.Feed("\xAC" + std::string(8, 'c'));
   EXPECT_TRUE(split.Valid());
 }
 

@@ -220,6 +220,8 @@ TEST_F(TCsvTransferTest, AFileThatIsNoTextIsRefusedWhole) {
       {"picture", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x01\0", 20), 2},
       {"utf-16", std::string("M\0e\0i\0e\0r\0\n\0", 12), 1},
       {"control character in line 3", "Meier\nSchulz\nAb\x02" "c\n", 3},
+      {"control character deep in a long line", std::string(37, 'x') + "\n" + std::string(45, 'y') + "\x07z\n", 2},
+      {"control character among accented letters", "M\xFCller\n" + std::string(21, '\xE4') + "\x03\n", 2},
   };
   for (const auto& c : cases) {
     Dialogs.Messages.clear();
