@@ -273,8 +273,12 @@ void TCdxFormat::LeafEntryRemoving(const TIndexTagSlot& Slot, TIndexPage& Page, 
   CdxLeafEntryRemoving(Page.Buffer.data(), keyLen, Slot.Pad, At, Page.Counts);
 }
 
-std::int32_t TCdxFormat::SplitCount(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node) const {
-  if (Node.IsBranch()) return TIndexFormat::SplitCount(File, Slot, Node);
+std::int32_t TCdxFormat::SplitCount(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node,
+                                    std::int32_t InsertAt) const {
+  if (Node.IsBranch()) return TIndexFormat::SplitCount(File, Slot, Node, InsertAt);
+  // Keys arriving in rising order go behind the last leaf: it stays full, as FoxPro keeps it,
+  // instead of leaving every leaf of such a tag half empty.
+  if (InsertAt >= Node.Count() && !LinksNode(ReadLE32(Node.Data() + cdx_memory::kRight))) return Node.Count() - 1;
   const std::int32_t keyLen = TTagHeaderView(const_cast<std::uint8_t*>(Slot.Header.data())).KeyLen();
   return CdxLeafSplitCount(Node.Data(), keyLen, Slot.Pad);
 }

@@ -51,7 +51,8 @@ class TCdxFormat final : public TIndexFormat {
   bool NodeFull(const TIndexFile& File, const TIndexTagSlot& Slot, TIndexPage& Page, const TNodeView& Node) const override;
   void LeafEntryInserted(const TIndexTagSlot& Slot, TIndexPage& Page, std::int32_t At) const override;
   void LeafEntryRemoving(const TIndexTagSlot& Slot, TIndexPage& Page, std::int32_t At) const override;
-  std::int32_t SplitCount(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node) const override;
+  std::int32_t SplitCount(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node,
+                          std::int32_t InsertAt) const override;
   bool SeparatorsComplete() const override { return true; }
   void NodesSplit(TIndexFile& File, TIndexPage& Left, TIndexPage& Right) const override;
   void NodeUnlinked(TIndexFile& File, const TIndexPage& Node) const override;

@@ -280,8 +280,9 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   bool IsFull(TIndexPage& Page);
   // Moves the upper half of the full node at Level into a new node entered in the parent;
   // answers the new node, nothing written.
-  TIndexPage SplitNode(std::size_t Level);
-  void Split(std::size_t Level);
+  // InsertAt: where in the leaf the insert that splits it goes (-1: not known).
+  TIndexPage SplitNode(std::size_t Level, std::int32_t InsertAt = -1);
+  void Split(std::size_t Level, std::int32_t InsertAt = -1);
   // Splits the full leaf at Level and keeps the half that Key goes to in the path.
   void SplitLeafForInsert(std::size_t Level, const std::uint8_t* Key, int Mode);
   void AddNewLevel();

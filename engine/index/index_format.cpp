@@ -66,8 +66,9 @@ bool TIndexFormat::NodeFull(const TIndexFile& File, const TIndexTagSlot& Slot, T
   return Node.IsBranch() ? Node.Count() >= Node.MaxKeys() - 1 : Node.Count() >= Node.MaxKeys();
 }
 
-std::int32_t TIndexFormat::SplitCount(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node) const {
-  (void)File, (void)Slot;
+std::int32_t TIndexFormat::SplitCount(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node,
+                                      std::int32_t InsertAt) const {
+  (void)File, (void)Slot, (void)InsertAt;
   const std::int32_t count = Node.Count();
   return count / 2 + ((Node.IsBranch() && count % 2 == 1) ? 1 : 0);
 }

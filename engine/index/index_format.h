@@ -124,7 +124,9 @@ class TIndexFormat {
     (void)Slot, (void)Page, (void)At;
   }
   // Entries the left half of a split keeps.
-  virtual std::int32_t SplitCount(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node) const;
+  // InsertAt: where in the leaf the insert that splits it goes (-1: not known).
+  virtual std::int32_t SplitCount(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node,
+                                  std::int32_t InsertAt) const;
   // Every branch entry, its trailing child slot too, carries the key and the record of the
   // last entry below it (otherwise the trailing slot's key is never read and branch entries
   // carry no record).

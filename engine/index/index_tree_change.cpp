@@ -84,7 +84,7 @@ void TIndexFile::AddNewLevel() {
   WriteTagHeader(Current());
 }
 
-TIndexPage TIndexFile::SplitNode(std::size_t Level) {
+TIndexPage TIndexFile::SplitNode(std::size_t Level, std::int32_t InsertAt) {
   auto& chain = Current().Chain;
   const std::size_t entrySize = static_cast<std::size_t>(HeaderView().EntrySize());
   const std::size_t keyLen = static_cast<std::size_t>(KeyLen());
@@ -92,7 +92,7 @@ TIndexPage TIndexFile::SplitNode(std::size_t Level) {
   TNodeView node = View(page);
   const bool branch = node.IsBranch();
   const std::int32_t a = node.Count();
-  const std::int32_t b = FNodesInPlace ? a / 2 + ((branch && a % 2 == 1) ? 1 : 0) : FFormat->SplitCount(*this, Current(), node);
+  const std::int32_t b = FNodesInPlace ? a / 2 + ((branch && a % 2 == 1) ? 1 : 0) : FFormat->SplitCount(*this, Current(), node, InsertAt);
   const std::int32_t c = a - b;
   const bool complete = FFormat->SeparatorsComplete();
 
@@ -133,12 +133,12 @@ TIndexPage TIndexFile::SplitNode(std::size_t Level) {
   return right;
 }
 
-void TIndexFile::Split(std::size_t Level) {
+void TIndexFile::Split(std::size_t Level, std::int32_t InsertAt) {
   if (Level == 0) {
     AddNewLevel();
     Level = 1;
   }
-  TIndexPage right = SplitNode(Level);
+  TIndexPage right = SplitNode(Level, InsertAt);
   // The new node, then the file header that counts its page, then the parent that leads to
   // it, then the shortened node: until the last write the moved entries are found twice at
   // worst, never lost, and no page is handed out twice.

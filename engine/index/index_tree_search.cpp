@@ -38,7 +38,8 @@ int TIndexFile::Seek(const std::uint8_t* Key, int Mode, bool ForInsert) {
         // A node whose halves are measured in bytes may still be full after one split: it splits
         // through the restart until the half the key goes to has room.
         if (level == 0 || View(page).IsBranch() || NeedLocks() || !FNodesInPlace) {
-          Split(level);
+          int compare = 0;
+          Split(level, View(page).IsBranch() ? -1 : SearchNode(page, Key, Mode, compare));
           restarted = true;
           break;
         }

@@ -133,4 +133,31 @@ TEST(CdxFiles, InsertsAndRemovalsInTheLeafAtHandKeepEveryTagCurrent) {
   ExpectEveryTagCurrent(table, "after the changes");
 }
 
+// Keys appended in rising order leave every leaf full behind them, as FoxPro keeps such a tag:
+// the last leaf splits off its last entry only, not half of them.
+TEST(CdxFiles, RisingKeysLeaveFullLeavesBehind) {
+  TTempFolder folder;
+  const std::string name = folder.File("R.DBF");
+  CreateTable(name, xFoxPro, {{"CODE", {ftString, 12}}}, 3);
+  TDbfFile table;
+  table.SetProductionIndexOpener(IndexEngineOpener());
+  OpenTable(table, name, pfExclusiveOpen);
+  TIndexFile* cdx = OpenIndex(table, "CODE", "CODE", {}, true);
+  ASSERT_NE(cdx, nullptr);
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()), ' ');
+  for (int i = 0; i < 4000; ++i) {
+    SetText(record, 1, 12, "C" + std::to_string(100000 + i * 7));
+    table.Insert(record.data());
+  }
+  ExpectEveryTagCurrent(table, "appended");
+  std::vector<TStoredLeaf> leaves;
+  LeavesAlongTheirLinks(cdx->FileName(), "CODE", &leaves);
+  ASSERT_GT(leaves.size(), 10u);
+  // A leaf splits once one more entry and the key bytes its neighbour may no longer share would
+  // not fit, and gives its last entry away: what it leaves free is less than two entries (a
+  // split at half its bytes leaves about 240).
+  for (std::size_t i = 0; i + 1 < leaves.size(); ++i)
+    EXPECT_LT(leaves[i].FreeBytes, 2 * leaves[i].EntryWidth + 3 * 12) << "leaf " << i << " of " << leaves.size();
+}
+
 }  // namespace
