@@ -373,8 +373,41 @@ void TCdxFormat::CountChange(std::uint8_t* FileHeader) const {
 
 // ---------------------------------------------------------------- pages
 
+std::int32_t TCdxFormat::TakeListedPage(TIndexFile& File) const {
+  // Pages on the list hold the next one's offset and zeros: a list that leads to anything else
+  // (damage, a writer's other use) is left as it is and new nodes go to the file's end, so that
+  // no node in use is ever handed out.
+  std::uint8_t* header = File.Header();
+  const std::uint32_t head = ReadLE32(header + cdx_header::kFreeList);
+  if (head == 0 || head == cdx_node::kNoSibling || head % cdx_node::kBlockSize != 0) return 0;
+  const std::int64_t page = head / cdx_node::kBlockSize;
+  if (page < kDirectoryPage + 1 || (page + 1) * cdx_node::kBlockSize > std::max(File.KnownEnd(), File.FileSize())) return 0;
+  std::array<std::uint8_t, cdx_node::kBlockSize> block{};
+  File.ReadBlock(static_cast<std::int32_t>(page), block.data());
+  std::uint32_t next = ReadLE32(block.data());
+  // Some writers end the list with -1.
+  if (next == cdx_node::kNoSibling) next = 0;
+  if (next % cdx_node::kBlockSize != 0 || next == head ||
+      std::any_of(block.begin() + 4, block.end(), [](std::uint8_t b) { return b != 0; }))
+    return 0;
+  WriteLE32(header + cdx_header::kFreeList, next);
+  return static_cast<std::int32_t>(page);
+}
+
+void TCdxFormat::PageFreed(TIndexFile& File, std::int32_t PageNo) const {
+  // The page leads to the list's old head; the file header, written at the change's end, to it.
+  std::uint8_t* header = File.Header();
+  std::array<std::uint8_t, cdx_node::kBlockSize> block{};
+  const std::uint32_t head = ReadLE32(header + cdx_header::kFreeList);
+  WriteLE32(block.data(), head == cdx_node::kNoSibling ? 0 : head);
+  File.WriteBlock(PageNo, block.data());
+  WriteLE32(header + cdx_header::kFreeList, static_cast<std::uint32_t>(PageNo) * cdx_node::kBlockSize);
+  File.SetHeaderModified(true);
+}
+
 std::int32_t TCdxFormat::NextFreePage(const TIndexFile& File) const {
-  // New nodes go at the end of the file (pages on the free list stay there).
+  // Nodes laid out in bulk go at the end of the file; single new nodes take the free list's
+  // pages first (TakeListedPage).
   const std::int64_t end = std::max(File.KnownEnd(), File.Stream()->Size());
   return static_cast<std::int32_t>((end + cdx_node::kBlockSize - 1) / cdx_node::kBlockSize);
 }

@@ -35,6 +35,8 @@ class TCdxFormat final : public TIndexFormat {
   std::int32_t NextFreePage(const TIndexFile& File) const override;
   void PageHandedOut(TIndexFile& File, std::int32_t Page) const override;
   void StoreLaidOutEnd(TIndexFile& File, std::int32_t NextPage) const override;
+  std::int32_t TakeListedPage(TIndexFile& File) const override;
+  void PageFreed(TIndexFile& File, std::int32_t PageNo) const override;
 
   std::int32_t ChangeStampSize() const override { return cdx_header::kChangeCounter + 4; }
   void CountChange(std::uint8_t* FileHeader) const override;

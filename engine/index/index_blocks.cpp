@@ -22,6 +22,7 @@ constexpr std::size_t kWriteBehindCacheBytes = 64u << 20;
 constexpr std::uint64_t kCacheMemoryShare = 8;
 // Read along with a block that a forward walk misses (measured in docs/benchmarks.md).
 constexpr std::int32_t kReadAheadBytes = 64 * 1024;
+constexpr std::array<std::uint8_t, std::max(kMdxGeometry.BlockSize, kNdxGeometry.BlockSize)> kEmptyBlock{};
 
 }  // namespace
 
@@ -208,6 +209,14 @@ std::string TIndexFile::FreePageProblem() const {
 }
 
 std::int32_t TIndexFile::AllocatePage(TNewBlock Block) {
+  // A page of the file's free list lies inside the file already; its block is written as any
+  // new block is. (A rebuild lays the file out anew from its front.)
+  const std::int32_t listed = FRefilling ? 0 : FFormat->TakeListedPage(*this);
+  if (listed > 0) {
+    if (!WritesStopped()) SetHeaderModified(true);
+    if (Block == TNewBlock::WrittenEmpty) WriteBlock(listed, kEmptyBlock.data());
+    return listed;
+  }
   const std::int32_t page = FirstFreePage();
   // The file header that hands the page out is written after the block and before anything
   // leads to it (StoreFreePage): a failure or a crash in between leaves a header that hands out
@@ -218,7 +227,6 @@ std::int32_t TIndexFile::AllocatePage(TNewBlock Block) {
   // allocated behind it: in the file, or, while writes are held back, in the cache as a dirty
   // block that reaches the file with the others (one write instead of two). A caller that writes
   // the block's content at once, before anything else, makes it exist with that write.
-  static constexpr std::array<std::uint8_t, std::max(kMdxGeometry.BlockSize, kNdxGeometry.BlockSize)> kEmptyBlock{};
   if (Block == TNewBlock::WrittenEmpty) {
     WriteBlock(page, kEmptyBlock.data());
     StoreFreePage();

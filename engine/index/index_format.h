@@ -74,6 +74,15 @@ class TIndexFormat {
   virtual std::int32_t NextFreePage(const TIndexFile& File) const = 0;
   // That page was handed out: the counts move past it, their headers waiting to be written.
   virtual void PageHandedOut(TIndexFile& File, std::int32_t Page) const = 0;
+  // A page the file's free list offers for the next new block, taken off the list (0: none; the
+  // block goes to the file's end).
+  virtual std::int32_t TakeListedPage(TIndexFile& File) const {
+    (void)File;
+    return 0;
+  }
+  // A node that left its tree (written no more): formats that keep a free list put its page
+  // there.
+  virtual void PageFreed(TIndexFile& File, std::int32_t PageNo) const { (void)File, (void)PageNo; }
   // A tree laid out past the cache took the pages up to NextPage: the counts say so, and a
   // file header that counts them is written before the tag header leads to the tree.
   virtual void StoreLaidOutEnd(TIndexFile& File, std::int32_t NextPage) const = 0;

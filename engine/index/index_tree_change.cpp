@@ -260,9 +260,16 @@ void TIndexFile::RemoveLeafEntry() {
 
 void TIndexFile::RemoveChildPointer(std::size_t Level) {
   auto& chain = Current().Chain;
-  // The emptied child leaves the tree (and its level's links, where the format has them).
-  if (!FNodesInPlace && chain.size() > Level + 1) FFormat->NodeUnlinked(*this, chain[Level + 1]);
+  // The emptied child leaves the tree (and its level's links, where the format has them); its
+  // page may go to the format's free list, and is then not written as a node again.
+  std::int32_t freed = 0;
+  if (!FNodesInPlace && chain.size() > Level + 1) {
+    FFormat->NodeUnlinked(*this, chain[Level + 1]);
+    freed = chain[Level + 1].PageNo;
+    chain[Level + 1].Modified = false;
+  }
   TruncateChain(Level + 1);
+  if (freed > 0) FFormat->PageFreed(*this, freed);
   TIndexPage& page = chain[Level];
   const TNodeView node = View(page);
   const std::int32_t count = node.Count();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -158,6 +159,65 @@ TEST(CdxFiles, RisingKeysLeaveFullLeavesBehind) {
   // split at half its bytes leaves about 240).
   for (std::size_t i = 0; i + 1 < leaves.size(); ++i)
     EXPECT_LT(leaves[i].FreeBytes, 2 * leaves[i].EntryWidth + 3 * 12) << "leaf " << i << " of " << leaves.size();
+}
+
+// The pages on the file's free list, from its head (offsets of 512-byte pages).
+std::vector<std::uint32_t> FreeList(const std::string& FileName) {
+  const std::vector<std::uint8_t> file = ReadFileBytes(FileName);
+  std::vector<std::uint32_t> pages;
+  for (std::uint32_t at = ReadLE32(file.data() + cdx_header::kFreeList); at != 0 && pages.size() < 100000;) {
+    EXPECT_TRUE(at % 512 == 0 && at + 512 <= file.size()) << at;
+    if (at % 512 != 0 || at + 512 > file.size()) break;
+    pages.push_back(at);
+    at = ReadLE32(file.data() + at);
+  }
+  return pages;
+}
+
+// Nodes that edits empty leave their tree for the file's free list, and new nodes take the
+// list's pages before the file grows; the trees stay whole.
+TEST(CdxFiles, EmptiedNodesGoToTheFreeListAndNewNodesTakeItsPages) {
+  TTempFolder folder;
+  const std::string name = folder.File("L.DBF");
+  CreateTable(name, xFoxPro, {{"CODE", {ftString, 12}}, {"NAME", {ftString, 20}}}, 3);
+  TDbfFile table;
+  table.SetProductionIndexOpener(IndexEngineOpener());
+  OpenTable(table, name, pfExclusiveOpen);
+  TIndexFile* cdx = OpenIndex(table, "CODE", "CODE", {}, true);
+  ASSERT_NE(cdx, nullptr);
+  ASSERT_NE(OpenIndex(table, "NAME", "NAME", {}, true), nullptr);
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()), ' ');
+  const auto put = [&](std::int32_t RecNo, const std::string& Code) {
+    SetText(record, 1, 12, Code);
+    SetText(record, 13, 20, "Name " + std::to_string(RecNo % 50));
+    if (RecNo > table.RecordCount())
+      table.Insert(record.data());
+    else
+      EditRecord(table, RecNo, record);
+  };
+  const auto pages = [&] {
+    cdx->Flush();
+    return static_cast<std::int64_t>(std::filesystem::file_size(cdx->FileName()) / 512);
+  };
+  for (std::int32_t recNo = 1; recNo <= 3000; ++recNo) put(recNo, "B" + std::to_string(100000 + recNo));
+  const std::int64_t grown = pages();
+  EXPECT_TRUE(FreeList(cdx->FileName()).empty());
+  // The lowest 2,000 keys move behind all others: the leaves they filled empty, and the leaves
+  // they fill behind take those pages.
+  for (std::int32_t recNo = 1; recNo <= 2000; ++recNo) put(recNo, "C" + std::to_string(100000 + recNo));
+  // Without the list the file would grow by a page for each of some twenty new leaves.
+  EXPECT_LE(pages(), grown + 3);
+  ExpectEveryTagCurrent(table, "after the keys moved");
+  for (std::int32_t recNo = 2001; recNo <= 2600; ++recNo) put(recNo, "C" + std::to_string(100000 + recNo));
+  EXPECT_LE(pages(), grown + 3);
+  // Whatever the list holds is no node of a tree, and walks to its end.
+  const std::vector<std::uint32_t> listed = FreeList(cdx->FileName());
+  const std::vector<std::uint8_t> file = ReadFileBytes(cdx->FileName());
+  for (const std::uint32_t at : listed)
+    EXPECT_TRUE(std::all_of(file.begin() + at + 4, file.begin() + at + 512, [](std::uint8_t b) { return b == 0; })) << at;
+  table.Close();
+  OpenTable(table, name, pfExclusiveOpen);
+  ExpectEveryTagCurrent(table, "opened again");
 }
 
 }  // namespace
