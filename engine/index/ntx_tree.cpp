@@ -551,11 +551,11 @@ void TNtxTree::WriteChanges(const std::function<void()>& WriteHeader, bool Alone
       runs.Write(page, bytes.data());
       continue;
     }
-    // Ranges a few bytes apart go in one write.
+    // Ranges close together go in one write (the count and the slot entries of most pages).
     std::sort(dirty.Ranges.begin(), dirty.Ranges.end());
     for (std::size_t i = 0; i < dirty.Ranges.size();) {
       std::size_t from = dirty.Ranges[i].first, to = dirty.Ranges[i].second;
-      for (++i; i < dirty.Ranges.size() && dirty.Ranges[i].first <= to + 16; ++i) to = std::max(to, dirty.Ranges[i].second);
+      for (++i; i < dirty.Ranges.size() && dirty.Ranges[i].first <= to + 128; ++i) to = std::max(to, dirty.Ranges[i].second);
       FIo.WriteBytes(page + static_cast<std::uint32_t>(from), bytes.data() + from, static_cast<std::int32_t>(to - from));
     }
   }
