@@ -152,7 +152,7 @@ class TDbfDataSet : public TDataSet {
   // A number in the stored encoding of the order in force; none in physical order.
   const char* PrepareKey(const void* Buffer, TExpressionType BufferType);
   // The current record's key in the order in force, zero-terminated (empty in physical order);
-  // KeyBuffer holds at least 101 bytes.
+  // KeyBuffer holds at least KeySize() + 1 bytes (101 for every MDX and NDX order, 241 for CDX).
   void ExtractKey(char* KeyBuffer);
   // Key length of the order in force; 0 in physical order.
   std::int32_t KeySize() const;

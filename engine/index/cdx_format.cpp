@@ -142,7 +142,7 @@ void TCdxFormat::TakeStoredHeader(TIndexFile& File, TIndexTagSlot& Slot) {
   const std::uint32_t root = ReadLE32(stored + kRoot);
   if (root % cdx_node::kBlockSize != 0) File.Damaged("root offset");
   const std::int32_t keyLen = ReadLE16(stored + kKeyLength);
-  if (keyLen < 1 || keyLen > kMaxKeyLen) File.Damaged("key length");
+  if (keyLen < 1 || keyLen > kLongestKeyLen) File.Damaged("key length");
   const std::uint8_t options = stored[kOptions];
   const std::int32_t expressionLength = ReadLE16(stored + kKeyExpressionLength);
   const std::int32_t forLength = ReadLE16(stored + kForLength);

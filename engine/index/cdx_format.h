@@ -6,6 +6,7 @@
 
 #include "engine/index/cdx_layout.h"
 #include "engine/index/index_format.h"
+#include "engine/index/index_key.h"
 
 // FoxPro compound index (CDX) files: a tag directory that is itself a compact tree of tag names,
 // a 1024-byte header per tag (key and FOR expressions in its pool), compact leaves and interior
@@ -17,6 +18,8 @@ class TCdxFormat final : public TIndexFormat {
   const TIndexGeometry& Geometry() const override;
   bool HoldsTags() const override { return true; }
   bool HoldsConditions() const override { return true; }
+  std::int32_t MaxKeyLen() const override { return kLongestKeyLen; }
+  const char* KeyTooLongMessage() const override { return kMsgCdxKeyTooLong; }
 
   void Open(TIndexFile& File, bool Created) const override;
   void ReloadTagHeaders(TIndexFile& File) const override;

@@ -276,6 +276,12 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // -2: first entry not below Key; -3: after the entries equal to Key. Answers the leaf
   // comparison: 0 found, negative before a greater key, positive after all entries.
   int Seek(const std::uint8_t* Key, int Mode, bool ForInsert);
+  // The insert's descent in nodes that split by their bytes (CDX): only the full leaf splits,
+  // after the full nodes right above it, from the highest down. A branch of two keys (keys of
+  // over 158 bytes) that split on the way down would leave a root just as full without end.
+  int SeekSplittingBelow(const std::uint8_t* Key, int Mode);
+  // The first of the full nodes that end the path at End (End when the node before is not full).
+  std::size_t FirstOfFullNodesAbove(std::size_t End);
   std::int32_t SearchNode(TIndexPage& Page, const std::uint8_t* Key, int Mode, int& Compare);
   bool IsFull(TIndexPage& Page);
   // Moves the upper half of the full node at Level into a new node entered in the parent;
@@ -328,6 +334,8 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   bool KeysMaintained() const;
   // A change that needs the keys of tags this file cannot keep current is refused before
   // anything changes (DistinctOnly: only distinct tags need the record's key).
+  // A parser for a key or condition of this file's tags, its key length limited as the format's.
+  std::unique_ptr<TDbfIndexParser> NewKeyParser() const;
   void RefuseUnmaintainable(bool DistinctOnly) const;
   void RefuseUnmaintainable(const std::function<bool(const TIndexTagSlot&)>& NeedsKeys) const;
   // The tags whose entry a deletion or recall can move: distinct tags that drop deleted records,

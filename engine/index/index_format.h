@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/index/index_geometry.h"
+#include "engine/messages/index_messages.h"
 
 class TIndexFile;
 class TNodeView;
@@ -49,6 +50,9 @@ class TIndexFormat {
   virtual std::int32_t AddTag(TIndexFile& File, const std::string& Name, bool Expression, char KeyType) const = 0;
   // Tags may have a FOR condition.
   virtual bool HoldsConditions() const { return false; }
+  // The longest key a tag may have, and the message that refuses a longer key expression.
+  virtual std::int32_t MaxKeyLen() const { return kMaxKeyLen; }
+  virtual const char* KeyTooLongMessage() const { return kMsgIndexResultTooLong; }
   // A new tag's header has just been filled in the shared form (and its parser set).
   virtual void NewTagFilled(TIndexFile& File, TIndexTagSlot& Slot) const { (void)File, (void)Slot; }
   // The entry of the tag that was at Slot leaves the directory (its slot is gone already).

@@ -49,8 +49,8 @@ void TDbfIndexParser::ParseExpression(const std::string& AExpression) {
     const char* result = ExtractFromBuffer(blank.data());
     length = result != nullptr ? static_cast<std::int32_t>(std::strlen(result)) : 0;
   }
-  if (length > kKeyBufferSize - 1) {
-    std::string text = FillPlaceholder(kMsgIndexResultTooLong, "%s", AExpression);
+  if (length > FMaxKeyLen) {
+    std::string text = FillPlaceholder(FTooLongMessage, "%s", AExpression);
     throw EDbfError(FillPlaceholder(text, "%d", std::to_string(length)));
   }
   FResultLen = length;

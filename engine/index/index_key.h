@@ -6,11 +6,15 @@
 #include "engine/expr/expression_type.h"
 #include "engine/expr/table_expr.h"
 #include "engine/index/collation.h"
+#include "engine/index/index_geometry.h"
+#include "engine/messages/index_messages.h"
 
 class TDbfFile;
 
-// Key bytes of one tag: at most 100, plus a zero kept behind them.
-inline constexpr std::int32_t kKeyBufferSize = 101;
+// The longest key of a tag in any format: FoxPro's compact indexes hold up to 240 bytes (MDX and
+// NDX keys stop at kMaxKeyLen). Key buffers hold one more byte, a zero kept behind the key.
+inline constexpr std::int32_t kLongestKeyLen = 240;
+inline constexpr std::int32_t kKeyBufferSize = kLongestKeyLen + 1;
 inline constexpr std::int32_t kMdxNumericKeyLen = 12;
 inline constexpr std::int32_t kNdxNumericKeyLen = 8;
 inline constexpr std::int32_t kDateKeyLen = 8;
@@ -24,12 +28,21 @@ class TDbfIndexParser : public TDbfParser {
  public:
   explicit TDbfIndexParser(TDbfFile* ADbfFile) : TDbfParser(ADbfFile) {}
   // Compiles and fixes the result length. A text result of no fixed length is measured on a
-  // blank record, so that "UPPER(NAME)" gets the field's width. EDbfError when over 100.
+  // blank record, so that "UPPER(NAME)" gets the field's width. EDbfError when longer than the
+  // format's keys may be (100 unless set otherwise).
   void ParseExpression(const std::string& AExpression) override;
   std::int32_t ResultLen() const override { return FResultLen; }
+  // The longest key the index format holds, and the message that refuses a longer one ("%s" the
+  // expression, "%d" its length); set before parsing.
+  void SetKeyLimit(std::int32_t MaxKeyLen, const char* TooLongMessage) {
+    FMaxKeyLen = MaxKeyLen;
+    FTooLongMessage = TooLongMessage;
+  }
 
  private:
   std::int32_t FResultLen = 0;
+  std::int32_t FMaxKeyLen = kMaxKeyLen;
+  const char* FTooLongMessage = kMsgIndexResultTooLong;
 };
 
 // "C" for text, "N" for numbers, "D" for dates; EDbfError for every other result type.

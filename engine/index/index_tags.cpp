@@ -10,6 +10,12 @@
 #include "engine/messages/table_messages.h"
 #include "engine/table/table_file.h"
 
+std::unique_ptr<TDbfIndexParser> TIndexFile::NewKeyParser() const {
+  auto parser = std::make_unique<TDbfIndexParser>(FDbfFile);
+  parser->SetKeyLimit(FFormat->MaxKeyLen(), FFormat->KeyTooLongMessage());
+  return parser;
+}
+
 void TIndexFile::LoadTag(TIndexTagSlot& Slot) {
   TTagHeaderView header(Slot.Header.data());
   // A tag whose expression this engine cannot compute (a function it lacks, a field gone) is
@@ -18,12 +24,12 @@ void TIndexFile::LoadTag(TIndexTagSlot& Slot) {
   Slot.ForParser.reset();
   Slot.ExpressionError.clear();
   Slot.Nodes = FFormat->NodeGeometry(header.KeyLen());
-  auto parser = std::make_unique<TDbfIndexParser>(FDbfFile);
+  auto parser = NewKeyParser();
   try {
     parser->ParseExpression(header.Expression());
     if (const std::uint32_t codePage = FFormat->KeyCaseCodePage(*this)) parser->SetTextCodePage(codePage);
     if (!Slot.ForExpression.empty()) {
-      auto condition = std::make_unique<TDbfIndexParser>(FDbfFile);
+      auto condition = NewKeyParser();
       condition->ParseExpression(Slot.ForExpression);
       if (const std::uint32_t codePage = FFormat->KeyCaseCodePage(*this)) condition->SetTextCodePage(codePage);
       if (condition->GetResultType() != etBoolean) throw std::runtime_error("FOR " + Slot.ForExpression);
@@ -43,7 +49,7 @@ void TIndexFile::CheckTagHeader(TIndexTagSlot& Slot) {
   TTagHeaderView header(Slot.Header.data());
   const std::int32_t entrySize = header.EntrySize();
   const std::int32_t maxKeys = header.MaxKeys();
-  if (!header.CheckKeyLayout(Slot.Nodes)) Damaged("impossible key layout");
+  if (!header.CheckKeyLayout(Slot.Nodes, FFormat->MaxKeyLen())) Damaged("impossible key layout");
   Slot.LayoutProblem.clear();
   if (entrySize != header.EntrySize() || maxKeys != header.MaxKeys())
     Slot.LayoutProblem = "the tag header gives entries of " + std::to_string(entrySize) + " bytes and " +
@@ -119,17 +125,17 @@ void TIndexFile::CreateIndex(const std::string& FieldDesc, const std::string& Ta
   CheckExclusiveAccess();
   if (!Condition.empty() && !FFormat->HoldsConditions())
     throw EDbfError(FillPlaceholder(kMsgNoConditionInFormat, "%s", FileName()));
-  TDbfIndexParser probe(FDbfFile);
-  probe.ParseExpression(FieldDesc);
+  const std::unique_ptr<TDbfIndexParser> probe = NewKeyParser();
+  probe->ParseExpression(FieldDesc);
   std::unique_ptr<TDbfIndexParser> condition;
   if (!Condition.empty()) {
-    condition = std::make_unique<TDbfIndexParser>(FDbfFile);
+    condition = NewKeyParser();
     condition->ParseExpression(Condition);
     if (condition->GetResultType() != etBoolean) throw EDbfError(FillPlaceholder(kMsgConditionNotLogical, "%s", Condition));
   }
-  char keyType = KeyTypeForResult(probe.GetResultType());
+  char keyType = KeyTypeForResult(probe->GetResultType());
   // Date keys are doubles in every format, as dBase writes them; numbers take the format's width.
-  const std::int32_t keyLen = keyType == 'C'   ? std::max(probe.ResultLen(), 1)
+  const std::int32_t keyLen = keyType == 'C'   ? std::max(probe->ResultLen(), 1)
                               : keyType == 'D' ? kDateKeyLen
                                                : FFormat->NumericKeyLen();
   if (keyType == 'N') keyType = FFormat->NumericKeyType();
@@ -140,7 +146,7 @@ void TIndexFile::CreateIndex(const std::string& FieldDesc, const std::string& Ta
       Options.Contains(ixPrimary) ? iuDistinct : (Options.Contains(ixUnique) ? iuUnique : iuNormal);
   slot.Nodes = FFormat->NodeGeometry(keyLen);
   TTagHeaderView(slot.Header.data()).Fill(slot.Nodes, keyType, keyLen, Options.Contains(ixDescending), unique, FieldDesc);
-  slot.Parser = std::make_unique<TDbfIndexParser>(FDbfFile);
+  slot.Parser = NewKeyParser();
   slot.Parser->ParseExpression(FieldDesc);
   slot.ForExpression = Condition;
   slot.ForParser = std::move(condition);

@@ -228,7 +228,12 @@ void TIndexFile::InsertInRecordOrder(std::int32_t RecNo, const std::uint8_t* Key
     // The nodes of the path that are full split first, from the top, and the place is sought again.
     auto& chain = Current().Chain;
     std::size_t full = 0;
-    while (full < chain.size() && !IsFull(chain[full])) ++full;
+    if (!FNodesInPlace) {
+      // As in SeekSplittingBelow: only what the insert needs splits.
+      full = FirstOfFullNodesAbove(chain.size());
+    } else {
+      while (full < chain.size() && !IsFull(chain[full])) ++full;
+    }
     if (full == chain.size()) {
       InsertLeafEntry(RecNo, key);
       return;

@@ -23,6 +23,7 @@ std::int32_t TIndexFile::SearchNode(TIndexPage& Page, const std::uint8_t* Key, i
 }
 
 int TIndexFile::Seek(const std::uint8_t* Key, int Mode, bool ForInsert) {
+  if (ForInsert && !FNodesInPlace) return SeekSplittingBelow(Key, Mode);
   // Every split shortens a full node; a descent that keeps splitting runs through damage.
   for (std::size_t splits = 0;; ++splits) {
     if (splits > 2 * kMaxDepth) Damaged("tree does not settle");
@@ -57,6 +58,23 @@ int TIndexFile::Seek(const std::uint8_t* Key, int Mode, bool ForInsert) {
     if (!restarted) break;
   }
   return 1;
+}
+
+int TIndexFile::SeekSplittingBelow(const std::uint8_t* Key, int Mode) {
+  for (std::size_t splits = 0;; ++splits) {
+    if (splits > 4 * kMaxDepth) Damaged("tree does not settle");
+    const int compare = Seek(Key, Mode, false);
+    std::size_t top = FirstOfFullNodesAbove(Current().Chain.size());
+    if (top == Current().Chain.size()) return compare;
+    Split(top);
+  }
+}
+
+std::size_t TIndexFile::FirstOfFullNodesAbove(std::size_t End) {
+  auto& chain = Current().Chain;
+  std::size_t top = End;
+  while (top > 0 && IsFull(chain[top - 1])) --top;
+  return top;
 }
 
 bool TIndexFile::FindRecordEntry(const std::uint8_t* Key, std::int32_t RecNo) {

@@ -68,12 +68,12 @@ void TTagHeaderView::StoreSizes(const TIndexGeometry& Geometry, std::int32_t Key
   WriteLE16(FData + tag_header::kMaxKeys, static_cast<std::uint16_t>(MaxKeysFor(Geometry, entrySize)));
 }
 
-bool TTagHeaderView::CheckKeyLayout(const TIndexGeometry& Geometry) {
+bool TTagHeaderView::CheckKeyLayout(const TIndexGeometry& Geometry, std::int32_t MaxKeyLen) {
   const std::int32_t keyLen = KeyLen();
   const bool consistent = EntrySize() == EntrySizeFor(keyLen, Geometry.EntryHeaderSize) &&
                           MaxKeys() == MaxKeysFor(Geometry, EntrySize());
   if (static_cast<std::int64_t>(MaxKeys()) * EntrySize() > Geometry.BlockSize - Geometry.PageHeaderSize || !consistent)
-    StoreSizes(Geometry, std::min(keyLen, kMaxKeyLen));
+    StoreSizes(Geometry, std::min(keyLen, MaxKeyLen));
   // A tree needs room for a separator and a child slot in every branch.
-  return KeyLen() > 0 && KeyLen() <= kMaxKeyLen && MaxKeys() >= 3;
+  return KeyLen() > 0 && KeyLen() <= MaxKeyLen && MaxKeys() >= 3;
 }

@@ -67,8 +67,9 @@ class TTagHeaderView {
   // Entry size and maximum keys from the key length.
   void StoreSizes(const TIndexGeometry& Geometry, std::int32_t KeyLen);
   // A header whose sizes cannot fit a block is repaired the way readers expect: the key length
-  // cut to 100 and the sizes recomputed. Answers false when the layout is still unusable.
-  bool CheckKeyLayout(const TIndexGeometry& Geometry);
+  // cut to the longest the format holds and the sizes recomputed. Answers false when the layout
+  // is still unusable.
+  bool CheckKeyLayout(const TIndexGeometry& Geometry, std::int32_t MaxKeyLen = kMaxKeyLen);
 
  private:
   std::uint8_t* FData;

@@ -3,6 +3,8 @@
 // Texts of the index engine.
 
 inline constexpr const char* kMsgIndexResultTooLong = "Index result for \"%s\" too long, >100 characters (%d).";
+inline constexpr const char* kMsgCdxKeyTooLong =
+    "Index result for \"%s\" too long, >240 characters (%d): FoxPro index keys hold at most 240.";
 inline constexpr const char* kMsgInvalidIndexType = "Invalid index type: can only be string or float.";
 inline constexpr const char* kMsgTooManyIndexes = "Can not create index: too many indexes in file.";
 inline constexpr const char* kMsgKeyAlreadyPresent =

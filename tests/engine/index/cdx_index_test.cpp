@@ -381,4 +381,77 @@ TEST(CdxFiles, TagsOfAFoxProTableGoIntoItsStructuralCdx) {
   EXPECT_EQ(ReadFileBytes(name)[table_layout::kMdxFlag], flagsBefore);
 }
 
+// FoxPro keys run to 240 bytes: such tags are made, kept current through every change (branches
+// then hold two keys) and read again; a longer key is refused naming the limit, as MDX keys over
+// 100 bytes are.
+TEST(CdxFiles, KeysOfUpTo240BytesAreMadeKeptCurrentAndReadAgain) {
+  TTempFolder folder;
+  const std::string name = folder.File("L.DBF");
+  CreateTable(name, xFoxPro, {{"LONG", {ftString, 240}}, {"CODE", {ftString, 4}}}, 3);
+  std::mt19937 random(17);
+  // Long shared prefixes, so that leaves hold few entries and the trees grow deep.
+  const auto longText = [&](int i) {
+    return std::string(150 + random() % 80, static_cast<char>('A' + random() % 3)) + std::to_string(random() % 500) +
+           "/" + std::to_string(i);
+  };
+  {
+    TDbfFile table;
+    table.SetProductionIndexOpener(IndexEngineOpener());
+    OpenTable(table, name, pfExclusiveOpen);
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()), ' ');
+    for (int i = 0; i < 700; ++i) {
+      SetText(record, 1, 240, longText(i));
+      SetText(record, 241, 4, std::to_string(i % 10));
+      table.Insert(record.data());
+    }
+    ASSERT_NE(OpenIndex(table, "LONG", "LONG", {}, true), nullptr);
+    ASSERT_NE(OpenIndex(table, "LONGDESC", "LEFT(LONG,236)+CODE", TIndexOptions{ixDescending}, true), nullptr);
+    TIndexFile& cdx = *table.MdxFile()->AsIndexFile();
+    cdx.SetIndexName("LONG");
+    EXPECT_EQ(cdx.KeyLen(), 240);
+    ExpectEveryTagCurrent(table, "made");
+    try {
+      OpenIndex(table, "TOOLONG", "LONG+CODE", {}, true);
+      ADD_FAILURE() << "a key of 244 bytes was made";
+    } catch (const EDbfError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "Index result for \"LONG+CODE\" too long, >240 characters (244): FoxPro index keys hold at most 240.");
+    }
+    for (int i = 0; i < 600; ++i) {
+      SetText(record, 1, 240, longText(1000 + i));
+      table.Insert(record.data());
+    }
+    for (int i = 0; i < 80; ++i) {
+      const std::int32_t recNo = 1 + static_cast<std::int32_t>(random() % 1300);
+      std::vector<std::uint8_t> image(static_cast<std::size_t>(table.RecordSize()));
+      table.ReadRecord(recNo, image.data());
+      SetText(image, 1, 240, longText(5000 + i));
+      EditRecord(table, recNo, image);
+    }
+    for (std::int32_t recNo = 3; recNo < 1300; recNo += 9) SetRecordDeleted(table, recNo, true);
+    ExpectEveryTagCurrent(table, "after appends, edits and deletions");
+    RestructureTable(table, nullptr, true);
+    ExpectEveryTagCurrent(table, "after the pack");
+  }
+  TDbfFile table;
+  table.SetProductionIndexOpener(IndexEngineOpener());
+  OpenTable(table, name, pfExclusiveOpen);
+  ASSERT_NE(table.MdxFile(), nullptr);
+  EXPECT_EQ(table.MdxFile()->AsIndexFile()->TagCount(), 2);
+  ExpectEveryTagCurrent(table, "opened again");
+  // An MDX still stops at 100 bytes.
+  TTempFolder other;
+  const std::string dbase = other.File("D.DBF");
+  CreateTable(dbase, xBaseIV, {{"LONG", {ftString, 240}}});
+  TDbfFile dbaseTable;
+  dbaseTable.SetProductionIndexOpener(IndexEngineOpener());
+  OpenTable(dbaseTable, dbase, pfExclusiveOpen);
+  try {
+    OpenIndex(dbaseTable, "LONG", "LONG", {}, true);
+    ADD_FAILURE() << "an MDX key of 240 bytes was made";
+  } catch (const EDbfError& error) {
+    EXPECT_EQ(std::string(error.what()), "Index result for \"LONG\" too long, >100 characters (240).");
+  }
+}
+
 }  // namespace
