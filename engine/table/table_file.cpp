@@ -165,8 +165,11 @@ void TDbfFile::Open() {
       }
       if (dropIndexLink) Header()[kMdxFlagOffset] = 0;
     };
-    // FoxPro tables keep their header untouched unless the count is wrong.
-    const bool stamp = version != xFoxPro || dropIndexLink ||
+    // A table only read keeps its header (and its date) as it is: the header is written only
+    // when a correction changes it.
+    const std::uint8_t versionByte = Header()[kVersionOffset];
+    const bool memoBitWrong = version != xFoxPro && ((versionByte & 0x80) != 0) != hasMemo;
+    const bool stamp = dropIndexLink || memoBitWrong ||
                        ReadLE32(Header() + kRecordCountOffset) != static_cast<std::uint32_t>(RecordCount());
     auto tryHeaderLock = [this]() -> std::optional<TPageLock> {
       try {

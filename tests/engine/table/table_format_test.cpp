@@ -250,6 +250,45 @@ TEST(TableFormat, OpeningCorrectsTheRecordCount) {
   EXPECT_EQ(ReadLE32(ReadFileBytes(name).data() + 4), 4u);
 }
 
+// A table only read stays as it was, header date and end byte included, in every mode; the first
+// change gives it today's date.
+TEST(TableFormat, OnlyReadingLeavesTheFileAsItWasAndTheFirstChangeDatesIt) {
+  TTempFolder folder;
+  for (const TXBaseVersion version : {xBaseIII, xBaseIV, xBaseVII, xFoxPro}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    const std::string name = folder.File("read.dbf");
+    CreateTable(name, version, {{"NAME", {ftString, 10}}});
+    std::vector<std::uint8_t> record;
+    {
+      TDbfFile table;
+      OpenTable(table, name);
+      record.resize(static_cast<std::size_t>(table.RecordSize()));
+      table.InitRecord(record.data());
+      table.Insert(record.data());
+    }
+    std::vector<std::uint8_t> bytes = ReadFileBytes(name);
+    bytes[1] = 99;
+    bytes[2] = 12;
+    bytes[3] = 31;
+    WriteFileBytes(name, bytes);
+    for (const TPagedFileMode mode : {pfExclusiveOpen, pfReadWriteOpen, pfReadOnly}) {
+      TDbfFile table;
+      OpenTable(table, name, mode);
+      EXPECT_EQ(table.ReadRecord(1, record.data()), table.RecordSize());
+      table.Close();
+      EXPECT_EQ(ReadFileBytes(name), bytes) << "mode " << static_cast<int>(mode);
+    }
+    {
+      TDbfFile table;
+      OpenTable(table, name, pfReadWriteOpen);
+      table.Insert(record.data());
+    }
+    const std::vector<std::uint8_t> changed = ReadFileBytes(name);
+    EXPECT_NE(std::vector<std::uint8_t>(changed.begin() + 1, changed.begin() + 4),
+              std::vector<std::uint8_t>(bytes.begin() + 1, bytes.begin() + 4));
+  }
+}
+
 TEST(TableFormat, MissingProductionIndexDropsTheLinkOrAsksForClosing) {
   TTempFolder folder;
   const std::string name = folder.File("linked.dbf");
