@@ -67,6 +67,9 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // The table's journal undid a change: held blocks, paths and headers are read again, nothing
   // held is written (index_rollback.cpp).
   void AfterRollback() override;
+  // The file header and tag directory read again whole (the tags an undone change made or
+  // removed), the selected tag kept by name.
+  void ReloadDirectory() noexcept;
 
   // ---- Tags ----
   // Adds a tag (MDX) or sets the order (NDX); the new tag is empty and current.

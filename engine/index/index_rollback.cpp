@@ -18,7 +18,26 @@ void TIndexFile::AfterRollback() {
   try {
     ReloadHeaders();
   } catch (...) {
-    // A tag the undone change made is gone from the file: its slot is read when the table
-    // opens the file again; until then its reads report the damage they meet.
+    // A tag the undone change made is gone from the file: the directory is read again whole,
+    // so that no slot leads to pages the file no longer has.
+    ReloadDirectory();
+  }
+}
+
+void TIndexFile::ReloadDirectory() noexcept {
+  const std::string selected = HasCurrent() ? Current().Name : std::string();
+  try {
+    FPageCache.Clear();
+    FHeldBackEnd = 0;
+    LoadHeader();
+    FTags.clear();
+    FSelectedIndex = -1;
+    FFormat->Open(*this, false);
+    if (FFormat->HoldsTags())
+      SelectTag(selected.empty() ? -1 : IndexOf(selected));
+    else
+      SelectTag(0);
+  } catch (...) {
+    // A directory that cannot be read is damage, reported by the reads that meet it.
   }
 }

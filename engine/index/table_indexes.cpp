@@ -268,8 +268,15 @@ void PackIndex(TDbfFile& Table, TIndexFile& IndexFile, const std::string& AIndex
     TBulkFill bulk(Table, IndexFile, !AIndexName.empty() || !IndexFile.HoldsTags());
     Table.FillIndex(IndexFile);
     bulk.Finish();
-  } catch (const EDbfError&) {
-    if (!AIndexName.empty()) IndexFile.DeleteIndex(AIndexName);
+  } catch (...) {
+    // The file keeps every other tag current again, as before the fill.
+    try {
+      if (!AIndexName.empty()) IndexFile.DeleteIndex(AIndexName);
+    } catch (...) {
+      // The fill's error is the one to report.
+    }
+    IndexFile.SetUpdateMode(mode);
+    IndexFile.SelectTag(previous);
     throw;
   }
   // Records that a distinct tag refused simply stay out of it; no stale violation is left behind
@@ -317,8 +324,19 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
       const bool create = CreateIndex || !IndexField.empty();
       if (!create && !os::FileExists(fileName)) return nullptr;
       madeFile = create && !os::FileExists(fileName);
-      std::unique_ptr<TIndexFile> opened = MakeIndexFile(Table, fileName, madeFile);
-      if (opened->ForceClose()) return nullptr;
+      std::unique_ptr<TIndexFile> opened;
+      try {
+        opened = MakeIndexFile(Table, fileName, madeFile);
+      } catch (...) {
+        // The file may already be there, its header written halfway.
+        if (madeFile) os::DeleteFile(fileName);
+        throw;
+      }
+      if (opened->ForceClose()) {
+        opened.reset();
+        if (madeFile) os::DeleteFile(fileName);
+        return nullptr;
+      }
       file = opened.get();
       // The production index: the MDX, or a FoxPro table's structural CDX (its own name).
       const bool production = !ownFile || (foxPro ? fileName == CompanionFileName(Table.FileName(), ".cdx")
@@ -361,12 +379,19 @@ TIndexFile* OpenIndex(TDbfFile& Table, const std::string& IndexName, const std::
     }
     Table.SetMdxFlag(Table.MdxFlag() || file == Table.MdxFile());
     change.Commit();
-  } catch (const EDbfError&) {
+  } catch (...) {
+    // Whatever stopped the creation, the table goes on without the file it added: the error
+    // that stopped it is the one the caller gets.
     if (addedName) Table.RemoveIndexName(IndexName);
     if (addedFile) {
-      std::unique_ptr<TTableIndexFile> removed = Table.RemoveIndexFile(file);
       const std::string fileName = file->FileName();
-      removed->Close();
+      std::unique_ptr<TTableIndexFile> removed = Table.RemoveIndexFile(file);
+      file = nullptr;
+      try {
+        removed->Close();
+      } catch (...) {
+        // A file made here goes anyway; one that was there keeps what reached it.
+      }
       removed.reset();
       if (madeFile) os::DeleteFile(fileName);
     }
@@ -387,7 +412,9 @@ bool DeleteIndex(TDbfFile& Table, const std::string& AIndexName) {
   if (file == nullptr) return false;
   TIndexFile* index = file->AsIndexFile();
   if (file != Table.MdxFile()) {
-    const std::string fileName = index != nullptr ? index->FileName() : std::string();
+    // An NTX file is no TIndexFile, but its file goes all the same.
+    const TNtxIndexFile* ntx = index == nullptr ? GetNtxIndexFile(Table, AIndexName) : nullptr;
+    const std::string fileName = index != nullptr ? index->FileName() : ntx != nullptr ? ntx->FileName() : std::string();
     CloseIndex(Table, AIndexName);
     if (!fileName.empty()) os::DeleteFile(fileName);
     return true;

@@ -133,6 +133,11 @@ TEST(TableRecords, EveryHeaderWriteStampsTodayAndTheEndByte) {
   TTempFolder folder;
   const std::string name = MakeCodeTable(folder, {"abc"});
   {
+    // A count the file does not hold makes the opening correct the header (an opening alone
+    // writes nothing).
+    std::vector<std::uint8_t> counted = ReadFileBytes(name);
+    counted[4] = 2;
+    WriteFileBytes(name, counted);
     TDbfFile table;
     OpenTable(table, name, pfExclusiveOpen);
   }
