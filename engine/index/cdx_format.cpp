@@ -273,6 +273,10 @@ void TCdxFormat::LeafEntryRemoving(const TIndexTagSlot& Slot, TIndexPage& Page, 
   CdxLeafEntryRemoving(Page.Buffer.data(), keyLen, Slot.Pad, At, Page.Counts);
 }
 
+std::int32_t TCdxFormat::BranchCapacity(const TIndexTagSlot& Slot) const {
+  return CdxBranchCapacity(TTagHeaderView(const_cast<std::uint8_t*>(Slot.Header.data())).KeyLen());
+}
+
 std::int32_t TCdxFormat::SplitCount(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node,
                                     std::int32_t InsertAt) const {
   if (Node.IsBranch()) return TIndexFormat::SplitCount(File, Slot, Node, InsertAt);

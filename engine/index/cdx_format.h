@@ -58,6 +58,7 @@ class TCdxFormat final : public TIndexFormat {
   void LeafEntryRemoving(const TIndexTagSlot& Slot, TIndexPage& Page, std::int32_t At) const override;
   std::int32_t SplitCount(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node,
                           std::int32_t InsertAt) const override;
+  std::int32_t BranchCapacity(const TIndexTagSlot& Slot) const override;
   bool SeparatorsComplete() const override { return true; }
   void NodesSplit(TIndexFile& File, TIndexPage& Left, TIndexPage& Right) const override;
   void NodeUnlinked(TIndexFile& File, const TIndexPage& Node) const override;

@@ -285,6 +285,15 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   int SeekSplittingBelow(const std::uint8_t* Key, int Mode);
   // The first of the full nodes that end the path at End (End when the node before is not full).
   std::size_t FirstOfFullNodesAbove(std::size_t End);
+  // Makes room for one entry in the path's leaf (nodes that split by their bytes); false when it
+  // has room already. The path is sought again after it.
+  bool SplitForInsert();
+  // Splits the path's leaf, then each branch the new separator overfills, from the bottom up.
+  // Branches of two entries (CDX keys of over 158 bytes) need it: split before their child, the
+  // path's half is full again at once, and every later split at that edge adds a level.
+  void SplitUpward();
+  // A branch holding more entries than its block can (for a moment, in SplitUpward).
+  bool BranchOverfull(TIndexPage& Page);
   std::int32_t SearchNode(TIndexPage& Page, const std::uint8_t* Key, int Mode, int& Compare);
   bool IsFull(TIndexPage& Page);
   // Moves the upper half of the full node at Level into a new node entered in the parent;

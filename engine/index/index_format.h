@@ -140,6 +140,9 @@ class TIndexFormat {
   // InsertAt: where in the leaf the insert that splits it goes (-1: not known).
   virtual std::int32_t SplitCount(const TIndexFile& File, const TIndexTagSlot& Slot, const TNodeView& Node,
                                   std::int32_t InsertAt) const;
+  // The most entries a branch of the tag holds (keys, records and children); formats of fixed
+  // entries split their branches before they are full and need not say.
+  virtual std::int32_t BranchCapacity(const TIndexTagSlot& Slot) const { (void)Slot; return 1 << 16; }
   // Every branch entry, its trailing child slot too, carries the key and the record of the
   // last entry below it (otherwise the trailing slot's key is never read and branch entries
   // carry no record).

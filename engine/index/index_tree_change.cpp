@@ -92,7 +92,12 @@ TIndexPage TIndexFile::SplitNode(std::size_t Level, std::int32_t InsertAt) {
   TNodeView node = View(page);
   const bool branch = node.IsBranch();
   const std::int32_t a = node.Count();
-  const std::int32_t b = FNodesInPlace ? a / 2 + ((branch && a % 2 == 1) ? 1 : 0) : FFormat->SplitCount(*this, Current(), node, InsertAt);
+  // An overfull branch (SplitUpward) keeps two entries on the side away from the child that
+  // split, so that the next split at that edge finds room.
+  const bool overfull = branch && !FNodesInPlace && BranchOverfull(page);
+  const std::int32_t b = FNodesInPlace ? a / 2 + ((branch && a % 2 == 1) ? 1 : 0)
+                         : overfull    ? (page.EntryNo + 1 >= a ? a : 1)
+                                       : FFormat->SplitCount(*this, Current(), node, InsertAt);
   const std::int32_t c = a - b;
   const bool complete = FFormat->SeparatorsComplete();
 
@@ -147,6 +152,37 @@ void TIndexFile::Split(std::size_t Level, std::int32_t InsertAt) {
   WriteNode(Current().Chain[Level - 1]);
   TruncateChain(Level);
   RecycleBuffer(right);
+}
+
+bool TIndexFile::BranchOverfull(TIndexPage& Page) {
+  const TNodeView node = View(Page);
+  // Count keys the entries before the trailing child slot.
+  return node.IsBranch() && node.Count() + 1 > FFormat->BranchCapacity(Current());
+}
+
+void TIndexFile::SplitUpward() {
+  auto& chain = Current().Chain;
+  std::size_t level = chain.size() - 1;
+  for (std::size_t splits = 0;; ++splits) {
+    if (splits > kMaxDepth) Damaged("tree does not settle");
+    // The leaf knows where the insert goes (the path stands there).
+    const std::int32_t insertAt = splits == 0 ? chain.back().EntryNo : -1;
+    if (level == 0) {
+      AddNewLevel();
+      level = 1;
+    }
+    TIndexPage right = SplitNode(level, insertAt);
+    // As Split writes them, but a parent that holds one entry too many is written only once it
+    // is split in turn.
+    WriteNode(right);
+    StoreFreePage();
+    const bool overfull = BranchOverfull(chain[level - 1]);
+    if (!overfull) WriteNode(chain[level - 1]);
+    TruncateChain(level);
+    RecycleBuffer(right);
+    if (!overfull) return;
+    --level;
+  }
 }
 
 void TIndexFile::SplitLeafForInsert(std::size_t Level, const std::uint8_t* Key, int Mode) {
@@ -217,7 +253,7 @@ void TIndexFile::InsertInRecordOrder(std::int32_t RecNo, const std::uint8_t* Key
   const std::uint8_t* key = FPrevKeyBuffer.data();
   // Every split shortens a full node; a descent that keeps splitting runs through damage.
   for (std::size_t splits = 0;; ++splits) {
-    if (splits > 2 * kMaxDepth) Damaged("tree does not settle");
+    if (splits > (FNodesInPlace ? 2 * kMaxDepth : kMaxDepth * kMaxDepth)) Damaged("tree does not settle");
     // The entry goes before the first equal key of a later record, which may lie leaves away.
     Seek(key, kSeekFirstNotBelow, false);
     for (std::int64_t steps = 0;; ++steps) {
@@ -227,13 +263,16 @@ void TIndexFile::InsertInRecordOrder(std::int32_t RecNo, const std::uint8_t* Key
     }
     // The nodes of the path that are full split first, from the top, and the place is sought again.
     auto& chain = Current().Chain;
-    std::size_t full = 0;
     if (!FNodesInPlace) {
       // As in SeekSplittingBelow: only what the insert needs splits.
-      full = FirstOfFullNodesAbove(chain.size());
-    } else {
-      while (full < chain.size() && !IsFull(chain[full])) ++full;
+      if (!SplitForInsert()) {
+        InsertLeafEntry(RecNo, key);
+        return;
+      }
+      continue;
     }
+    std::size_t full = 0;
+    while (full < chain.size() && !IsFull(chain[full])) ++full;
     if (full == chain.size()) {
       InsertLeafEntry(RecNo, key);
       return;

@@ -61,13 +61,25 @@ int TIndexFile::Seek(const std::uint8_t* Key, int Mode, bool ForInsert) {
 }
 
 int TIndexFile::SeekSplittingBelow(const std::uint8_t* Key, int Mode) {
+  // An insert may split every level of its path, a level of two-entry branches more than once.
   for (std::size_t splits = 0;; ++splits) {
-    if (splits > 4 * kMaxDepth) Damaged("tree does not settle");
+    if (splits > kMaxDepth * kMaxDepth) Damaged("tree does not settle");
     const int compare = Seek(Key, Mode, false);
-    std::size_t top = FirstOfFullNodesAbove(Current().Chain.size());
-    if (top == Current().Chain.size()) return compare;
-    Split(top);
+    if (!SplitForInsert()) return compare;
   }
+}
+
+bool TIndexFile::SplitForInsert() {
+  auto& chain = Current().Chain;
+  if (chain.empty() || !IsFull(chain.back())) return false;
+  if (FFormat->BranchCapacity(Current()) < 3) {
+    SplitUpward();
+    return true;
+  }
+  // A leaf split knows where the insert goes (the path stands there).
+  const std::size_t top = FirstOfFullNodesAbove(chain.size());
+  Split(top, top + 1 == chain.size() ? chain.back().EntryNo : -1);
+  return true;
 }
 
 std::size_t TIndexFile::FirstOfFullNodesAbove(std::size_t End) {

@@ -421,14 +421,19 @@ TEST(CdxFiles, KeysOfUpTo240BytesAreMadeKeptCurrentAndReadAgain) {
       SetText(record, 1, 240, longText(1000 + i));
       table.Insert(record.data());
     }
+    // Keys rising and falling at the edges of the trees split the same branches over and over.
+    for (int i = 0; i < 400; ++i) {
+      SetText(record, 1, 240, std::string(200, i % 2 == 0 ? 'Z' : '0') + std::to_string(i % 2 == 0 ? 10000 + i : 10000 - i));
+      table.Insert(record.data());
+    }
     for (int i = 0; i < 80; ++i) {
-      const std::int32_t recNo = 1 + static_cast<std::int32_t>(random() % 1300);
+      const std::int32_t recNo = 1 + static_cast<std::int32_t>(random() % 1700);
       std::vector<std::uint8_t> image(static_cast<std::size_t>(table.RecordSize()));
       table.ReadRecord(recNo, image.data());
       SetText(image, 1, 240, longText(5000 + i));
       EditRecord(table, recNo, image);
     }
-    for (std::int32_t recNo = 3; recNo < 1300; recNo += 9) SetRecordDeleted(table, recNo, true);
+    for (std::int32_t recNo = 3; recNo < 1700; recNo += 9) SetRecordDeleted(table, recNo, true);
     ExpectEveryTagCurrent(table, "after appends, edits and deletions");
     RestructureTable(table, nullptr, true);
     ExpectEveryTagCurrent(table, "after the pack");

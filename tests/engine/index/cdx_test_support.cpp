@@ -65,7 +65,7 @@ std::vector<std::int32_t> LeavesAlongTheirLinks(const std::string& FileName, con
   const std::int32_t keyLen = ReadLE16(file.data() + header + cdx_header::kKeyLength);
   std::uint32_t leftmost = ReadLE32(file.data() + header);
   std::vector<std::int32_t> records;
-  for (int level = 0; level < 32; ++level) {
+  for (int level = 0; level < 64; ++level) {
     TMemoryNode node(keyLen);
     std::uint32_t previous = cdx_node::kNoSibling;
     std::uint32_t firstChild = 0;
