@@ -323,7 +323,7 @@ bool TChangeJournal::Spill() {
     any = true;
     AddNameEntry(who, out);
     for (const TPendingWrites::TWrite& write : who.File->FPending.Writes()) {
-      if (!SaveOldBytes(who, write.Position, write.Position + static_cast<std::int64_t>(write.Bytes.size()), out)) {
+      if (!SaveOldBytes(who, write.Position, write.End(), out)) {
         FFailed = true;
         return false;
       }
@@ -345,13 +345,10 @@ bool TChangeJournal::WriteHeld() {
     FWroteFiles = true;
     // Readers in other programs see a shared file's writes land in the order they were made; a
     // file held alone takes them in as few writes as possible.
-    const std::vector<TPendingWrites::TWrite> coalesced =
-        file->NeedLocks() ? std::vector<TPendingWrites::TWrite>() : file->FPending.Coalesced();
-    for (const TPendingWrites::TWrite& write : file->NeedLocks() ? file->FPending.Writes() : coalesced) {
-      const auto size = static_cast<std::int32_t>(write.Bytes.size());
-      const bool written = write.InPlace ? file->StoreToFile(write.Bytes.data(), size, write.Position)
-                                         : file->WriteToFile(write.Bytes.data(), size, write.Position);
-      if (!written) {
+    const TPendingWrites coalesced = file->NeedLocks() ? TPendingWrites() : file->FPending.Coalesced();
+    const TPendingWrites& writes = file->NeedLocks() ? file->FPending : coalesced;
+    for (const TPendingWrites::TWrite& write : writes.Writes()) {
+      if (!file->WriteThrough(writes.Data(write), static_cast<std::int32_t>(write.Size), write.Position, write.InPlace)) {
         ok = false;
         break;
       }
@@ -392,7 +389,7 @@ bool TChangeJournal::NeedsNoJournal() const {
   for (const auto& participant : FParticipants) {
     if (participant->File == nullptr) continue;
     for (const TPendingWrites::TWrite& write : participant->File->FPending.Writes()) {
-      const auto size = static_cast<std::int64_t>(write.Bytes.size());
+      const auto size = static_cast<std::int64_t>(write.Size);
       if (write.Position >= participant->StartSize) continue;
       if (++overwrites > 1 || size > kSectorSize || write.Position / kSectorSize != (write.Position + size - 1) / kSectorSize)
         return false;
@@ -419,10 +416,8 @@ bool TChangeJournal::FinishChange() {
                 return false;
           }
           FWroteFiles = true;
-          const auto size = static_cast<std::int32_t>(write.Bytes.size());
-          const bool written = write.InPlace ? file->StoreToFile(write.Bytes.data(), size, write.Position)
-                                             : file->WriteToFile(write.Bytes.data(), size, write.Position);
-          if (!written) return false;
+          if (!file->WriteThrough(file->FPending.Data(write), static_cast<std::int32_t>(write.Size), write.Position, write.InPlace))
+            return false;
         }
       }
     }

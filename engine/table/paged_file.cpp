@@ -387,7 +387,7 @@ bool TPagedFile::Hold(const void* Block, std::int32_t Size, std::int64_t Positio
   // Bytes past the file's length at the change's start need no old bytes, only that length in
   // the journal: a file held alone takes them at once rather than in memory.
   if (!FNeedLocks && FJournal->MayWriteAtOnce(*this, Position, Size)) {
-    const bool written = InPlace ? StoreToFile(Block, Size, Position) : WriteToFile(Block, Size, Position);
+    const bool written = WriteThrough(Block, Size, Position, InPlace);
     if (!written) FJournal->NoteFailedWrite();
     return written;
   }
@@ -491,6 +491,10 @@ bool TPagedFile::WriteToFile(const void* Block, std::int32_t Size, std::int64_t 
     FNeedRecalc = true;
   }
   return true;
+}
+
+bool TPagedFile::WriteThrough(const void* Block, std::int32_t Size, std::int64_t Position, bool InPlace) {
+  return InPlace ? StoreToFile(Block, Size, Position) : WriteToFile(Block, Size, Position);
 }
 
 bool TPagedFile::StoreAt(const void* Block, std::int32_t Size, std::int64_t Position) {

@@ -199,6 +199,8 @@ class TPagedFile {
   // The writes themselves, past the journal.
   bool WriteToFile(const void* Block, std::int32_t Size, std::int64_t Position);
   bool StoreToFile(const void* Block, std::int32_t Size, std::int64_t Position);
+  // One of the two, as the held write asks.
+  bool WriteThrough(const void* Block, std::int32_t Size, std::int64_t Position, bool InPlace);
   // Held writes go to the journal and the file before a lock is given up.
   void SpillBeforeUnlock();
   void SpillOrNote();
