@@ -8,6 +8,7 @@
 #include <random>
 
 #include "engine/table/byte_order.h"
+#include "engine/table/crc32.h"
 #include "engine/table/paged_file.h"
 #include "platform/os/file_layer.h"
 #include "platform/os/file_system.h"
@@ -25,21 +26,6 @@ constexpr std::uint8_t kImageEntry = 'I';
 constexpr std::int64_t kEntryOverhead = 4 + 1 + 4;
 // A write of at most one sector, inside one sector, cannot be half done.
 constexpr std::int64_t kSectorSize = 512;
-
-std::uint32_t Crc32(std::uint32_t Crc, const std::uint8_t* Bytes, std::size_t Size) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  Crc = ~Crc;
-  for (std::size_t i = 0; i < Size; ++i) Crc = table[(Crc ^ Bytes[i]) & 0xFF] ^ (Crc >> 8);
-  return ~Crc;
-}
 
 void PutLE64(std::vector<std::uint8_t>& Out, std::uint64_t Value) {
   const std::size_t at = Out.size();
