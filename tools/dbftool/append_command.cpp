@@ -133,20 +133,24 @@ int RunAppendCommand(const std::vector<std::string>& Arguments, std::ostream& Ou
       ++added;
     } catch (const std::exception& error) {
       if (dataSet.State() == dsInsert) dataSet.Cancel();
-      Err << "line " << record.Line << ": " << error.what() << '\n';
       ++failed;
-      // Records gathered behind may have been lost with it: the append ends, and the end says
-      // what the table holds.
+      // The records gathered before it are lost with it: the append ends, and its end tells the
+      // error once and what the table holds.
       if (bulk.Buffering() && dynamic_cast<const EDbfWriteError*>(&error) != nullptr) break;
+      Err << "line " << record.Line << ": " << error.what() << '\n';
       continue;
     }
     for (const std::string& message : cuts) Err << "line " << record.Line << ": " << message << '\n';
     cut += static_cast<std::int32_t>(cuts.size());
   }
+  const bool buffered = bulk.Buffering();
   try {
     bulk.Finish();
   } catch (const std::exception& error) {
-    Err << "dbftool append: " << error.what() << "; the table holds the records that were written\n";
+    // A buffered append is one change: a failure undoes it whole.
+    Err << "dbftool append: " << error.what()
+        << (buffered ? "; no record of this append was added, the table is as it was before\n"
+                     : "; the table holds the records that were written\n");
     return 1;
   }
   Out << "added " << added << " records";

@@ -27,6 +27,7 @@
 #include "engine/index/table_indexes.h"
 #include "engine/index/table_restructure.h"
 #include "engine/messages/dbf_error.h"
+#include "engine/messages/table_messages.h"
 #include "engine/table/change_journal.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/memo_file.h"
@@ -494,4 +495,55 @@ TEST(DatasetDurability, TheLockWaitReachesEveryFileOfTheTable) {
   ds.SetLockWait(std::chrono::milliseconds(77));
   // And the NDX.
   EXPECT_EQ(waits(ds), std::vector<std::int64_t>(4, 77));
+}
+
+// A bulk append whose files, or whose journal alone, run out of room part way: the caller hears
+// the write error, and only that, for every record it tries after it and at the end; the append
+// is undone whole.
+TEST(DatasetDurability, AFullDiskInABulkAppendIsTheWriteErrorAndUndoesIt) {
+  for (const std::string limited : {"", "-journal"}) {
+    const std::string context = limited.empty() ? "every file" : "the journal";
+    TTempFolder folder;
+    MakeTable(folder);
+    const std::vector<std::string> before = Content(folder);
+    std::int64_t largest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+      largest = std::max<std::int64_t>(largest, static_cast<std::int64_t>(entry.file_size()));
+    TFaultFileLayer layer;
+    std::vector<std::string> errors;
+    bool finishRaised = false;
+    {
+      const os::TFileLayerScope scope(layer);
+      TDbfDataSet ds;
+      OpenTable(ds, folder, true);
+      layer.SkipSyncs = true;
+      // Room for a little more than the table holds, or a journal of a few blocks' old bytes.
+      layer.FileSizeLimit = limited.empty() ? largest + (256 << 10) : 1024;
+      layer.FileSizeLimitSuffix = limited;
+      TDbfBulkAppend bulk(ds, baExclusiveOpenOnly);
+      ASSERT_TRUE(bulk.Buffering());
+      // Small memos and a few large ones: the held writes may go out in any part of a post.
+      for (int i = 0; i < 12000; ++i) {
+        const std::size_t memo = i % 500 == 7 ? 150000 : 20 + (i * 37) % 700;
+        try {
+          ds.AppendRecord({"Voll " + std::to_string(i), std::to_string(3000 + i), std::string(memo, static_cast<char>('a' + i % 26))});
+        } catch (const std::exception& error) {
+          if (ds.State() == dsInsert) ds.Cancel();
+          errors.push_back(error.what());
+        }
+      }
+      try {
+        bulk.Finish();
+      } catch (const EDbfWriteError& error) {
+        finishRaised = true;
+        EXPECT_EQ(std::string(error.what()), kMsgWriteError);
+      }
+      ASSERT_TRUE(layer.Struck()) << context;
+    }
+    EXPECT_TRUE(finishRaised) << context;
+    ASSERT_FALSE(errors.empty()) << context;
+    for (const std::string& error : errors) EXPECT_EQ(error, kMsgWriteError) << context;
+    EXPECT_EQ(Difference(Content(folder), before), "") << context;
+    EXPECT_EQ(Findings(folder), std::vector<std::string>()) << context;
+  }
 }

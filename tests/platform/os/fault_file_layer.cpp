@@ -20,7 +20,7 @@ class TFaultStream final : public os::TStream {
   std::size_t Write(const void* buffer, std::size_t count) override {
     const bool stoppedBefore = FLayer.Stopped();
     FLayer.NoteEvent({TFaultFileLayer::TFileEvent::feWrite, FName, FInner->Position(), count, FInner->Size()});
-    const std::size_t allowed = FLayer.AllowWrite(count, FInner->Position(), FInner->Size());
+    const std::size_t allowed = FLayer.AllowWrite(count, FInner->Position(), FInner->Size(), FName);
     if (FLayer.Stopped()) {
       // A stopped program's writes go nowhere; a torn one leaves its first half.
       if (!stoppedBefore && allowed > 0) FInner->Write(buffer, allowed);
@@ -66,7 +66,8 @@ class TFaultStream final : public os::TStream {
 
 }  // namespace
 
-std::size_t TFaultFileLayer::AllowWrite(std::size_t count, std::int64_t position, std::int64_t size) {
+std::size_t TFaultFileLayer::AllowWrite(std::size_t count, std::int64_t position, std::int64_t size,
+                                        const std::string& file) {
   Step();
   const std::int64_t number = ++FWrites;
   std::size_t allowed = count;
@@ -96,6 +97,10 @@ std::size_t TFaultFileLayer::AllowWrite(std::size_t count, std::int64_t position
         break;
     }
   }
+  const bool limited = file.size() >= FileSizeLimitSuffix.size() &&
+                       file.compare(file.size() - FileSizeLimitSuffix.size(), FileSizeLimitSuffix.size(), FileSizeLimitSuffix) == 0;
+  if (FileSizeLimit > 0 && limited && position + static_cast<std::int64_t>(allowed) > FileSizeLimit)
+    allowed = static_cast<std::size_t>(std::clamp<std::int64_t>(FileSizeLimit - position, 0, static_cast<std::int64_t>(allowed)));
   if (allowed < count) FStruck = true;
   return allowed;
 }
@@ -109,6 +114,8 @@ void TFaultFileLayer::Reset() {
   FailDeletes = false;
   DeleteFaultAt = 0;
   StopAtStep = 0;
+  FileSizeLimit = 0;
+  FileSizeLimitSuffix.clear();
   FLargestRead = 0;
   FBytesRead = 0;
   FReads = 0;

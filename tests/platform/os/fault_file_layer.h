@@ -32,6 +32,12 @@ class TFaultFileLayer final : public os::TFileLayer {
   // Fails only rename (also replace and link) number RenameFaultAt (1 = the first); 0: none.
   std::int64_t RenameFaultAt = 0;
   bool FailDeletes = false;
+  // No byte at or past this offset is written to any file (0: no limit), as under a file-size
+  // limit or on a disk with that much room per file: a write reaching past it writes what fits
+  // and fails.
+  std::int64_t FileSizeLimit = 0;
+  // The limit holds only for files whose names end so (empty: every file).
+  std::string FileSizeLimitSuffix;
   // Syncs answer done without waiting for the device: no test here cuts the power, and the sweeps
   // that stop a rebuild at every step would spend their time in fsync.
   bool SkipSyncs = false;
@@ -92,7 +98,7 @@ class TFaultFileLayer final : public os::TFileLayer {
   std::size_t BytesRead() const { return FBytesRead; }
   // Called by the layer's streams: counts a write of count bytes at position in a file of size
   // bytes and answers how many of them may be written.
-  std::size_t AllowWrite(std::size_t count, std::int64_t position, std::int64_t size);
+  std::size_t AllowWrite(std::size_t count, std::int64_t position, std::int64_t size, const std::string& file);
   // No fault, count from 0.
   void Reset();
 

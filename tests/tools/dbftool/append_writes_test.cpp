@@ -152,3 +152,46 @@ TEST(DbftoolAppendWrites, AFailedWriteIsReportedAndKeepsTheRecordsBefore) {
     }
   }
 }
+
+// The files run out of room in the middle of an append with the table to itself (memos and an
+// index order, written in large pieces): the user reads the write error once, with what it
+// means for the table, and the table is as it was.
+TEST(DbftoolAppendWrites, AFullDiskInABulkAppendIsToldOnceAndUndoesIt) {
+  TTempFolder folder;
+  const std::string table = folder.File("m.dbf");
+  {
+    TDbfFile file;
+    file.SetFileName(table);
+    file.SetMode(pfExclusiveCreate);
+    file.SetDbfVersion(xBaseIV);
+    file.Open();
+    TDbfFieldDefs defs;
+    defs.Add("NAME", ftString, 20);
+    defs.Add("NOTE", ftMemo);
+    file.FinishCreate(defs, 512);
+  }
+  std::ostringstream ignored;
+  ASSERT_EQ(RunIndexCommand({"create", table, "NAME", "NAME"}, ignored, ignored), 0);
+  // The index is compared by its check: its change counter moves with every change, undone ones too.
+  const auto files = [&folder] { return ReadWholeFile(folder.File("m.dbf")) + ReadWholeFile(folder.File("m.dbt")); };
+  std::string text = "NAME,NOTE\n";
+  for (int i = 0; i < 4000; ++i) text += "Name " + std::to_string(i) + "," + std::string(20 + (i * 37) % 700, 'n') + "\n";
+  const std::string csv = folder.File("many.csv");
+  WriteWholeFile(csv, text);
+  const std::string before = files();
+  TAppendRun run;
+  {
+    TFaultFileLayer layer;
+    layer.FileSizeLimit = 200 << 10;
+    os::TFileLayerScope scope(layer);
+    run = Append(table, csv);
+    ASSERT_TRUE(layer.Struck());
+  }
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "dbftool append: Error while writing occurred. (Disk full?); no record of this append was added, the "
+                     "table is as it was before\n");
+  EXPECT_TRUE(files() == before);
+  std::ostringstream checked;
+  EXPECT_EQ(RunCheckCommand({table}, checked, checked), 0);
+  EXPECT_EQ(checked.str(), "ok: 0 records, 1 index orders\n");
+}

@@ -2,10 +2,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "engine/table/table_file.h"
 #include "tests/engine/table/process_runner.h"
@@ -212,4 +215,78 @@ TEST(DbftoolMaintenance, WideNumbersKeepTheirWidthAndDigits) {
   EXPECT_EQ(Dbftool("dump " + ShellQuoted(source) + " ").Out,
             "VAL,AMT,F50,NAME,EXTRA\r\n1.500000000000000,123456789012345.1234567890,12.345,abc,\r\n"
             "-0.000000000000001,,-7.000,def,\r\n");
+}
+
+// dbftool pack killed with SIGKILL at moments spread over its run (scripts/kill-packs: forty at
+// random): the next check finds the old table or the packed one whole, the live records and
+// their order as they were, and one more append keeps it so.
+TEST(DbftoolMaintenance, APackKilledAtAnyMomentLeavesTheOldOrThePackedTable) {
+  TTempFolder folder;
+  const std::string table = folder.File("kunden.dbf");
+  const std::string ndx = folder.File("plz.ndx");
+  const std::string withNdx = ShellQuoted(table) + " --ndx " + ShellQuoted(ndx);
+  const std::string csv = folder.File("many.csv");
+  {
+    std::ofstream out(csv);
+    out << "NR,NAME,PLZ,NOTIZ\n";
+    for (int i = 0; i < 6000; ++i)
+      out << i << ",Name " << (i * 7919) % 100003 << "," << 10000 + (i * 31) % 89999 << "," << std::string(20 + i % 700, 'n') << "\n";
+  }
+  const std::string one = folder.File("one.csv");
+  std::ofstream(one) << "NR,NAME,PLZ,NOTIZ\n999999,Danach,12345,nach dem Abbruch\n";
+  ASSERT_EQ(Dbftool("create " + ShellQuoted(table) + " NR:integer NAME:string:30 PLZ:string:5 NOTIZ:memo").Status, 0);
+  ASSERT_EQ(Dbftool("append " + ShellQuoted(table) + " " + ShellQuoted(csv)).Status, 0);
+  for (const std::string tag : {"NR NR", "NAME NAME", "PLZ PLZ", "NAMEPLZ NAME+PLZ"})
+    ASSERT_EQ(Dbftool("index create " + ShellQuoted(table) + " " + tag).Status, 0) << tag;
+  ASSERT_EQ(Dbftool("index create " + ShellQuoted(table) + " " + ShellQuoted(ndx) + " PLZ").Status, 0);
+  {
+    // Every third record deleted by its flag alone, as another program marks it.
+    std::vector<std::uint8_t> bytes = ReadFileBytes(table);
+    const std::size_t header = bytes[8] | (bytes[9] << 8);
+    const std::size_t record = bytes[10] | (bytes[11] << 8);
+    for (std::size_t i = 0; i < 6000; i += 3) bytes[header + i * record] = '*';
+    WriteFileBytes(table, bytes);
+  }
+  const std::string live = Dbftool("dump " + ShellQuoted(table)).Out;
+  const std::string byName = Dbftool("dump " + ShellQuoted(table) + " --order NAMEPLZ").Out;
+  const TTempFolder pristine;
+  std::filesystem::copy(folder.Path(), pristine.Path(), std::filesystem::copy_options::recursive);
+
+  const auto runPack = [&] {
+    const pid_t child = fork();
+    if (child == 0) {
+      const std::string tool = BuiltTool("dbftool");
+      execl(tool.c_str(), tool.c_str(), "pack", table.c_str(), "--ndx", ndx.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return child;
+  };
+  // The length of an uninterrupted pack sets the moments.
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t whole = runPack();
+  ASSERT_GT(whole, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(whole, &status, 0), whole);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const auto length = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(Dbftool("check " + withNdx).Out, "ok: 4000 records, 5 index orders\n");
+
+  for (int moment = 1; moment <= 5; ++moment) {
+    const std::string context = "killed at " + std::to_string(moment) + "/6 of a pack's length";
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) std::filesystem::remove(entry.path());
+    std::filesystem::copy(pristine.Path(), folder.Path(), std::filesystem::copy_options::recursive);
+    const pid_t child = runPack();
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(length * moment / 6);
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string found = Dbftool("check " + withNdx).Out;
+    EXPECT_TRUE(found == "ok: 6000 records, 5 index orders\n" || found == "ok: 4000 records, 5 index orders\n")
+        << context << ": " << found.substr(0, 300);
+    EXPECT_EQ(Dbftool("dump " + ShellQuoted(table)).Out, live) << context;
+    EXPECT_EQ(Dbftool("dump " + ShellQuoted(table) + " --order NAMEPLZ").Out, byName) << context;
+    EXPECT_EQ(Dbftool("append " + ShellQuoted(table) + " " + ShellQuoted(one) + " --ndx " + ShellQuoted(ndx)).Status, 0)
+        << context;
+    EXPECT_EQ(Dbftool("check " + withNdx).Out.substr(0, 3), "ok:") << context;
+  }
 }
