@@ -1,7 +1,9 @@
 // CSV import of 30,000 and 100,000 customers through the program's own menu item, with the
 // main window shown (grid, input panel, note editor bound), next to the sqlite3 shell's
 // ".import" of the same file into a table of the same columns. Both read the file, split each
-// line at ";" and write one row per line to a table file on disk.
+// line at ";" and write one row per line to a table file on disk. Both as they are by default:
+// the import is one bulk append, synced at its end; the shell's SQLite runs with
+// synchronous=FULL.
 #include <QApplication>
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,10 @@
 // tools run as processes of their own, as a user runs them; the figures are the wall time of
 // each run, its processor time (user and system) and its peak memory (the kernel's high-water
 // mark of the child). dbftool export into SQLite and JSON Lines and dbftool import from the CSV
-// file and from the SQLite table stand beside the same `.import`.
+// file and from the SQLite table stand beside the same `.import`. Both tools as they are by
+// default (dbftool syncs each change, an append with the table to itself is one, and every file
+// it wrote when the command ends; the shell's SQLite runs with synchronous=FULL), except the
+// append while another program has the table open (record by record), which runs --no-sync.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -151,7 +154,11 @@ void AppendRuns(benchmark::State& State, bool OpenElsewhere) {
       other.SetMode(pfReadWriteOpen);
       other.Open();
     }
-    runs.push_back(RunProgram({PELMARIN_DBFTOOL, "append", table, files.Csv}, "/dev/null"));
+    // Record by record, each record would be synced on its own by default (durability_bench has
+    // that price per record): --no-sync keeps this the append it measured before.
+    std::vector<std::string> arguments{PELMARIN_DBFTOOL, "append", table, files.Csv};
+    if (OpenElsewhere) arguments.push_back("--no-sync");
+    runs.push_back(RunProgram(arguments, "/dev/null"));
     State.SetIterationTime(runs.back().WallSeconds);
     if (OpenElsewhere) other.Close();
     TDbfFile check;
