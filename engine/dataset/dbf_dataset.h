@@ -296,6 +296,9 @@ class TDbfDataSet : public TDataSet {
   TNtxCursor* NtxCursor() const;
   // Adds a definition for every production index tag that has none (read back, temporary).
   void AddProductionIndexDefs(TDbfFile& File);
+  // Limits the order in force to the keys from Low to High (its key length each); ApplyRange
+  // then goes to the first record.
+  void SetOrderRange(const char* Low, const char* High);
   void ApplyRange(const char* Low, const char* High);
   std::unique_ptr<TDbfParser> MakeFilterParser(const std::string& Text) const;
   // Whether the filter expression accepts a record image (as stored in the table file).

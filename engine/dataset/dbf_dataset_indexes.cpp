@@ -160,6 +160,7 @@ void TDbfDataSet::SetIndexName(const std::string& Value) {
     ApplyMasterRange();
   } else if (ntx != nullptr) {
     FCursor = std::make_unique<TNtxCursor>(*ntx, *FDbfFile);
+    ApplyMasterRange();
   } else {
     FIndexName.clear();
     FCursor = std::make_unique<TDbfCursor>(FDbfFile.get());
@@ -213,13 +214,17 @@ const char* TDbfDataSet::CompletedUserKey(const char* Key, char* StringBuf) {
 
 bool TDbfDataSet::HasKeyOrder() const { return FIndexFile != nullptr || NtxCursor() != nullptr; }
 
-void TDbfDataSet::ApplyRange(const char* Low, const char* High) {
+void TDbfDataSet::SetOrderRange(const char* Low, const char* High) {
   const auto* low = reinterpret_cast<const std::uint8_t*>(Low);
   const auto* high = reinterpret_cast<const std::uint8_t*>(High);
   if (TNtxCursor* ntx = NtxCursor())
     ntx->SetRange(low, high);
   else
     FIndexFile->SetRange(low, high);
+}
+
+void TDbfDataSet::ApplyRange(const char* Low, const char* High) {
+  SetOrderRange(Low, High);
   if (Active()) First();
 }
 

@@ -354,7 +354,7 @@ const char* TDbfDataSet::CurrentRecord() const {
 }
 
 void TDbfDataSet::ApplyMasterRange() {
-  if (!FMasterLink->Active() || !FMasterLink->ValidExpression() || FIndexFile == nullptr || !FCursor) return;
+  if (!FMasterLink->Active() || !FMasterLink->ValidExpression() || !HasKeyOrder() || !FCursor) return;
   const TKeyValue value = FMasterLink->Evaluate();
   char key[kKeyBufferSize + 1] = {};
   // No master record: a key no record has, so the detail shows nothing.
@@ -363,13 +363,13 @@ void TDbfDataSet::ApplyMasterRange() {
   } else {
     KeyValueToBuffer(value, false, key);
   }
-  FIndexFile->SetRange(reinterpret_cast<const std::uint8_t*>(key), reinterpret_cast<const std::uint8_t*>(key));
+  SetOrderRange(key, key);
 }
 
 void TDbfDataSet::MasterChanged() {
   if (!Active()) return;
   CheckBrowseMode();
-  if (FIndexFile == nullptr) return;
+  if (!HasKeyOrder()) return;
   ApplyMasterRange();
   First();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/dataset/dbf_dataset.h"
+#include "platform/db/data_source.h"
 #include "platform/db/date_time.h"
 #include "tests/engine/table/table_test_support.h"
 #include "tests/platform/os/temp_folder.h"
@@ -222,4 +223,41 @@ TEST(NtxDataset, RangesLimitWalksCountsAndSearches) {
   t.Rows.push_back({"N105", -1, "20210101"});
   EXPECT_EQ(t.Walk(), inRange());
   EXPECT_EQ(t.Ds.RecordCount(), static_cast<std::int32_t>(inRange().size()));
+}
+
+// A detail table walked in an NTX order on its link field shows the records of its master's
+// current record, negative numbers among the keys, and all of them again without the link.
+TEST(NtxDataset, TheDetailFollowsItsMasterThroughAnNtxOrder) {
+  TTempFolder folder;
+  WriteFileBytes(folder.File("m.dbf"), TableBytes(0x03, 0, {{"NR", 'N', 4}}, {"  17", "  -3", "  42", "   8"}));
+  std::vector<std::string> details;
+  const std::vector<std::pair<int, std::string>> rows{{17, "pen"}, {-3, "ink"}, {17, "pad"}, {42, "cup"}, {-3, "box"}, {17, "map"}};
+  for (const auto& [customer, item] : rows) details.push_back(Cell(std::to_string(customer), 5, true) + Cell(item, 10, false));
+  WriteFileBytes(folder.File("d.dbf"), TableBytes(0x03, 0, {{"KNR", 'N', 5}, {"ITEM", 'C', 10}}, details));
+  TDbfDataSet master, detail;
+  for (auto& [ds, name] : {std::pair<TDbfDataSet*, const char*>{&master, "m.dbf"}, {&detail, "d.dbf"}}) {
+    ds->SetFilePath(folder.Path());
+    ds->SetTableName(name);
+  }
+  master.Open();
+  detail.Open();
+  detail.AddIndex("knr.ntx", "KNR", {});
+  TDataSource source(&master);
+  detail.SetMasterSource(&source);
+  detail.SetMasterFields("NR");
+  detail.SetIndexName("knr.ntx");
+  const auto items = [&] {
+    std::vector<std::string> list;
+    for (detail.First(); !detail.Eof(); detail.Next()) list.push_back(detail.FieldByName("ITEM").AsString());
+    return list;
+  };
+  EXPECT_EQ(items(), (std::vector<std::string>{"pen", "pad", "map"}));
+  master.Next();
+  EXPECT_EQ(items(), (std::vector<std::string>{"ink", "box"}));
+  master.Next();
+  EXPECT_EQ(items(), (std::vector<std::string>{"cup"}));
+  master.Next();
+  EXPECT_TRUE(detail.IsEmpty());
+  detail.SetMasterSource(nullptr);
+  EXPECT_EQ(items(), (std::vector<std::string>{"ink", "box", "pen", "pad", "map", "cup"}));
 }
