@@ -258,8 +258,9 @@ bool TCdxFormat::NodeFull(const TIndexFile& File, const TIndexTagSlot& Slot, TIn
   // Counted when the leaf was read, then followed through its changes: a descent for an insert
   // asks of every leaf it reaches.
   if (!Page.Counts.Known) CountCdxLeaf(Node.Data(), keyLen, Slot.Pad, Page.Counts);
+  // Room for the record being inserted (which the table may not count yet) and the next one.
   const std::int32_t records = File.FDbfFile != nullptr ? File.FDbfFile->RecordCount() : 0;
-  const std::uint32_t bound = static_cast<std::uint32_t>(std::max(records, 0)) + 1;
+  const std::uint32_t bound = static_cast<std::uint32_t>(std::max({records + 1, File.FInsertRecNo, 0}));
   return !CdxLeafRoomFor(Node.Count(), Page.Counts, keyLen, bound);
 }
 

@@ -426,6 +426,9 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   std::array<std::uint8_t, kKeyBufferSize> FOldKeyBuffer{};
   std::array<std::uint8_t, kKeyBufferSize> FMarkKey{};
   std::int32_t FMarkRecNo = -1;
+  // The record of the entry the last insert put in: what a format whose entries widen with their
+  // records makes room for.
+  std::int32_t FInsertRecNo = 0;
   bool FOpened = false;
   bool FTagTree = false;
   bool FForceClose = false;

@@ -81,6 +81,9 @@ void TIndexFile::RecordKeyViolation(std::int32_t ExistingRecNo, const std::uint8
 
 bool TIndexFile::StoreUserKey(std::int32_t RecNo, const std::uint8_t* Key) {
   const TIndexUniqueType unique = UniqueMode();
+  // A leaf whose entries widen with their records makes room for this one (the table may count
+  // it only later: a pack copies records before it counts them).
+  FInsertRecNo = RecNo;
   const int rc = Seek(Key, unique == iuNormal ? kSeekAfterEqual : kSeekFirstNotBelow, true);
   if (unique == iuNormal && LaterEqualKeyBefore(RecNo, Key)) {
     InsertInRecordOrder(RecNo, Key);

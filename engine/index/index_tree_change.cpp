@@ -249,6 +249,7 @@ bool TIndexFile::LaterEqualKeyBefore(std::int32_t RecNo, const std::uint8_t* Key
 }
 
 void TIndexFile::InsertInRecordOrder(std::int32_t RecNo, const std::uint8_t* Key) {
+  FInsertRecNo = RecNo;
   std::memcpy(FPrevKeyBuffer.data(), Key, static_cast<std::size_t>(KeyLen()));
   const std::uint8_t* key = FPrevKeyBuffer.data();
   // Every split shortens a full node; a descent that keeps splitting runs through damage.

@@ -13,6 +13,7 @@
 #include "engine/index/cdx_layout.h"
 #include "engine/index/index_file.h"
 #include "engine/index/table_indexes.h"
+#include "engine/index/table_restructure.h"
 #include "engine/table/table_file.h"
 #include "tests/engine/index/cdx_test_support.h"
 #include "tests/engine/index/index_test_support.h"
@@ -159,6 +160,30 @@ TEST(CdxFiles, RisingKeysLeaveFullLeavesBehind) {
   // split at half its bytes leaves about 240).
   for (std::size_t i = 0; i + 1 < leaves.size(); ++i)
     EXPECT_LT(leaves[i].FreeBytes, 2 * leaves[i].EntryWidth + 3 * 12) << "leaf " << i << " of " << leaves.size();
+}
+
+// Record numbers past 16,383 need four-byte entries in the leaves of a tag of keys longer than
+// 15 bytes. A pack copies the records into the new table and inserts their keys before the new
+// table counts them: the leaf that takes such a number must have room for the wider entries all
+// the same.
+TEST(CdxFiles, APackPastTheRecordsOfThreeByteEntriesKeepsEveryLeafWithinItsBlock) {
+  TTempFolder folder;
+  const std::string name = folder.File("P.DBF");
+  CreateTable(name, xFoxPro, {{"NAME", {ftString, 24}}}, 3);
+  TDbfFile table;
+  table.SetProductionIndexOpener(IndexEngineOpener());
+  OpenTable(table, name, pfExclusiveOpen);
+  ASSERT_NE(OpenIndex(table, "NAME", "NAME", {}, true), nullptr);
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()), ' ');
+  // Equal keys store no bytes: their leaves hold the most entries (a leaf of 130 three-byte
+  // entries has no room for them as four-byte ones), and every leaf takes its turn at the edge.
+  for (int i = 0; i < 16600; ++i) {
+    SetText(record, 1, 24, i % 3 == 0 ? "Name " + std::to_string(i) : "Same name");
+    table.Insert(record.data());
+  }
+  ASSERT_NO_THROW(RestructureTable(table, nullptr, true));
+  ASSERT_NE(table.MdxFile(), nullptr);
+  ExpectEveryTagCurrent(table, "after the pack");
 }
 
 // The pages on the file's free list, from its head (offsets of 512-byte pages).
