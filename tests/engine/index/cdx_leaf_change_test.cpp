@@ -108,6 +108,15 @@ TEST(CdxLayout, ALeafStoringPadBytesLiterallyIsCountedAsThisEngineCounts) {
   ExpectSameCounts(counts, counted, "decoded");
 }
 
+// A new FoxPro table of these fields (code page 1252), open for us alone with the engine's
+// indexes.
+void OpenNewFoxTable(TDbfFile& Table, const std::string& Name,
+                     const std::vector<std::pair<std::string, std::pair<TFieldType, int>>>& Fields) {
+  CreateTable(Name, xFoxPro, Fields, 3);
+  Table.SetProductionIndexOpener(IndexEngineOpener());
+  OpenTable(Table, Name, pfExclusiveOpen);
+}
+
 // Rising keys appended at the right edge, each edited at once to a key beside it: inserts and
 // removals meet in the leaf the path holds. Every tag stays in order, its levels linked, the
 // check clean (leaf counts that went out of step with their entries are reported as damage
@@ -115,10 +124,8 @@ TEST(CdxLayout, ALeafStoringPadBytesLiterallyIsCountedAsThisEngineCounts) {
 TEST(CdxFiles, InsertsAndRemovalsInTheLeafAtHandKeepEveryTagCurrent) {
   TTempFolder folder;
   const std::string name = folder.File("H.DBF");
-  CreateTable(name, xFoxPro, {{"CODE", {ftString, 12}}, {"NAME", {ftString, 30}}}, 3);
   TDbfFile table;
-  table.SetProductionIndexOpener(IndexEngineOpener());
-  OpenTable(table, name, pfExclusiveOpen);
+  OpenNewFoxTable(table, name, {{"CODE", {ftString, 12}}, {"NAME", {ftString, 30}}});
   ASSERT_NE(OpenIndex(table, "CODE", "CODE", {}, true), nullptr);
   ASSERT_NE(OpenIndex(table, "NAME", "NAME", {}, true), nullptr);
   std::mt19937 random(9);
@@ -140,10 +147,8 @@ TEST(CdxFiles, InsertsAndRemovalsInTheLeafAtHandKeepEveryTagCurrent) {
 TEST(CdxFiles, RisingKeysLeaveFullLeavesBehind) {
   TTempFolder folder;
   const std::string name = folder.File("R.DBF");
-  CreateTable(name, xFoxPro, {{"CODE", {ftString, 12}}}, 3);
   TDbfFile table;
-  table.SetProductionIndexOpener(IndexEngineOpener());
-  OpenTable(table, name, pfExclusiveOpen);
+  OpenNewFoxTable(table, name, {{"CODE", {ftString, 12}}});
   TIndexFile* cdx = OpenIndex(table, "CODE", "CODE", {}, true);
   ASSERT_NE(cdx, nullptr);
   std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()), ' ');
@@ -169,10 +174,8 @@ TEST(CdxFiles, RisingKeysLeaveFullLeavesBehind) {
 TEST(CdxFiles, APackPastTheRecordsOfThreeByteEntriesKeepsEveryLeafWithinItsBlock) {
   TTempFolder folder;
   const std::string name = folder.File("P.DBF");
-  CreateTable(name, xFoxPro, {{"NAME", {ftString, 24}}}, 3);
   TDbfFile table;
-  table.SetProductionIndexOpener(IndexEngineOpener());
-  OpenTable(table, name, pfExclusiveOpen);
+  OpenNewFoxTable(table, name, {{"NAME", {ftString, 24}}});
   ASSERT_NE(OpenIndex(table, "NAME", "NAME", {}, true), nullptr);
   std::vector<std::uint8_t> record(static_cast<std::size_t>(table.RecordSize()), ' ');
   // Equal keys store no bytes: their leaves hold the most entries (a leaf of 130 three-byte
@@ -204,10 +207,8 @@ std::vector<std::uint32_t> FreeList(const std::string& FileName) {
 TEST(CdxFiles, EmptiedNodesGoToTheFreeListAndNewNodesTakeItsPages) {
   TTempFolder folder;
   const std::string name = folder.File("L.DBF");
-  CreateTable(name, xFoxPro, {{"CODE", {ftString, 12}}, {"NAME", {ftString, 20}}}, 3);
   TDbfFile table;
-  table.SetProductionIndexOpener(IndexEngineOpener());
-  OpenTable(table, name, pfExclusiveOpen);
+  OpenNewFoxTable(table, name, {{"CODE", {ftString, 12}}, {"NAME", {ftString, 20}}});
   TIndexFile* cdx = OpenIndex(table, "CODE", "CODE", {}, true);
   ASSERT_NE(cdx, nullptr);
   ASSERT_NE(OpenIndex(table, "NAME", "NAME", {}, true), nullptr);
