@@ -117,7 +117,7 @@ bool TakeLockWaitOption(std::vector<std::string>& Args) {
   return true;
 }
 
-// "--no-sync": nothing the command writes is synced to the disk (bulk work whose result a loss
+// "--no-sync": no change and no file of the command is synced (bulk work whose result a loss
 // of power may take); a kill still leaves the tables whole.
 void TakeNoSyncOption(std::vector<std::string>& Args) {
   const auto option = std::find(Args.begin(), Args.end(), std::string("--no-sync"));
@@ -139,7 +139,8 @@ void PrintHelp(std::ostream& Out) {
   Out << "\n  --no-sync\n      with any command: do not sync what it writes to the disk. Without it every change (each\n"
          "      record appended one by one, a whole bulk append, a rebuild) is on the disk when it ends, and\n"
          "      everything the command wrote when it ends; with it a kill still leaves the tables whole, but a\n"
-         "      loss of power may take or damage what the command wrote (for bulk work that can be redone)\n";
+         "      loss of power may take or damage what the command wrote (for bulk work that can be redone); a\n"
+         "      rebuild (pack, restructure) still syncs its new files before it puts them in place\n";
   Out << "\n  --help\n      show this help\n\n";
   PrintExpressionHelp(Out);
 }
