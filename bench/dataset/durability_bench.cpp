@@ -91,4 +91,10 @@ BENCHMARK(BM_DbfBulkAppendNotSynced)->Arg(kBulk)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_SqliteTransactionSynchronousFull)->Arg(kBulk)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqliteTransactionSynchronousOff)->Arg(kBulk)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(Folder());
+  return 0;
+}
