@@ -516,8 +516,9 @@ std::int32_t TCdxFormat::AddTag(TIndexFile& File, const std::string& Name, bool 
   slot.Header.assign(static_cast<std::size_t>(cdx_header::kSize), 0);
   File.FSelectedIndex = slotNo;
   try {
-    slot.HeaderPageNo = File.AllocatePage();
-    File.AllocatePage();
+    // The header's two pages follow each other: both from the file's end, not the free list.
+    slot.HeaderPageNo = File.AllocatePage(TIndexFile::TNewBlock::WrittenEmpty, false);
+    File.AllocatePage(TIndexFile::TNewBlock::WrittenEmpty, false);
     WriteDirectory(File);
   } catch (...) {
     File.FTags.pop_back();

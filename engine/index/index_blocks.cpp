@@ -208,10 +208,10 @@ std::string TIndexFile::FreePageProblem() const {
   return std::string();
 }
 
-std::int32_t TIndexFile::AllocatePage(TNewBlock Block) {
+std::int32_t TIndexFile::AllocatePage(TNewBlock Block, bool Listed) {
   // A page of the file's free list lies inside the file already; its block is written as any
   // new block is. (A rebuild lays the file out anew from its front.)
-  const std::int32_t listed = FRefilling ? 0 : FFormat->TakeListedPage(*this);
+  const std::int32_t listed = FRefilling || !Listed ? 0 : FFormat->TakeListedPage(*this);
   if (listed > 0) {
     if (!WritesStopped()) SetHeaderModified(true);
     if (Block == TNewBlock::WrittenEmpty) WriteBlock(listed, kEmptyBlock.data());

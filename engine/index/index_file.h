@@ -256,7 +256,9 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // Tree steps on the current tag.
   // WrittenByCaller: the caller writes the new block's content before any other block.
   enum class TNewBlock { WrittenEmpty, WrittenByCaller };
-  std::int32_t AllocatePage(TNewBlock Block = TNewBlock::WrittenEmpty);
+  // Listed: a page of the format's free list will do (not for blocks that need the page after
+  // them as well, such as a CDX tag header).
+  std::int32_t AllocatePage(TNewBlock Block = TNewBlock::WrittenEmpty, bool Listed = true);
   // A node of the current tag into Node (its size in memory): as stored, or decoded (with its
   // counts, where the format keeps them).
   void ReadNode(std::int32_t PageNo, std::uint8_t* Node, bool Ahead = false, TLeafCounts* Counts = nullptr);

@@ -241,6 +241,11 @@ TEST(CdxFiles, EmptiedNodesGoToTheFreeListAndNewNodesTakeItsPages) {
   const std::vector<std::uint8_t> file = ReadFileBytes(cdx->FileName());
   for (const std::uint32_t at : listed)
     EXPECT_TRUE(std::all_of(file.begin() + at + 4, file.begin() + at + 512, [](std::uint8_t b) { return b == 0; })) << at;
+  // A new tag's header takes two pages one after the other: never a listed page and whatever
+  // follows it.
+  ASSERT_FALSE(listed.empty());
+  ASSERT_NE(OpenIndex(table, "CODEDESC", "CODE", TIndexOptions{ixDescending}, true), nullptr);
+  ExpectEveryTagCurrent(table, "after a tag was added");
   table.Close();
   OpenTable(table, name, pfExclusiveOpen);
   ExpectEveryTagCurrent(table, "opened again");
