@@ -398,7 +398,7 @@ TEST(IndexPageCache, DirtyNeighboursAreWrittenTogether) {
   EXPECT_FALSE(cache.Read(42, read.data()));
 }
 
-// Inserts and erases in any order (neighbouring pages, pages that share a home, growth) leave
+// Inserts and erases in any order (neighbouring pages, sparse ones, growth) leave
 // the map answering as a plain map would.
 TEST(PageSlotMap, AnswersAsAPlainMapThroughInsertsAndErases) {
   TPageSlotMap map;
