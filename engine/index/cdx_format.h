@@ -7,6 +7,7 @@
 #include "engine/index/cdx_layout.h"
 #include "engine/index/index_format.h"
 #include "engine/index/index_key.h"
+#include "engine/table/paged_file.h"
 
 // FoxPro compound index (CDX) files: a tag directory that is itself a compact tree of tag names,
 // a 1024-byte header per tag (key and FOR expressions in its pool), compact leaves and interior
@@ -19,6 +20,7 @@ class TCdxFormat final : public TIndexFormat {
   bool HoldsTags() const override { return true; }
   bool HoldsConditions() const override { return true; }
   std::int32_t MaxKeyLen() const override { return kLongestKeyLen; }
+  std::uint64_t ForeignLockBase() const override { return kFoxProLockBase; }
   const char* KeyTooLongMessage() const override { return kMsgCdxKeyTooLong; }
 
   void Open(TIndexFile& File, bool Created) const override;

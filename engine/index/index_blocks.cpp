@@ -71,6 +71,18 @@ void TIndexFile::ReadBlock(std::int32_t PageNo, std::uint8_t* Buffer, bool Ahead
                        distance <= 2 * static_cast<std::int64_t>(kReadAheadBytes / FGeometry->BlockSize) *
                                         FGeometry->PagesPerBlock();
   FLastPageRead = PageNo;
+  // Another program changes a shared file under its lock byte: blocks are read holding it
+  // shared, so that no block of a change half made is read (our own change holds it alone).
+  const bool foreign = NeedLocks() && !FHoldsChangeLock && ForeignLockBase() != 0;
+  if (foreign && !LockForeignForReading())
+    throw EDbfError(TDbErrorKind::RecordLocked, TableInUseMessage(FileName()));
+  struct TReading {
+    TIndexFile& File;
+    bool Held;
+    ~TReading() {
+      if (Held) File.UnlockForeignForReading();
+    }
+  } reading{*this, foreign};
   if (Ahead && follows && ReadBlocksAhead(PageNo, Buffer)) return;
   if (ReadRecord(PageNo, Buffer) != FGeometry->BlockSize) Damaged("short read");
   FPageCache.Store(PageNo, Buffer, false, !Ahead);

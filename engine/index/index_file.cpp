@@ -45,6 +45,7 @@ void TIndexFile::Open() {
   FKeysAsBytes = FFormat->KeysCompareAsBytes();
   SetPageOffsetByHeader(false);
   SetVirtualLocks(false);
+  SetForeignLockBase(FFormat->ForeignLockBase());
   OpenFile();
   SetHeaderSize(FGeometry->HeaderSize);
   SetRecordSize(FGeometry->BlockSize);

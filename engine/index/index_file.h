@@ -436,6 +436,8 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   bool FForceClose = false;
   bool FForceReadOnly = false;
   bool FCanEdit = false;
+  // The change lock is ours (a read then needs no shared hold of the foreign lock byte).
+  bool FHoldsChangeLock = false;
   std::int32_t FLockDepth = 0;
   TIndexPageCache FPageCache;
   bool FWriteBehind = false;

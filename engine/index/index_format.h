@@ -50,6 +50,9 @@ class TIndexFormat {
   virtual std::int32_t AddTag(TIndexFile& File, const std::string& Name, bool Expression, char KeyType) const = 0;
   // Tags may have a FOR condition.
   virtual bool HoldsConditions() const { return false; }
+  // The byte other programs lock the file by while they change it (taken beside ours; readers
+  // hold it shared), 0 for none (TPagedFile::ForeignLockBase).
+  virtual std::uint64_t ForeignLockBase() const { return 0; }
   // The longest key a tag may have, and the message that refuses a longer key expression.
   virtual std::int32_t MaxKeyLen() const { return kMaxKeyLen; }
   virtual const char* KeyTooLongMessage() const { return kMsgIndexResultTooLong; }

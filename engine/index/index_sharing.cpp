@@ -104,9 +104,15 @@ void TIndexFile::LockIndex() {
   }
   // One writer at a time changes the trees of a shared file: the header page is its lock.
   TPageLock lock(*this, 0, true);
+  FHoldsChangeLock = true;
   // A change always starts from the file as it is, whatever the stamp says: a program that does
   // not count its changes must not lose them to blocks held here.
-  ReloadHeaders();
+  try {
+    ReloadHeaders();
+  } catch (...) {
+    FHoldsChangeLock = false;
+    throw;
+  }
   NoteChangeStamp();
   FHeldBlocksFreshness.Renew();
   FBlocksWritten = false;
@@ -122,6 +128,7 @@ void TIndexFile::UnlockIndex() {
   if (NeedLocks()) {
     WriteHeldChanges();
     UnlockPage(0);
+    FHoldsChangeLock = false;
   } else if (!HoldsWritesBack()) {
     WriteHeldChanges(false);
   }

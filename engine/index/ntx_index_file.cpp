@@ -77,7 +77,23 @@ void TNtxIndexFile::Damaged(const std::string& What) {
 }
 
 bool TNtxIndexFile::ReadPage(std::uint32_t Offset, std::uint8_t* Page) {
+  const TSharedRead reading(*this);
   return ReadAt(Page, kPageSize, Offset) == kPageSize;
+}
+
+std::uint64_t TNtxIndexFile::LockByte() const {
+  return (FHeader.Signature & kNewLockOffset) != 0 ? kNewLockByte : kOldLockOffset;
+}
+
+// Clipper's writers hold the lock byte while they change the file (so do ours, see Changing):
+// a reader of a shared file holds it shared while it reads a page, outside our own changes.
+TNtxIndexFile::TSharedRead::TSharedRead(TNtxIndexFile& File) : FFile(File), FHeld(File.NeedLocks() && !File.FChanging) {
+  if (FHeld && File.LockRangeWaiting(File.LockByte(), 1, true, true) != os::lrLocked)
+    throw EDbfError(TDbErrorKind::RecordLocked, TableInUseMessage(File.FileName()));
+}
+
+TNtxIndexFile::TSharedRead::~TSharedRead() {
+  if (FHeld) FFile.UnlockRange(FFile.LockByte(), 1);
 }
 
 void TNtxIndexFile::WriteBytes(std::uint32_t Offset, const std::uint8_t* Bytes, std::int32_t Size) {
@@ -224,6 +240,7 @@ void TNtxIndexFile::Refresh() {
   Settle();
   if (!NeedLocks()) return;
   std::vector<std::uint8_t> page(kPageSize);
+  const TSharedRead reading(*this);
   if (ReadAt(page.data(), kPageSize, 0) != kPageSize) Damaged("the file is shorter than its header");
   if (std::memcmp(page.data(), FHeaderPage.data(), 22) == 0) return;
   // Another program changed the file: everything held may be stale.
@@ -303,9 +320,17 @@ bool TNtxIndexFile::Changing(Change&& Do) {
   Settle();
   std::function<void()> unlock;
   if (NeedLocks()) {
-    const std::uint64_t lockByte = (FHeader.Signature & kNewLockOffset) != 0 ? kNewLockByte : kOldLockOffset;
-    if (LockRange(lockByte, 1, true) != os::lrLocked) throw EDbfError(kMsgRecordLocked);
-    unlock = [this, lockByte] { UnlockRange(lockByte, 1); };
+    const std::uint64_t lockByte = LockByte();
+    if (LockRange(lockByte, 1, true) != os::lrLocked) {
+      // A wait that ran out means another program keeps the file, as for a table.
+      if (LockWaitEnded()) throw EDbfError(TDbErrorKind::RecordLocked, TableInUseMessage(FileName()));
+      throw EDbfError(kMsgRecordLocked);
+    }
+    FChanging = true;
+    unlock = [this, lockByte] {
+      FChanging = false;
+      UnlockRange(lockByte, 1);
+    };
   }
   TChangeLock lock(std::move(unlock));
   Refresh();

@@ -134,4 +134,18 @@ class TNtxIndexFile final : public TPagedFile, public TTableIndexFile, private T
   std::vector<std::int32_t> FGatheredRecNos;
   std::uint64_t FChangeCount = 0;
   bool FOpened = false;
+  // Our change holds the lock byte alone: its reads take no shared hold of it.
+  bool FChanging = false;
+  std::uint64_t LockByte() const;
+  class TSharedRead {
+   public:
+    explicit TSharedRead(TNtxIndexFile& File);
+    ~TSharedRead();
+    TSharedRead(const TSharedRead&) = delete;
+    TSharedRead& operator=(const TSharedRead&) = delete;
+
+   private:
+    TNtxIndexFile& FFile;
+    bool FHeld;
+  };
 };

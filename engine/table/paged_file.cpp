@@ -676,11 +676,15 @@ void TPagedFile::WriteHeader() {
 void TPagedFile::Flush() {}
 
 os::TLockResult TPagedFile::LockRange(std::uint64_t Offset, std::uint64_t Length, bool Wait) {
+  return LockRangeWaiting(Offset, Length, Wait, false);
+}
+
+os::TLockResult TPagedFile::LockRangeWaiting(std::uint64_t Offset, std::uint64_t Length, bool Wait, bool Shared) {
   FLockWaitEnded = false;
   if (!FStream) return os::lrFailed;
   const auto until = std::chrono::steady_clock::now() + FLockWait;
   for (;;) {
-    const os::TLockResult result = FStream->LockRange(Offset, Length);
+    const os::TLockResult result = Shared ? FStream->LockSharedRange(Offset, Length) : FStream->LockRange(Offset, Length);
     if (result != os::lrLockViolation || !Wait) return result;
     // Another program that keeps the lock (or died holding it in a way the system keeps) must
     // not hold us forever.
@@ -696,31 +700,52 @@ bool TPagedFile::UnlockRange(std::uint64_t Offset, std::uint64_t Length) {
   return FStream && FStream->UnlockRange(Offset, Length);
 }
 
-bool TPagedFile::LockPage(std::int32_t PageNo, bool Wait) {
-  if (!FNeedLocks || FFileLocked) return true;
-  if (PageNo < 0) return false;
-  if (FVirtualLocks)
-    return LockRange(kVirtualRecordLockBase - static_cast<std::uint64_t>(PageNo), 1, Wait) == os::lrLocked;
+os::TLockResult TPagedFile::LockOwnPage(std::int32_t PageNo, bool Wait) {
+  if (FVirtualLocks) return LockRange(kVirtualRecordLockBase - static_cast<std::uint64_t>(PageNo), 1, Wait);
   return LockRange(static_cast<std::uint64_t>(CalcPageOffset(PageNo)),
-                   static_cast<std::uint64_t>(std::max<std::int32_t>(FRecordSize, 1)), Wait) == os::lrLocked;
+                   static_cast<std::uint64_t>(std::max<std::int32_t>(FRecordSize, 1)), Wait);
 }
 
-os::TLockResult TPagedFile::TryLockPage(std::int32_t PageNo) {
-  if (!FNeedLocks || FFileLocked) return os::lrLocked;
-  if (PageNo < 0) return os::lrFailed;
-  if (FVirtualLocks) return LockRange(kVirtualRecordLockBase - static_cast<std::uint64_t>(PageNo), 1, false);
-  return LockRange(static_cast<std::uint64_t>(CalcPageOffset(PageNo)),
-                   static_cast<std::uint64_t>(std::max<std::int32_t>(FRecordSize, 1)), false);
-}
-
-void TPagedFile::UnlockPage(std::int32_t PageNo) {
-  if (!FNeedLocks || FFileLocked || PageNo < 0) return;
-  SpillBeforeUnlock();
+void TPagedFile::UnlockOwnPage(std::int32_t PageNo) {
   if (FVirtualLocks)
     UnlockRange(kVirtualRecordLockBase - static_cast<std::uint64_t>(PageNo), 1);
   else
     UnlockRange(static_cast<std::uint64_t>(CalcPageOffset(PageNo)),
                 static_cast<std::uint64_t>(std::max<std::int32_t>(FRecordSize, 1)));
+}
+
+os::TLockResult TPagedFile::LockForeignPage(std::int32_t PageNo, bool Wait) {
+  if (FForeignLockBase == 0 || static_cast<std::uint64_t>(PageNo) > FForeignLockBase) return os::lrLocked;
+  return LockRange(FForeignLockBase - static_cast<std::uint64_t>(PageNo), 1, Wait);
+}
+
+std::uint64_t TPagedFile::ForeignFileLockStart() const {
+  const std::uint64_t room = FForeignLockBase + 1 - std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(FHeaderSize, 0)), FForeignLockBase);
+  return FForeignLockBase - room / static_cast<std::uint64_t>(std::max<std::int32_t>(FRecordSize, 1));
+}
+
+bool TPagedFile::LockPage(std::int32_t PageNo, bool Wait) {
+  return TryOrWaitForPage(PageNo, Wait) == os::lrLocked;
+}
+
+os::TLockResult TPagedFile::TryLockPage(std::int32_t PageNo) { return TryOrWaitForPage(PageNo, false); }
+
+os::TLockResult TPagedFile::TryOrWaitForPage(std::int32_t PageNo, bool Wait) {
+  if (!FNeedLocks || FFileLocked) return os::lrLocked;
+  if (PageNo < 0) return os::lrFailed;
+  const os::TLockResult own = LockOwnPage(PageNo, Wait);
+  if (own != os::lrLocked) return own;
+  const os::TLockResult foreign = LockForeignPage(PageNo, Wait);
+  if (foreign != os::lrLocked) UnlockOwnPage(PageNo);
+  return foreign;
+}
+
+void TPagedFile::UnlockPage(std::int32_t PageNo) {
+  if (!FNeedLocks || FFileLocked || PageNo < 0) return;
+  SpillBeforeUnlock();
+  UnlockOwnPage(PageNo);
+  if (FForeignLockBase != 0 && static_cast<std::uint64_t>(PageNo) <= FForeignLockBase)
+    UnlockRange(FForeignLockBase - static_cast<std::uint64_t>(PageNo), 1);
 }
 
 bool TPagedFile::LockAllPages(bool Wait) {
@@ -730,8 +755,19 @@ bool TPagedFile::LockAllPages(bool Wait) {
   }
   const os::TLockResult result = FVirtualLocks ? LockRange(kVirtualFileLockOffset, kVirtualFileLockLength, Wait)
                                                : LockRange(0, kRealFileLockLength, Wait);
-  FFileLocked = result == os::lrLocked;
-  return FFileLocked;
+  if (result != os::lrLocked) return false;
+  if (FForeignLockBase != 0) {
+    const std::uint64_t start = ForeignFileLockStart();
+    if (LockRange(start, FForeignLockBase - start + 1, Wait) != os::lrLocked) {
+      if (FVirtualLocks)
+        UnlockRange(kVirtualFileLockOffset, kVirtualFileLockLength);
+      else
+        UnlockRange(0, kRealFileLockLength);
+      return false;
+    }
+  }
+  FFileLocked = true;
+  return true;
 }
 
 void TPagedFile::UnlockAllPages() {
@@ -743,5 +779,18 @@ void TPagedFile::UnlockAllPages() {
   SpillBeforeUnlock();
   const bool unlocked = FVirtualLocks ? UnlockRange(kVirtualFileLockOffset, kVirtualFileLockLength)
                                       : UnlockRange(0, kRealFileLockLength);
+  if (FForeignLockBase != 0) {
+    const std::uint64_t start = ForeignFileLockStart();
+    UnlockRange(start, FForeignLockBase - start + 1);
+  }
   if (unlocked) FFileLocked = false;
+}
+
+bool TPagedFile::LockForeignForReading() {
+  if (!FNeedLocks || FForeignLockBase == 0) return true;
+  return LockRangeWaiting(FForeignLockBase, 1, true, true) == os::lrLocked;
+}
+
+void TPagedFile::UnlockForeignForReading() {
+  if (FNeedLocks && FForeignLockBase != 0) UnlockRange(FForeignLockBase, 1);
 }

@@ -17,6 +17,11 @@
 // sticky WriteError flag, which the owner tests after a sequence of writes.
 class TChangeJournal;
 
+// FoxPro locks record n of a table at this offset less n, the header as record 0, and the whole
+// file from there down over every record the table can hold (Visual FoxPro's documentation);
+// Harbour's CDX readers were seen holding the same byte of a CDX file shared while they read.
+inline constexpr std::uint64_t kFoxProLockBase = 2147483646u;
+
 class TPagedFile {
  public:
   TPagedFile();
@@ -78,6 +83,14 @@ class TPagedFile {
   [[nodiscard]] bool LockAllPages(bool Wait);
   void UnlockPage(std::int32_t PageNo);
   void UnlockAllPages();
+  // Locks taken beside ours, so that programs that lock a file the FoxPro way wait for us and
+  // we for them: page n at Base - n, the whole file from Base down (0: none).
+  std::uint64_t ForeignLockBase() const { return FForeignLockBase; }
+  void SetForeignLockBase(std::uint64_t Value) { FForeignLockBase = Value; }
+  // A reader's shared hold of page 0's foreign lock byte while it reads what another program
+  // changes under that byte; waits as a lock with Wait does. False when it was not had.
+  [[nodiscard]] bool LockForeignForReading();
+  void UnlockForeignForReading();
 
   // How long a lock taken with Wait waits for another holder before it gives up; a few seconds
   // unless the owner sets another time (DefaultLockWait).
@@ -145,6 +158,8 @@ class TPagedFile {
   // lrLockViolation only when Wait is false.
   virtual os::TLockResult LockRange(std::uint64_t Offset, std::uint64_t Length, bool Wait);
   virtual bool UnlockRange(std::uint64_t Offset, std::uint64_t Length);
+  // LockRange's wait, for an exclusive or a shared lock.
+  os::TLockResult LockRangeWaiting(std::uint64_t Offset, std::uint64_t Length, bool Wait, bool Shared);
 
   // Reads up to Size bytes at Position; answers the bytes read.
   std::int32_t ReadAt(void* Block, std::int32_t Size, std::int64_t Position);
@@ -203,6 +218,13 @@ class TPagedFile {
   bool WriteThrough(const void* Block, std::int32_t Size, std::int64_t Position, bool InPlace);
   // Held writes go to the journal and the file before a lock is given up.
   void SpillBeforeUnlock();
+  os::TLockResult TryOrWaitForPage(std::int32_t PageNo, bool Wait);
+  // Our own lock of a page, and the foreign one beside it (ForeignLockBase).
+  os::TLockResult LockOwnPage(std::int32_t PageNo, bool Wait);
+  void UnlockOwnPage(std::int32_t PageNo);
+  os::TLockResult LockForeignPage(std::int32_t PageNo, bool Wait);
+  // The foreign range of a file lock: every record the table can hold, and its header.
+  std::uint64_t ForeignFileLockStart() const;
   void SpillOrNote();
   // The header image as the change found it (changes of it not yet written included), which an
   // undone change returns to.
@@ -237,6 +259,7 @@ class TPagedFile {
   bool FAutoCreate = false;
   bool FNeedLocks = false;
   bool FVirtualLocks = true;
+  std::uint64_t FForeignLockBase = 0;
   bool FFileLocked = false;
   std::string FFileName;
   std::vector<std::uint8_t> FBuffer;  // read-ahead buffer; empty while read-ahead is off

@@ -149,6 +149,8 @@ void TDbfFile::Open() {
     for (int i = 0; i < FFieldDefs->Count(); ++i) hasMemo = hasMemo || FFieldDefs->GetItem(i)->IsBlob();
     if (hasMemo) OpenMemoFile();
     const bool dropIndexLink = version != xFoxPro && Header()[kMdxFlagOffset] != 0 && OpenProductionIndex();
+    // Changes in shared use take FoxPro's record, header and file locks beside ours.
+    SetForeignLockBase(version == xFoxPro ? kFoxProLockBase : 0);
     if (version == xFoxPro && (Header()[kMdxFlagOffset] & kFoxStructuralIndex) != 0) OpenStructuralIndex();
     // A count beyond the records the file holds comes down to them, and the memo bit follows
     // the fields, as dBase has them on every opening (records behind the count stay uncounted:

@@ -1,6 +1,7 @@
 #include "platform/os/file_stream.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,6 +159,19 @@ void TFileStream::AcquireShareMode() {
     pause = std::min(pause * 2, std::chrono::microseconds(5000));
     hold(kWriterByte);
   }
+  // Other programs keep their share modes with whole-file locks of the other kind (Harbour's
+  // drivers, seen with strace: shared opens hold one shared, exclusive ones alone). A writer
+  // holds it shared and exclusive use alone too, so that they and we refuse each other as our
+  // own openings do. Readers take none: exclusive use here lets them read.
+  if (writes && ::flock(FHandle, (deniesWrite ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    const int error = errno;
+    // A file system without such locks keeps to the byte locks alone.
+    if (error != EWOULDBLOCK) return;
+    release(kWriterByte);
+    if (deniesWrite) release(kDenyWriteByte);
+    Fail(oeSharingViolation, error, FFileName,
+         "\"" + FFileName + "\": the file is in use by another program (sharing violation)");
+  }
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
@@ -267,15 +281,23 @@ bool TFileStream::Flush() {
 }
 
 TLockResult TFileStream::LockRange(std::uint64_t offset, std::uint64_t count) {
+  // A read-only description cannot hold an exclusive lock; a shared one still keeps
+  // writers out, which is all a reader needs.
+  return LockRangeAs(FAccess == faReadOnly ? F_RDLCK : F_WRLCK, offset, count);
+}
+
+TLockResult TFileStream::LockSharedRange(std::uint64_t offset, std::uint64_t count) {
+  return LockRangeAs(F_RDLCK, offset, count);
+}
+
+TLockResult TFileStream::LockRangeAs(short type, std::uint64_t offset, std::uint64_t count) {
   // The share-mode bytes are off limits; a zero length would mean "to the end of all
   // offsets" to the system.
   if (count == 0 || offset >= kShareLockBase || count > kShareLockBase - offset) {
     SetLastError(oeOther);
     return lrFailed;
   }
-  // A read-only description cannot hold an exclusive lock; a shared one still keeps
-  // writers out, which is all a reader needs.
-  struct flock lock = MakeLock(FAccess == faReadOnly ? F_RDLCK : F_WRLCK, offset, count);
+  struct flock lock = MakeLock(type, offset, count);
   if (::fcntl(FHandle, F_OFD_SETLK, &lock) == 0) {
     SetLastError(oeNone);
     return lrLocked;

@@ -43,6 +43,7 @@ class TFileStream final : public TStream {
   [[nodiscard]] bool Flush() override;
   // Exclusive lock (shared lock on a read-only stream, which cannot hold an exclusive one).
   TLockResult LockRange(std::uint64_t offset, std::uint64_t count) override;
+  TLockResult LockSharedRange(std::uint64_t offset, std::uint64_t count) override;
   bool UnlockRange(std::uint64_t offset, std::uint64_t count) override;
   // Through a shared writable mapping of the file's first page (no more of it than the file
   // holds), made at the first store; a file the system will not map is written instead.
@@ -52,6 +53,7 @@ class TFileStream final : public TStream {
   TFileAccess Access() const { return FAccess; }
 
  private:
+  TLockResult LockRangeAs(short type, std::uint64_t offset, std::uint64_t count);
   void AcquireShareMode();
   // Maps as much of the first page as the file holds, which must be at least needed bytes.
   bool MapHead(std::size_t needed);

@@ -36,6 +36,9 @@ class TStream {
   virtual TLockResult LockRange(std::uint64_t offset, std::uint64_t count) = 0;
   // Releases a range locked before by this stream.
   virtual bool UnlockRange(std::uint64_t offset, std::uint64_t count) = 0;
+  // As LockRange, but other streams may lock the range shared too (readers of a range that
+  // writers lock alone). Streams without such locks lock it as LockRange does.
+  virtual TLockResult LockSharedRange(std::uint64_t offset, std::uint64_t count) { return LockRange(offset, count); }
 
   // Puts count bytes at position, within the file's first page and its present size, straight
   // into the file's cached pages, without a system call once the page is mapped: other readers

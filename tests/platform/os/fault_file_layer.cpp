@@ -48,6 +48,13 @@ class TFaultStream final : public os::TStream {
     }
     return Pass(FInner->LockRange(offset, count));
   }
+  os::TLockResult LockSharedRange(std::uint64_t offset, std::uint64_t count) override {
+    if (FLayer.LockAnswer != os::lrLocked) {
+      SetLastError(FLayer.LockAnswer == os::lrLockViolation ? os::oeLockViolation : os::oeOther);
+      return FLayer.LockAnswer;
+    }
+    return Pass(FInner->LockSharedRange(offset, count));
+  }
   bool UnlockRange(std::uint64_t offset, std::uint64_t count) override { return Pass(FInner->UnlockRange(offset, count)); }
 
  private:
