@@ -1,6 +1,7 @@
 #include "app/admin_form.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,7 +10,30 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "platform/os/code_pages.h"
 #include "platform/ui/directory_edit.h"
+
+namespace {
+
+struct TCodePageChoice {
+  int CodePage;
+  const char* Text;
+};
+
+// DOS code pages first: tables without a code page come from DOS programs (Clipper, dBase III).
+constexpr TCodePageChoice kCodePageChoices[] = {
+    {0, "automatisch (.cpg-Datei, Clipper-Index, sonst Windows-Codepage)"},
+    {850, "850 \u2013 DOS Westeuropa"},
+    {437, "437 \u2013 DOS USA"},
+    {852, "852 \u2013 DOS Mitteleuropa"},
+    {857, "857 \u2013 DOS T\u00fcrkisch"},
+    {866, "866 \u2013 DOS Kyrillisch"},
+    {1252, "1252 \u2013 Windows Westeuropa"},
+    {1250, "1250 \u2013 Windows Mitteleuropa"},
+    {1251, "1251 \u2013 Windows Kyrillisch"},
+};
+
+}  // namespace
 
 TAdminForm::TAdminForm(TDialogs& dialogs, const QString& iniFileName, QWidget* parent)
     : QDialog(parent),
@@ -18,6 +42,7 @@ TAdminForm::TAdminForm(TDialogs& dialogs, const QString& iniFileName, QWidget* p
       ProgramFolderCheck(new QRadioButton(QStringLiteral("Alle Datenbanken im Programmverzeichnis ablegen"), this)),
       UseSpecialFolderCheck(new QRadioButton(QStringLiteral("Datenbanken in folgendem Verzeichnis ablegen:"), this)),
       DirectoryEdit1(new TDirectoryEdit(dialogs, this)),
+      CodePageBox(new QComboBox(this)),
       OKButton(new QPushButton(QStringLiteral("OK"), this)) {
   setObjectName(QStringLiteral("TAdminForm"));
   setWindowTitle(QStringLiteral("Admin Menü"));
@@ -27,6 +52,10 @@ TAdminForm::TAdminForm(TDialogs& dialogs, const QString& iniFileName, QWidget* p
   ProgramFolderCheck->setObjectName(QStringLiteral("ProgramFolderCheck"));
   UseSpecialFolderCheck->setObjectName(QStringLiteral("UseSpecialFolderCheck"));
   DirectoryEdit1->setObjectName(QStringLiteral("DirectoryEdit1"));
+  CodePageBox->setObjectName(QStringLiteral("CodePageBox"));
+  for (const TCodePageChoice& choice : kCodePageChoices)
+    if (choice.CodePage == 0 || os::CodePageInstalled(static_cast<std::uint32_t>(choice.CodePage)))
+      CodePageBox->addItem(QString::fromUtf8(choice.Text), choice.CodePage);
   Edit3->setReadOnly(true);
   UserFolderCheck->setChecked(true);
 
@@ -45,6 +74,10 @@ TAdminForm::TAdminForm(TDialogs& dialogs, const QString& iniFileName, QWidget* p
   layout->addWidget(DirectoryEdit1);
   layout->addSpacing(6);
   layout->addWidget(new QLabel(QStringLiteral("Das neue Verzeichnis wird nach dem Programmneustart aktiviert."), this));
+  layout->addSpacing(6);
+  layout->addWidget(new QLabel(QStringLiteral("Codepage für Tabellen ohne Codepage-Angabe (Clipper, dBase III):"), this));
+  layout->addWidget(CodePageBox);
+  layout->addWidget(new QLabel(QStringLiteral("Die Codepage gilt ab dem nächsten Programmstart."), this));
   layout->addWidget(OKButton, 0, Qt::AlignHCenter);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   OKButton->setDefault(true);
@@ -57,6 +90,17 @@ TAdminForm::TAdminForm(TDialogs& dialogs, const QString& iniFileName, QWidget* p
                              "UserFolderCheck.Checked"}) {
     FFormStorage->AddStoredProperty(QString::fromLatin1(stored));
   }
+  FFormStorage->AddStoredProperty(
+      QStringLiteral("CodePageBox.CodePage"), [this] { return QString::number(NamedCodePage()); },
+      [this](const QString& value) { SetNamedCodePage(value.toInt()); });
+}
+
+int TAdminForm::NamedCodePage() const { return CodePageBox->currentData().toInt(); }
+
+void TAdminForm::SetNamedCodePage(int codePage) {
+  // A stored code page this machine lacks (or none known) leaves the choice to the files.
+  const int at = CodePageBox->findData(codePage);
+  CodePageBox->setCurrentIndex(at >= 0 ? at : 0);
 }
 
 TAdminForm::~TAdminForm() = default;

@@ -44,6 +44,7 @@
 #include "app/vcard_commands.h"
 #include "app/value_list_model.h"
 #include "engine/dataset/dbf_dataset.h"
+#include "engine/table/dbf_globals.h"
 #include "engine/table/table_file.h"
 #include "platform/db/data_source.h"
 #include "platform/db/database_error.h"
@@ -395,6 +396,8 @@ void TMainForm::FormShow() {
     progpath = chosen.isEmpty() ? WithTrailingDelimiter(QDir::cleanPath(FProgramDir)) : WithTrailingDelimiter(chosen);
   }
   CustomerWindow->progpath = FileSystemName(progpath);
+  // Tables whose header names no code page are read in the one chosen (0: as their files say).
+  DbfGlobals().SetNamedOpenCodePage(AdminForm->NamedCodePage());
   InitDB();
   // At most one of the radio items is checked.
   if (CheckedSortOrder() != soUnsorted) ReapplySortOrder(CheckedSortOrder());
