@@ -303,6 +303,9 @@ class TIndexFile : public TPagedFile, public TTableIndexFile {
   // InsertAt: where in the leaf the insert that splits it goes (-1: not known).
   TIndexPage SplitNode(std::size_t Level, std::int32_t InsertAt = -1);
   void Split(std::size_t Level, std::int32_t InsertAt = -1);
+  // Split at Level (0: the root, which gets a new level above it; Level then moves down one);
+  // answers whether the parent is left with one entry too many, unwritten.
+  bool SplitLevel(std::size_t& Level, std::int32_t InsertAt);
   // Splits the full leaf at Level and keeps the half that Key goes to in the path.
   void SplitLeafForInsert(std::size_t Level, const std::uint8_t* Key, int Mode);
   void AddNewLevel();

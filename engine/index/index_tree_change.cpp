@@ -138,7 +138,9 @@ TIndexPage TIndexFile::SplitNode(std::size_t Level, std::int32_t InsertAt) {
   return right;
 }
 
-void TIndexFile::Split(std::size_t Level, std::int32_t InsertAt) {
+void TIndexFile::Split(std::size_t Level, std::int32_t InsertAt) { SplitLevel(Level, InsertAt); }
+
+bool TIndexFile::SplitLevel(std::size_t& Level, std::int32_t InsertAt) {
   if (Level == 0) {
     AddNewLevel();
     Level = 1;
@@ -146,12 +148,15 @@ void TIndexFile::Split(std::size_t Level, std::int32_t InsertAt) {
   TIndexPage right = SplitNode(Level, InsertAt);
   // The new node, then the file header that counts its page, then the parent that leads to
   // it, then the shortened node: until the last write the moved entries are found twice at
-  // worst, never lost, and no page is handed out twice.
+  // worst, never lost, and no page is handed out twice. A parent that holds one entry too many
+  // (SplitUpward) is written once it is split in turn.
   WriteNode(right);
   StoreFreePage();
-  WriteNode(Current().Chain[Level - 1]);
+  const bool overfull = BranchOverfull(Current().Chain[Level - 1]);
+  if (!overfull) WriteNode(Current().Chain[Level - 1]);
   TruncateChain(Level);
   RecycleBuffer(right);
+  return overfull;
 }
 
 bool TIndexFile::BranchOverfull(TIndexPage& Page) {
@@ -166,21 +171,7 @@ void TIndexFile::SplitUpward() {
   for (std::size_t splits = 0;; ++splits) {
     if (splits > kMaxDepth) Damaged("tree does not settle");
     // The leaf knows where the insert goes (the path stands there).
-    const std::int32_t insertAt = splits == 0 ? chain.back().EntryNo : -1;
-    if (level == 0) {
-      AddNewLevel();
-      level = 1;
-    }
-    TIndexPage right = SplitNode(level, insertAt);
-    // As Split writes them, but a parent that holds one entry too many is written only once it
-    // is split in turn.
-    WriteNode(right);
-    StoreFreePage();
-    const bool overfull = BranchOverfull(chain[level - 1]);
-    if (!overfull) WriteNode(chain[level - 1]);
-    TruncateChain(level);
-    RecycleBuffer(right);
-    if (!overfull) return;
+    if (!SplitLevel(level, splits == 0 ? chain.back().EntryNo : -1)) return;
     --level;
   }
 }

@@ -30,6 +30,7 @@
 #include "tests/engine/table/table_test_support.h"
 #include "tests/platform/os/child_process.h"
 #include "tests/platform/os/fault_file_layer.h"
+#include "tests/platform/os/lock_holder.h"
 
 namespace {
 
@@ -56,24 +57,10 @@ bool TakeLock(int Fd, const TOtherLock& Lock) {
 }
 
 // A child that holds the lock on the file until released.
-class THolder {
+class THolder : public TLockHolder {
  public:
   THolder(const std::string& FileName, const TOtherLock& Lock)
-      : FChild([&](const TChildProcess::TChannel& Channel) {
-          const int fd = ::open(FileName.c_str(), O_RDWR);
-          if (fd < 0 || !TakeLock(fd, Lock)) return 1;
-          Channel.Signal();
-          Channel.WaitForParent();
-          return 0;
-        }) {
-    FLocked = FChild.WaitForSignal() == 'r';
-  }
-  bool Locked() const { return FLocked; }
-  int Finish() { return FChild.Finish(); }
-
- private:
-  TChildProcess FChild;
-  bool FLocked = false;
+      : TLockHolder(FileName, [&](int Fd) { return TakeLock(Fd, Lock); }) {}
 };
 
 // Whether another program gets the lock now: 1 yes, 0 refused, -1 could not try.

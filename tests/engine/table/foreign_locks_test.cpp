@@ -19,7 +19,7 @@
 #include "platform/os/os_error.h"
 #include "tests/engine/table/process_runner.h"
 #include "tests/engine/table/table_test_support.h"
-#include "tests/platform/os/child_process.h"
+#include "tests/platform/os/lock_holder.h"
 
 namespace {
 
@@ -35,29 +35,17 @@ const std::vector<TForeignLock> kForeignLocks = {
 };
 
 // A child that holds a classic (process-associated) write lock on the range until released.
-class TLockingProgram {
+class TLockingProgram : public TLockHolder {
  public:
   TLockingProgram(const std::string& FileName, const TForeignLock& Lock)
-      : FChild([&](const TChildProcess::TChannel& Channel) {
-          const int fd = ::open(FileName.c_str(), O_RDWR);
+      : TLockHolder(FileName, [&](int Fd) {
           struct flock lock {};
           lock.l_type = F_WRLCK;
           lock.l_whence = SEEK_SET;
           lock.l_start = Lock.Start;
           lock.l_len = Lock.Length;
-          if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0) return 1;
-          Channel.Signal();
-          Channel.WaitForParent();
-          return 0;
-        }) {
-    FLocked = FChild.WaitForSignal() == 'r';
-  }
-  bool Locked() const { return FLocked; }
-  int Finish() { return FChild.Finish(); }
-
- private:
-  TChildProcess FChild;
-  bool FLocked = false;
+          return ::fcntl(Fd, F_SETLK, &lock) == 0;
+        }) {}
 };
 
 void AppendText(TDbfFile& Table, const std::string& Text) {
