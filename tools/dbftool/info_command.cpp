@@ -2,6 +2,7 @@
 #include <string>
 #include <ostream>
 
+#include "engine/index/table_indexes.h"
 #include "engine/table/table_file.h"
 #include "engine/table/table_header_layout.h"
 #include "engine/messages/table_messages.h"
@@ -43,6 +44,9 @@ int RunInfoCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
   TDbfFile table;
   table.SetFileName(Args[0]);
   table.SetMode(pfReadOnly);
+  // Without the index engine a structural CDX would be reported as one that changes are refused
+  // for, which is true only of this opening.
+  table.SetProductionIndexOpener(IndexEngineOpener());
   table.Open();
   if (table.ForceClose()) {
     Err << "dbftool: " << NoUsableHeaderMessage(Args[0]) << '\n';

@@ -282,6 +282,10 @@ TEST(DbftoolIndex, NdxOrdersDateTagsAndRefusedCreationsAsTheyAreListed) {
   EXPECT_NE(foxMdx.Out.find("CDX"), std::string::npos) << foxMdx.Out;
   EXPECT_EQ(t.Run("index create " + fox + " T N").Status, 0);
   EXPECT_EQ(t.Run("index list " + fox).Out, "T\tf.cdx\tN\t8\t-\tN\t0\n");
+  // A CDX the engine keeps current is no reason to refuse changes.
+  const TProcessResult foxInfo = t.Run("info " + fox);
+  EXPECT_NE(foxInfo.Out.find("production index: yes"), std::string::npos) << foxInfo.Out;
+  EXPECT_EQ(foxInfo.Out.find("changes refused"), std::string::npos) << foxInfo.Out;
   EXPECT_FALSE(std::filesystem::exists(t.Folder.File("f.mdx")));
 }
 
