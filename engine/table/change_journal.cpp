@@ -26,6 +26,9 @@ constexpr std::uint8_t kImageEntry = 'I';
 constexpr std::int64_t kEntryOverhead = 4 + 1 + 4;
 // A write of at most one sector, inside one sector, cannot be half done.
 constexpr std::int64_t kSectorSize = 512;
+// Old bytes this close to each other are read in one piece: one read costs more than a few
+// hundred bytes more in the journal.
+constexpr std::int64_t kJoinedGap = 4096;
 
 void PutLE64(std::vector<std::uint8_t>& Out, std::uint64_t Value) {
   const std::size_t at = Out.size();
@@ -33,13 +36,8 @@ void PutLE64(std::vector<std::uint8_t>& Out, std::uint64_t Value) {
   WriteLE64(Out.data() + at, Value);
 }
 
-// Slot and position (or length) that every entry's payload starts with.
-std::vector<std::uint8_t> EntryStart(std::uint16_t Slot, std::int64_t Value) {
-  std::vector<std::uint8_t> payload(2);
-  WriteLE16(payload.data(), Slot);
-  PutLE64(payload, static_cast<std::uint64_t>(Value));
-  return payload;
-}
+// Every entry's payload starts with the slot and a position (or length).
+constexpr std::size_t kPayloadStart = 2 + 8;
 
 std::array<std::uint8_t, 8> NonceBytes(std::uint64_t Nonce) {
   std::array<std::uint8_t, 8> bytes{};
@@ -173,33 +171,43 @@ bool TChangeJournal::MayWriteAtOnce(TPagedFile& File, std::int64_t Position, std
   return true;
 }
 
-void TChangeJournal::AddEntry(std::vector<std::uint8_t>& Out, std::uint8_t Kind,
-                              const std::vector<std::uint8_t>& Payload) const {
+std::uint8_t* TChangeJournal::StartEntry(std::vector<std::uint8_t>& Out, std::uint8_t Kind, std::uint16_t Slot,
+                                         std::int64_t Value, std::size_t Rest) const {
+  // Built where it goes: an entry per held page costs no allocation of its own.
   const std::size_t start = Out.size();
-  Out.resize(start + 5);
-  WriteLE32(Out.data() + start, static_cast<std::uint32_t>(Payload.size()));
-  Out[start + 4] = Kind;
-  Out.insert(Out.end(), Payload.begin(), Payload.end());
-  const std::array<std::uint8_t, 8> nonce = NonceBytes(FNonce);
-  std::uint32_t crc = Crc32(0, nonce.data(), nonce.size());
-  crc = Crc32(crc, Out.data() + start, Out.size() - start);
-  const std::size_t at = Out.size();
-  Out.resize(at + 4);
-  WriteLE32(Out.data() + at, crc);
+  Out.resize(start + 5 + kPayloadStart + Rest + 4);
+  std::uint8_t* entry = Out.data() + start;
+  WriteLE32(entry, static_cast<std::uint32_t>(kPayloadStart + Rest));
+  entry[4] = Kind;
+  WriteLE16(entry + 5, Slot);
+  WriteLE64(entry + 7, static_cast<std::uint64_t>(Value));
+  return entry + 5 + kPayloadStart;
+}
+
+void TChangeJournal::EndEntry(std::vector<std::uint8_t>& Out, std::size_t Start) const {
+  const std::size_t body = Out.size() - 4 - Start;
+  WriteLE32(Out.data() + Start + body, Crc32(FNonceCrc, Out.data() + Start, body));
 }
 
 void TChangeJournal::AddNameEntry(TParticipant& Who, std::vector<std::uint8_t>& Out) {
   // The change's first bytes open the journal with its header and a number of its own.
   if (Out.empty() && FJournalEnd == 0) {
     FNonce = NewNonce();
+    const std::array<std::uint8_t, 8> nonce = NonceBytes(FNonce);
+    FNonceCrc = Crc32(0, nonce.data(), nonce.size());
     Out.insert(Out.end(), kMagic.begin(), kMagic.end());
     PutLE64(Out, FNonce);
   }
   if (Who.Named) return;
-  std::vector<std::uint8_t> payload = EntryStart(Who.Slot, Who.StartSize);
-  const std::string name = StoredName(FDirectory, Who.File->FileName());
-  payload.insert(payload.end(), name.begin(), name.end());
-  AddEntry(Out, kNameEntry, payload);
+  // The name as the journal keeps it is worked out once per name, not once per change.
+  if (Who.NameFrom != Who.File->FileName()) {
+    Who.NameFrom = Who.File->FileName();
+    Who.StoredName = StoredName(FDirectory, Who.NameFrom);
+  }
+  const std::size_t start = Out.size();
+  std::uint8_t* name = StartEntry(Out, kNameEntry, Who.Slot, Who.StartSize, Who.StoredName.size());
+  std::memcpy(name, Who.StoredName.data(), Who.StoredName.size());
+  EndEntry(Out, start);
   Who.Named = true;
 }
 
@@ -220,18 +228,19 @@ bool TChangeJournal::SaveOldBytes(TParticipant& Who, std::int64_t From, std::int
     constexpr std::int64_t kPiece = 32 << 10;
     const std::int64_t pieceEnd = std::min(next != Who.Saved.end() ? std::min(To, next->first) : To, at + kPiece);
     const std::int64_t size = pieceEnd - at;
-    std::vector<std::uint8_t> payload = EntryStart(Who.Slot, at);
-    payload.resize(payload.size() + static_cast<std::size_t>(size), 0);
     if (!Who.File->FStream) return false;
-    // Bytes past the file's end (cut earlier in the change: saved then) read as they are.
+    const std::size_t entryAt = Out.size();
+    std::uint8_t* image = StartEntry(Out, kImageEntry, Who.Slot, at, static_cast<std::size_t>(size));
+    // Bytes past the file's end (cut earlier in the change: saved then) read as zeros.
     std::size_t done = 0;
     while (done < static_cast<std::size_t>(size)) {
-      const std::size_t read = Who.File->FStream->ReadAt(payload.data() + 10 + done, static_cast<std::size_t>(size) - done,
+      const std::size_t read = Who.File->FStream->ReadAt(image + done, static_cast<std::size_t>(size) - done,
                                                          at + static_cast<std::int64_t>(done));
       if (read == 0) break;
       done += read;
     }
-    AddEntry(Out, kImageEntry, payload);
+    std::memset(image + done, 0, static_cast<std::size_t>(size) - done);
+    EndEntry(Out, entryAt);
     // Join it with its neighbours.
     std::int64_t start = at, end = pieceEnd;
     auto it = Who.Saved.lower_bound(start);
@@ -252,6 +261,7 @@ bool TChangeJournal::SaveOldBytes(TParticipant& Who, std::int64_t From, std::int
 
 bool TChangeJournal::OpenJournal() {
   if (FJournal) return true;
+  FKnownClear = false;
   try {
     // An existing journal is never emptied by opening it: only a played-back one is written over.
     FJournal = os::OpenFileStream(FFileName, os::faReadWriteShared,
@@ -293,7 +303,9 @@ bool TChangeJournal::AppendToJournal(const std::vector<std::uint8_t>& Bytes) {
   if (!OpenJournal()) return false;
   // Another writer's unfinished change is never written over: it must be played back first
   // (the next opening does), and this change fails.
-  if (FJournalEnd == 0 && HoldsUnfinishedChange(*FJournal)) return false;
+  // Held alone, the journal is known to be clear once our own change cleared it.
+  if (FJournalEnd == 0 && !(FKnownClear && HeldAlone()) && HoldsUnfinishedChange(*FJournal)) return false;
+  FKnownClear = false;
   if (!WriteWhole(*FJournal, Bytes.data(), Bytes.size(), FJournalEnd)) return false;
   FJournalEnd += static_cast<std::int64_t>(Bytes.size());
   return !FSynchronous || FJournal->Flush();
@@ -301,15 +313,40 @@ bool TChangeJournal::AppendToJournal(const std::vector<std::uint8_t>& Bytes) {
 
 bool TChangeJournal::Spill() {
   if (FFailed) return false;
-  std::vector<std::uint8_t> out;
+  // The room of the last change's entries is used again.
+  std::vector<std::uint8_t> out = std::move(FEntries);
+  out.clear();
+  struct TKeep {
+    std::vector<std::uint8_t>& Out;
+    std::vector<std::uint8_t>& Room;
+    ~TKeep() {
+      if (Out.capacity() <= (std::size_t{1} << 20)) Room = std::move(Out);
+    }
+  } keep{out, FEntries};
   bool any = false;
   for (const auto& participant : FParticipants) {
     TParticipant& who = *participant;
     if (who.File == nullptr || who.File->FPending.Empty()) continue;
     any = true;
     AddNameEntry(who, out);
-    for (const TPendingWrites::TWrite& write : who.File->FPending.Writes()) {
-      if (!SaveOldBytes(who, write.Position, write.End(), out)) {
+    // In a file held alone, writes close to each other (the pieces of one index page) have their
+    // old bytes read and journaled as one range: nobody else changes the bytes between them, so
+    // putting those back is harmless. A shared file's neighbouring records may be another
+    // writer's meanwhile.
+    FSpans.clear();
+    for (const TPendingWrites::TWrite& write : who.File->FPending.Writes()) FSpans.emplace_back(write.Position, write.End());
+    const std::int64_t gap = who.File->NeedLocks() ? 0 : kJoinedGap;
+    std::sort(FSpans.begin(), FSpans.end());
+    std::size_t joined = 0;
+    for (std::size_t i = 1; i < FSpans.size(); ++i) {
+      if (FSpans[i].first <= FSpans[joined].second + gap)
+        FSpans[joined].second = std::max(FSpans[joined].second, FSpans[i].second);
+      else
+        FSpans[++joined] = FSpans[i];
+    }
+    FSpans.resize(joined + 1);
+    for (const auto& [from, to] : FSpans) {
+      if (!SaveOldBytes(who, from, to, out)) {
         FFailed = true;
         return false;
       }
@@ -331,8 +368,9 @@ bool TChangeJournal::WriteHeld() {
     FWroteFiles = true;
     // Readers in other programs see a shared file's writes land in the order they were made; a
     // file held alone takes them in as few writes as possible.
-    const TPendingWrites coalesced = file->NeedLocks() ? TPendingWrites() : file->FPending.Coalesced();
-    const TPendingWrites& writes = file->NeedLocks() ? file->FPending : coalesced;
+    const bool asMade = file->NeedLocks() || file->FPending.Ordered();
+    const TPendingWrites coalesced = asMade ? TPendingWrites() : file->FPending.Coalesced();
+    const TPendingWrites& writes = asMade ? file->FPending : coalesced;
     for (const TPendingWrites::TWrite& write : writes.Writes()) {
       if (!file->WriteThrough(writes.Data(write), static_cast<std::int32_t>(write.Size), write.Position, write.InPlace)) {
         ok = false;
@@ -421,8 +459,14 @@ bool TChangeJournal::FinishChange() {
   if (FJournalEnd > 0) {
     const std::array<std::uint8_t, kHeaderSize> zeros{};
     if (!WriteWhole(*FJournal, zeros.data(), zeros.size(), 0) || (FSynchronous && !FJournal->Flush())) return false;
+    FKnownClear = true;
   }
   return true;
+}
+
+bool TChangeJournal::HeldAlone() const {
+  return std::none_of(FParticipants.begin(), FParticipants.end(),
+                      [](const auto& p) { return p->File == nullptr || p->File->NeedLocks(); });
 }
 
 bool TChangeJournal::End() {

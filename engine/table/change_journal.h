@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/os/stream.h"
@@ -128,6 +129,9 @@ class TChangeJournal {
     // Length at the change's start; -1 while the change has not touched the file.
     std::int64_t StartSize = -1;
     bool Named = false;
+    // The file's name and how the journal names it.
+    std::string NameFrom;
+    std::string StoredName;
     // Ranges whose old bytes are in the journal already: start to end.
     std::map<std::int64_t, std::int64_t> Saved;
   };
@@ -137,12 +141,18 @@ class TChangeJournal {
   bool SaveOldBytes(TParticipant& Who, std::int64_t From, std::int64_t To, std::vector<std::uint8_t>& Out);
   // Opens the journal (the change's first entry) and names the file with its starting length.
   void AddNameEntry(TParticipant& Who, std::vector<std::uint8_t>& Out);
-  void AddEntry(std::vector<std::uint8_t>& Out, std::uint8_t Kind, const std::vector<std::uint8_t>& Payload) const;
+  // Appends an entry's head to Out and answers where its Rest payload bytes go; EndEntry, given
+  // the entry's start in Out, adds its checksum.
+  std::uint8_t* StartEntry(std::vector<std::uint8_t>& Out, std::uint8_t Kind, std::uint16_t Slot, std::int64_t Value,
+                           std::size_t Rest) const;
+  void EndEntry(std::vector<std::uint8_t>& Out, std::size_t Start) const;
   bool AppendToJournal(const std::vector<std::uint8_t>& Bytes);
   bool OpenJournal();
   // A change whose one overwrite fits into one sector of one file and comes after all its appends
   // cannot be torn: it is written without the journal.
   bool NeedsNoJournal() const;
+  // No other program can have the table's files open for writing.
+  bool HeldAlone() const;
   bool WriteHeld();
   bool FinishChange();
   bool Finish();
@@ -162,6 +172,14 @@ class TChangeJournal {
   bool FFailed = false;
   bool FWroteFiles = false;
   std::uint64_t FNonce = 0;
+  // The checksum of the change's number, which every entry's checksum starts from.
+  std::uint32_t FNonceCrc = 0;
+  // Room for a change's entries, kept from change to change.
+  std::vector<std::uint8_t> FEntries;
+  std::vector<std::pair<std::int64_t, std::int64_t>> FSpans;
+  // Our own change cleared the journal last; nobody else writes it while every file is held
+  // alone.
+  bool FKnownClear = false;
   // Bytes of the journal that belong to the change under way (0: none written yet).
   std::int64_t FJournalEnd = 0;
 };

@@ -65,6 +65,12 @@ TPendingWrites TPendingWrites::Coalesced() const {
   return runs;
 }
 
+bool TPendingWrites::Ordered() const {
+  for (std::size_t i = 1; i < FWrites.size(); ++i)
+    if (FWrites[i].Position <= FWrites[i - 1].End()) return false;
+  return true;
+}
+
 bool TPendingWrites::Overlaps(std::int64_t From, std::int64_t To) const {
   if (FWrites.empty() || From >= FEnd) return false;
   return std::any_of(FWrites.begin(), FWrites.end(),

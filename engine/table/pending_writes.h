@@ -35,6 +35,9 @@ class TPendingWrites {
   // The held writes as few writes as give the same bytes, in the order of their positions: for a
   // file nobody else reads meanwhile, where the order they land in does not matter.
   TPendingWrites Coalesced() const;
+  // The held writes lie in the order of their positions, apart from each other: coalescing them
+  // would give them as they are.
+  bool Ordered() const;
   // Some held write covers a byte of [From, To).
   bool Overlaps(std::int64_t From, std::int64_t To) const;
   void Clear();
