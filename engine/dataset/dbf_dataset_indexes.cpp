@@ -59,6 +59,9 @@ void TDbfDataSet::AddProductionIndexDefs(TDbfFile& File) {
 void TDbfDataSet::OpenIndexDefinitions() {
   for (int i = 0; i < FIndexDefs.Count(); ++i) {
     const TDbfIndexDef& def = FIndexDefs.Items(i);
+    // The production index's own tags are open with it. Opened by name they could make a file
+    // or a tag: a damaged name may no longer find its tag, or read as a file name.
+    if (def.Temporary()) continue;
     OpenIndex(*FDbfFile, ResolveIndexFileName(def.IndexFile()), def.SortField(), def.Options(), false);
   }
 }

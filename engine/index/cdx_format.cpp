@@ -160,7 +160,10 @@ void TCdxFormat::TakeStoredHeader(TIndexFile& File, TIndexTagSlot& Slot) {
   header.Fill(Slot.Nodes, 'C', keyLen, false, unique, expression);
   header.SetRootPage(static_cast<std::int32_t>(root / cdx_node::kBlockSize));
   Slot.ForExpression = condition;
-  Slot.Reversed = ReadLE16(stored + kDescending) != 0;
+  // 0 ascending, 1 descending: anything else leaves the order a guess.
+  const std::uint16_t order = ReadLE16(stored + kDescending);
+  if (order > 1) File.Damaged("order (ascending or descending)");
+  Slot.Reversed = order == 1;
   Slot.NullMarker = (options & kOptionNullable) != 0;
   const std::string sequence = SequenceName(stored);
   Slot.Refusal.clear();

@@ -84,8 +84,13 @@ std::string DecodeLeaf(const std::uint8_t* Block, std::int32_t KeyLen, std::uint
   const int dupBits = Block[kDuplicateBits];
   const int trailBits = Block[kTrailingBits];
   const int width = Block[kEntryBytes];
-  if (width < 1 || width > 8 || recBits < 1 || recBits > 32 || dupBits > 16 || trailBits > 16 ||
+  if (width < 1 || width > 8 || recBits < 1 || recBits > 32 || dupBits > 8 || trailBits > 8 ||
       recBits + dupBits + trailBits > width * 8)
+    return "leaf entry layout";
+  // Every writer stores the masks the bit counts give; a count that disagrees with its mask
+  // would cut the keys at other places.
+  if (ReadLE32(Block + kRecNoMask) != static_cast<std::uint32_t>((std::uint64_t{1} << recBits) - 1) ||
+      Block[kDuplicateMask] != (1u << dupBits) - 1 || Block[kTrailingMask] != (1u << trailBits) - 1)
     return "leaf entry layout";
   if (count > cdx_memory::kCapacity || static_cast<std::int64_t>(count) * width > kLeafRoom) return "leaf count";
   std::memset(Node, 0, cdx_memory::kPageHeaderSize);
@@ -125,6 +130,9 @@ std::string DecodeLeaf(const std::uint8_t* Block, std::int32_t KeyLen, std::uint
     if (Counts != nullptr) TakeStoredCounts(key, previous, i, d, t, KeyLen, Pad, recNo, *Counts);
     previous = key;
   }
+  // Writers keep the free bytes exact (FoxPro fits new keys by them): another count or key
+  // length than the entries give is damage.
+  if (ReadLE16(Block + kFreeBytes) != cursor - entriesEnd) return "leaf free bytes";
   if (Counts != nullptr) Counts->Known = true;
   // No leaf reads as a branch: the slot behind the entries has no child.
   if (count < cdx_memory::kCapacity) WriteLE32(MemoryEntry(Node, KeyLen, count), 0);

@@ -260,7 +260,7 @@ TRepairReport RepairTable(const std::string& TableFileName, const TRepairOptions
                       {TableFileName, finding});
   }
   const std::uint32_t storedCount = ReadLE32(header.data() + table_layout::kRecordCount);
-  const bool mdxFlag = header[table_layout::kMdxFlag] != 0;
+  const std::uint8_t indexFlags = header[table_layout::kMdxFlag];
 
   // The copies first: opening corrects the count and the memo bit in the file.
   if (Options.Backup) report.Backups = KeepBackups(TableFiles(TableFileName, Options.NdxFiles));
@@ -284,9 +284,12 @@ TRepairReport RepairTable(const std::string& TableFileName, const TRepairOptions
     RepairMemos(table, report);
   }
 
-  const std::string mdx = CompanionFileName(TableFileName, ".mdx");
+  // A FoxPro table's production index is its structural CDX, flagged by one bit of the byte.
+  const bool foxPro = table.DbfVersion() == xFoxPro;
+  const bool mdxFlag = foxPro ? (indexFlags & table_layout::kFoxStructuralIndex) != 0 : indexFlags != 0;
+  const std::string mdx = CompanionFileName(TableFileName, foxPro ? ".cdx" : ".mdx");
   table.SetProductionIndexOpener(IndexEngineOpener());
-  if (table.DbfVersion() != xFoxPro && (mdxFlag || os::FileExists(mdx))) {
+  if (mdxFlag || os::FileExists(mdx)) {
     if (!os::FileExists(mdx)) {
       // The guard that kept changes out while the file was missing goes with the link.
       for (const std::unique_ptr<TTableIndexFile>& file : table.IndexFiles()) {
@@ -301,7 +304,7 @@ TRepairReport RepairTable(const std::string& TableFileName, const TRepairOptions
       report.Changes.push_back(BaseName(mdx) + " is missing and its tag definitions with it; the table's header no "
                                                "longer names a production index (create the orders again with "
                                                "dbftool index create)");
-    } else if (Options.IndexesOnly || !mdxFlag || !IndexSound(table, mdx)) {
+    } else if (!foxPro && (Options.IndexesOnly || !mdxFlag || !IndexSound(table, mdx))) {
       RebuildIndexFile(table, mdx, true, report);
       if (!mdxFlag && table.MdxFlag()) report.Changes.push_back("the table's header names " + BaseName(mdx) + " again");
     }

@@ -128,7 +128,8 @@ bool TMemoFile::ReadMemo(std::int32_t BlockNo, os::TStream& DestStream) {
   const std::int32_t first = ReadFirstBlock(BlockNo);
   if (first <= 0) return false;
   const std::int64_t length = GetMemoLength();
-  if (length == kDamagedMemoLength) return false;
+  // A block header cut off by the file's end reads as zeros: no length to go by.
+  if (length == kDamagedMemoLength || (length >= 0 && first < kLengthBlockHeaderSize)) return false;
   // A memo within the block just read is taken from it rather than read a second time.
   if (length >= 0 && length <= first - kLengthBlockHeaderSize)
     return length == 0 ||

@@ -47,6 +47,19 @@ void CheckMemos(TDbfFile& Table, std::vector<std::string>& Damage) {
   for (const TMemoPointerDamage& pointer : FindMemoPointerDamage(Table)) Damage.push_back(pointer.Text);
 }
 
+// FoxPro's descriptor flags: a bit no writer sets changes how a field reads (as bytes, say)
+// without anything else showing it.
+void CheckFoxFlags(TDbfFile& Table, std::vector<std::string>& Damage) {
+  if (Table.DbfVersion() != xFoxPro) return;
+  constexpr std::uint8_t kKnown = kFoxSystem | kFoxNullable | kFoxBinary | kFoxAutoInc;
+  for (int i = 0; i < Table.FieldDefs().Count(); ++i) {
+    const TDbfFieldDef* field = Table.FieldDefs().GetItem(i);
+    if ((field->FoxFlags() & ~kKnown) != 0)
+      Damage.push_back("field " + field->FieldName() + ": its descriptor's flags " + std::to_string(field->FoxFlags()) +
+                       " hold bits no FoxPro writer sets");
+  }
+}
+
 // A varchar's length byte (its varlength bit set) must lie within the room before it.
 void CheckVarchars(TDbfFile& Table, std::vector<std::string>& Damage) {
   std::vector<const TDbfFieldDef*> varchars;
@@ -67,16 +80,18 @@ void CheckVarchars(TDbfFile& Table, std::vector<std::string>& Damage) {
   }
 }
 
-// The header's production index flag and the file beside the table agree: a flag without the
-// file leaves the orders other programs expect unmaintained, a file without the flag is never
-// opened and goes stale with every change.
-void CheckProductionIndexLink(const std::string& FileName, TXBaseVersion Version, bool Flagged,
+// The header's production index flag and the file beside the table (the MDX, a FoxPro table's
+// structural CDX) agree: a flag without the file leaves the orders other programs expect
+// unmaintained, a file without the flag is never opened and goes stale with every change.
+void CheckProductionIndexLink(const std::string& FileName, TXBaseVersion Version, std::uint8_t Flags,
                               std::vector<std::string>& Damage) {
-  if (Version == xFoxPro) return;  // FoxPro keeps its indexes in CDX files
-  const std::string mdx = CompanionFileName(FileName, ".mdx");
-  const bool exists = os::FileExists(mdx);
-  if (Flagged && !exists) Damage.push_back(MissingProductionIndexReason(mdx));
-  if (!Flagged && exists) Damage.push_back(UnlinkedProductionIndexReason(mdx));
+  const bool foxPro = Version == xFoxPro;
+  // FoxPro keeps more flags in the byte (a memo file, a database container).
+  const bool flagged = foxPro ? (Flags & kFoxStructuralIndex) != 0 : Flags != 0;
+  const std::string index = CompanionFileName(FileName, foxPro ? ".cdx" : ".mdx");
+  const bool exists = os::FileExists(index);
+  if (flagged && !exists) Damage.push_back(MissingProductionIndexReason(index));
+  if (!flagged && exists) Damage.push_back(UnlinkedProductionIndexReason(index));
 }
 
 }  // namespace
@@ -134,7 +149,7 @@ void CheckTableFiles(const std::string& FileName, std::vector<std::string>& Dama
                        " bytes behind them are not part of the table");
     }
   }
-  CheckProductionIndexLink(FileName, version, bytes[kMdxFlag] != 0, Damage);
+  CheckProductionIndexLink(FileName, version, bytes[kMdxFlag], Damage);
   if (fieldBytes > recordSize) return;  // the table cannot be opened to look at its memos
 
   stream.reset();
@@ -149,5 +164,6 @@ void CheckTableFiles(const std::string& FileName, std::vector<std::string>& Dama
   }
   if (table.ForceClose()) return;
   CheckMemos(table, Damage);
+  CheckFoxFlags(table, Damage);
   CheckVarchars(table, Damage);
 }

@@ -148,10 +148,10 @@ void TDbfFile::Open() {
     bool hasMemo = false;
     for (int i = 0; i < FFieldDefs->Count(); ++i) hasMemo = hasMemo || FFieldDefs->GetItem(i)->IsBlob();
     if (hasMemo) OpenMemoFile();
-    const bool dropIndexLink = version != xFoxPro && Header()[kMdxFlagOffset] != 0 && OpenProductionIndex();
     // Changes in shared use take FoxPro's record, header and file locks beside ours.
     SetForeignLockBase(version == xFoxPro ? kFoxProLockBase : 0);
-    if (version == xFoxPro && (Header()[kMdxFlagOffset] & kFoxStructuralIndex) != 0) OpenStructuralIndex();
+    const bool dropIndexLink = version == xFoxPro ? (Header()[kMdxFlagOffset] & kFoxStructuralIndex) != 0 && OpenStructuralIndex()
+                                                  : Header()[kMdxFlagOffset] != 0 && OpenProductionIndex();
     // A count beyond the records the file holds comes down to them, and the memo bit follows
     // the fields, as dBase has them on every opening (records behind the count stay uncounted:
     // the count is what other programs read). Another program may be changing the header right now: in a shared mode the
@@ -165,7 +165,7 @@ void TDbfFile::Open() {
         else
           Header()[kVersionOffset] &= 0x7F;
       }
-      if (dropIndexLink) Header()[kMdxFlagOffset] = 0;
+      if (dropIndexLink) Header()[kMdxFlagOffset] = version == xFoxPro ? Header()[kMdxFlagOffset] & ~kFoxStructuralIndex : 0;
     };
     // A table only read keeps its header (and its date) as it is: the header is written only
     // when a correction changes it.
@@ -1120,15 +1120,15 @@ void TDbfFile::CreateMemoFile(std::int32_t MemoSize) {
   if (FChangeJournal) FChangeJournal->Attach(*FMemoFile);
 }
 
-void TDbfFile::OpenStructuralIndex() {
+bool TDbfFile::OpenStructuralIndex() {
   const std::string fileName = SiblingFileName(".cdx");
-  // FoxPro refuses a table whose flagged CDX is gone; nothing is left here that a change could
-  // leave stale, so the table stays usable.
-  if (!os::FileExists(fileName)) return;
+  // A flagged CDX that is gone is a production index gone: put back, it would miss every change.
+  if (!os::FileExists(fileName)) return ProductionIndexMissing(fileName);
   std::unique_ptr<TTableIndexFile> index;
   if (FProductionIndexOpener) index = FProductionIndexOpener(*this, fileName);
   if (index == nullptr || index->ForceClose()) index = MakeUnmaintainedIndexFile(fileName);
   AddIndexFile(std::move(index), true);
+  return false;
 }
 
 bool TDbfFile::OpenProductionIndex() {
@@ -1140,10 +1140,14 @@ bool TDbfFile::OpenProductionIndex() {
     if (index && !index->ForceClose()) AddIndexFile(std::move(index), true);
     return false;
   }
+  return ProductionIndexMissing(fileName);
+}
+
+bool TDbfFile::ProductionIndexMissing(const std::string& FileName) {
   if (!FOnIndexMissing) {
     // Nobody to ask: the link stays for the file to be put back or rebuilt, and the table takes
     // no change its orders would miss.
-    AddIndexFile(std::make_unique<TUnmaintainedIndexFile>(fileName, kMissingProductionIndexReason), false);
+    AddIndexFile(std::make_unique<TUnmaintainedIndexFile>(FileName, kMissingProductionIndexReason), false);
     return false;
   }
   bool deleteLink = true;

@@ -222,8 +222,12 @@ class TDbfFile : public TPagedFile {
   // Answers whether the header changed (the link to a missing file was dropped).
   bool OpenProductionIndex();
   // A FoxPro table's structural CDX, flagged in header byte 28: opened by the index engine when
-  // it keeps the file current, otherwise held as a file that refuses every change.
-  void OpenStructuralIndex();
+  // it keeps the file current, otherwise held as a file that refuses every change. Answers as
+  // OpenProductionIndex.
+  bool OpenStructuralIndex();
+  // The production index the header names is gone: the caller's OnIndexMissing decides whether
+  // the link goes (answers true) or the table closes; with nobody to ask the table takes no change.
+  bool ProductionIndexMissing(const std::string& FileName);
   void SwitchToStoredSizes();
   void ReadLockAndNullFields();
   // The user name stamped into lock fields.

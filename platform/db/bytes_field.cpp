@@ -1,7 +1,6 @@
 #include "platform/db/bytes_field.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 TBytesField::TBytesField(std::int32_t size, TFieldType dataType) : TField(dataType, size) {}
@@ -14,6 +13,7 @@ std::string TBytesField::GetAsString() const {
 
 void TBytesField::SetAsStringValue(const std::string& value) {
   std::vector<char> data(static_cast<std::size_t>(std::max(0, Size())), '\0');
-  std::memcpy(data.data(), value.data(), std::min(value.size(), data.size()));
+  // A field of no bytes (a damaged header can give one) takes nothing.
+  std::copy_n(value.begin(), std::min(value.size(), data.size()), data.begin());
   SetData(data.data());
 }

@@ -71,11 +71,12 @@ TEST(CdxLayout, LeavesKeepEveryKeyAndRecordThroughEncodingAndDecoding) {
   }
 }
 
-// The first leaf of a writer's KUNDENNR tag, as its bytes lie in the file.
+// The first leaf of a writer's KUNDENNR tag, as its bytes lie in the file, cut to its first
+// three keys (the count and the free bytes made to agree).
 std::vector<std::uint8_t> WritersLeaf() {
   std::vector<std::uint8_t> block(cdx_node::kBlockSize, 0);
   const std::uint8_t head[] = {0x02, 0x00, 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x0C, 0x00, 0x00,
-                               0xDC, 0x01, 0xFF, 0xFF, 0x00, 0x00, 0x0F, 0x0F, 0x10, 0x04, 0x04, 0x03,
+                               0xD6, 0x01, 0xFF, 0xFF, 0x00, 0x00, 0x0F, 0x0F, 0x10, 0x04, 0x04, 0x03,
                                0x01, 0x00, 0x30, 0x02, 0x00, 0x36, 0x03, 0x00, 0x36};
   std::memcpy(block.data(), head, sizeof head);
   const std::string tail = "32K000001";
@@ -92,7 +93,12 @@ TEST(CdxLayout, AWritersLeafDecodesAndDamageIsNamed) {
   const std::vector<std::pair<std::string, std::function<void(std::vector<std::uint8_t>&)>>> damage = {
       {"entry width", [](auto& b) { b[cdx_node::kEntryBytes] = 0; }},
       {"bits beyond the width", [](auto& b) { b[cdx_node::kRecNoBits] = 20; }},
+      // The bit counts and their masks say the same in every writer's leaves.
+      {"duplicate bits against their mask", [](auto& b) { b[cdx_node::kDuplicateBits] = 0; }},
+      {"trailing mask against its bits", [](auto& b) { b[cdx_node::kTrailingMask] = 0x07; }},
+      {"record mask against its bits", [](auto& b) { WriteLE32(b.data() + cdx_node::kRecNoMask, 0xFF); }},
       {"count beyond the block", [](auto& b) { WriteLE16(b.data() + cdx_node::kCount, 200); }},
+      {"a key fewer than the free bytes count", [](auto& b) { WriteLE16(b.data() + cdx_node::kCount, 2); }},
       {"key bytes into the entries", [](auto& b) { b[26] = 0x00; b[29] = 0x00; b[32] = 0x00; WriteLE16(b.data() + 2, 60); }},
       {"first entry sharing bytes", [](auto& b) { b[26] = 0x31; }},
       {"attributes", [](auto& b) { b[0] = 7; }},

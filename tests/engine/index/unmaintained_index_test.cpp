@@ -168,8 +168,9 @@ TEST(UnmaintainedIndexFiles, AStructuralCdxIsGuardedWithoutTheIndexEngine) {
   EXPECT_EQ(FolderBytes(t.Folder), before);
 }
 
-// Without the flag, or without the file it names, no index can go stale: changes go through.
-TEST(UnmaintainedIndexFiles, NoGuardWithoutTheFlaggedFile) {
+// Without the flag the file is not the table's index: changes go through. A flag whose file is
+// gone is a production index gone: put back, it would miss every change, so none is taken.
+TEST(UnmaintainedIndexFiles, TheFlagWithoutItsFileRefusesChangesAndTheFileWithoutItsFlagDoesNot) {
   for (const bool flagged : {false, true}) {
     SCOPED_TRACE(flagged ? "flag without file" : "file without flag");
     TGuardedTable t(skFoxProCdx);
@@ -178,9 +179,16 @@ TEST(UnmaintainedIndexFiles, NoGuardWithoutTheFlaggedFile) {
     WriteFileBytes(t.Name, bytes);
     if (flagged) std::filesystem::remove(t.Folder.File(t.IndexName));
     t.Open();
-    EXPECT_TRUE(t.Table.ChangeRefusals().empty());
     std::vector<std::uint8_t> record = t.Record("DORA");
-    EXPECT_EQ(t.Table.Insert(record.data()), 4);
+    if (!flagged) {
+      EXPECT_TRUE(t.Table.ChangeRefusals().empty());
+      EXPECT_EQ(t.Table.Insert(record.data()), 4);
+      continue;
+    }
+    ASSERT_EQ(t.Table.ChangeRefusals().size(), 1u);
+    EXPECT_NE(t.Table.ChangeRefusals()[0].find(t.IndexName), std::string::npos) << t.Table.ChangeRefusals()[0];
+    EXPECT_THROW(t.Table.Insert(record.data()), EDbfError);
+    EXPECT_EQ(t.Table.RecordCount(), 3);
   }
 }
 

@@ -180,6 +180,8 @@ TEST(MemoFileDamage, ChainsReadFromDamagedFilesStayInsideTheFile) {
       {"length below the block header", xBaseIV, dbase(3, "abc"), 1, ""},
       {"FoxPro length beyond the file", xFoxPro, foxpro(0x7FFFFFFF, "xyz"), 1, "xyz"},
       {"FoxPro negative length", xFoxPro, foxpro(0x80000000u, "xyz"), 1, "xyz"},
+      {"FoxPro block header cut by the file's end", xFoxPro, Bytes{0, 0, 0, 1, 0}, 1, ""},
+      {"block header cut by the file's end", xBaseIV, Bytes{0xFF, 0xFF, 0x08, 0x00, 0x20}, 1, ""},
       {"chain without end bytes", xBaseIII, ToBytes("no end"), 1, "no end"},
       {"block beyond the end", xBaseIV, dbase(13, "Hallo"), 99, ""},
       {"huge block number", xBaseIV, dbase(13, "Hallo"), 0x7FFFFFFF, ""},
