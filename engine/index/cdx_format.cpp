@@ -21,7 +21,7 @@ constexpr TIndexGeometry kCdxFileGeometry{false, cdx_node::kBlockSize, cdx_node:
 // A tag header takes two pages.
 constexpr std::int32_t kTagHeaderPages = cdx_header::kSize / cdx_node::kBlockSize;
 constexpr std::int32_t kDirectoryPage = cdx_header::kSize / cdx_node::kBlockSize;
-constexpr std::int32_t kMaxCdxTags = 255;
+constexpr std::int32_t kMaxCdxTags = cdx_header::kMaxTags;
 // US-ASCII: case maps a-z and A-Z alone.
 constexpr std::uint32_t kAsciiCodePage = 20127;
 

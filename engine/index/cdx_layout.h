@@ -39,6 +39,8 @@ inline constexpr std::uint8_t kOptionCompound = 0x40;
 inline constexpr std::uint8_t kOptionDirectory = 0x80;
 // The tag directory's keys are the tag names.
 inline constexpr std::int32_t kDirectoryKeyLen = 10;
+// The most tags a file is opened with.
+inline constexpr std::int32_t kMaxTags = 255;
 }  // namespace cdx_header
 
 namespace cdx_node {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/index/cdx_layout.h"
 #include "engine/index/index_check.h"
 #include "engine/index/index_file.h"
 #include "engine/index/index_salvage.h"
@@ -83,7 +84,7 @@ std::vector<TSalvagedOrder> OrdersOf(TDbfFile& Table, const std::string& FileNam
     index.Open();
     for (std::int32_t i = 0; i < index.TagCount(); ++i) {
       index.SelectTag(i);
-      TSalvagedOrder order{Mdx ? index.TagName(i) : std::string(), index.Expression(), {}};
+      TSalvagedOrder order{Mdx ? index.TagName(i) : std::string(), index.Expression(), {}, index.ForExpression()};
       if (index.IsDescending()) order.Options.Include(ixDescending);
       if (index.UniqueMode() == iuUnique) order.Options.Include(ixUnique);
       if (index.UniqueMode() == iuDistinct) order.Options.Include(ixPrimary);
@@ -97,7 +98,9 @@ std::vector<TSalvagedOrder> OrdersOf(TDbfFile& Table, const std::string& FileNam
   // A tag count cut down opens with fewer tags than the directory still defines.
   const std::vector<std::uint8_t> bytes = FileBytes(FileName);
   std::vector<std::string> lost;
-  std::vector<TSalvagedOrder> salvaged = Mdx ? SalvageMdxTags(bytes, &lost) : SalvageNdxOrder(bytes);
+  std::vector<TSalvagedOrder> salvaged = !Mdx                      ? SalvageNdxOrder(bytes)
+                                         : IsCdxFileName(FileName) ? SalvageCdxTags(bytes, &lost)
+                                                                   : SalvageMdxTags(bytes, &lost);
   if (opened && salvaged.size() <= orders.size()) return orders;
   Lost = lost;
   return salvaged;
@@ -216,7 +219,7 @@ void BuildOrders(TDbfFile& Table, const std::string& FileName, bool Mdx, const s
   std::string built;
   for (const TSalvagedOrder& order : orders) {
     try {
-      OpenIndex(Table, Mdx ? order.Name : FileName, order.Expression, order.Options, true);
+      OpenIndex(Table, Mdx ? order.Name : FileName, order.Expression, order.Options, true, order.Condition);
       StopOnWriteError(Table);
       built += (built.empty() ? "" : ", ") + (Mdx ? order.Name : order.Expression);
     } catch (const EDbfWriteError&) {
@@ -290,21 +293,22 @@ TRepairReport RepairTable(const std::string& TableFileName, const TRepairOptions
   const std::string mdx = CompanionFileName(TableFileName, foxPro ? ".cdx" : ".mdx");
   table.SetProductionIndexOpener(IndexEngineOpener());
   if (mdxFlag || os::FileExists(mdx)) {
-    if (!os::FileExists(mdx)) {
-      // The guard that kept changes out while the file was missing goes with the link.
-      for (const std::unique_ptr<TTableIndexFile>& file : table.IndexFiles()) {
-        const auto* guard = dynamic_cast<const TUnmaintainedIndexFile*>(file.get());
-        if (guard != nullptr && guard->FileName() == mdx) {
-          table.RemoveIndexFile(file.get());
-          break;
-        }
+    // The guard that kept changes out while the file was missing, or (opened without the index
+    // engine) while a structural CDX stood there, goes: the file is built anew or let go.
+    for (const std::unique_ptr<TTableIndexFile>& file : table.IndexFiles()) {
+      const auto* guard = dynamic_cast<const TUnmaintainedIndexFile*>(file.get());
+      if (guard != nullptr && guard->FileName() == mdx) {
+        table.RemoveIndexFile(file.get());
+        break;
       }
+    }
+    if (!os::FileExists(mdx)) {
       table.SetMdxFlag(false);
       table.WriteHeader();
       report.Changes.push_back(BaseName(mdx) + " is missing and its tag definitions with it; the table's header no "
                                                "longer names a production index (create the orders again with "
                                                "dbftool index create)");
-    } else if (!foxPro && (Options.IndexesOnly || !mdxFlag || !IndexSound(table, mdx))) {
+    } else if (Options.IndexesOnly || !mdxFlag || !IndexSound(table, mdx)) {
       RebuildIndexFile(table, mdx, true, report);
       if (!mdxFlag && table.MdxFlag()) report.Changes.push_back("the table's header names " + BaseName(mdx) + " again");
     }

@@ -250,6 +250,7 @@ void SweepDamagedCopies(const TFixture& Fixture) {
 
   const std::vector<TDamage> damages = Damages(Fixture);
   ASSERT_GE(damages.size(), 300u) << damages.size();
+  testing::Test::RecordProperty("copies", static_cast<int>(damages.size()));
   int failed = 0;
   for (std::size_t d = 0; d < damages.size(); ++d) {
     const TDamage& damage = damages[d];

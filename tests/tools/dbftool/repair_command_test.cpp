@@ -31,8 +31,8 @@ struct TRepairCase {
 std::string Place(const TFixture& F, std::size_t N, const std::string (&Files)[4], const bool (&Missing)[4]) {
   const std::string at = Dir(F.Folder, N);
   std::filesystem::create_directory(at);
-  for (int p = 0; p < 4; ++p)
-    if (!Missing[p]) WriteWholeFile(at + "/" + kFileNames[p], Files[p]);
+  for (std::size_t p = 0; p < F.Names.size(); ++p)
+    if (!Missing[p]) WriteWholeFile(at + "/" + F.Names[p], Files[p]);
   return at;
 }
 
@@ -203,6 +203,60 @@ TEST(DbftoolRepair, IndexRebuildWorksFromTheTableWhereTheIndexFilesNoLongerOpen)
   const TRun lost = RunCommand(RunIndexCommand, {"rebuild", table});
   EXPECT_EQ(lost.Status, 1);
   EXPECT_NE(lost.Out.find("the definition of the tag NAME is gone with its header block"), std::string::npos) << lost.Out;
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t Le(const std::string& Bytes, std::size_t At, std::size_t Width) {
+  std::size_t value = 0;
+  for (std::size_t i = Width; i-- > 0;) value = value << 8 | static_cast<std::uint8_t>(Bytes[At + i]);
+  return value;
+}
+
+// A FoxPro table's structural CDX damaged in its tag directory, a tag header or a node: both
+// repair and index rebuild build it anew with every tag it defined, walking as the intact one.
+TEST(DbftoolRepair, ADamagedStructuralCdxIsBuiltAnewWithEveryTag) {
+  TFixture fixture;
+  ASSERT_NO_FATAL_FAILURE(BuildFoxProFixture(fixture));
+  const std::string& cdx = fixture.Files[paMdx];
+  const std::size_t directory = Le(cdx, 0, 4);
+  const std::size_t firstTag = Le(cdx, directory + 24, static_cast<std::uint8_t>(cdx[directory + 23])) & Le(cdx, directory + 14, 4);
+  const std::size_t firstRoot = Le(cdx, firstTag, 4);
+  auto keys = [](const std::string& Table) {
+    return RunCommand(RunIndexCommand, {"keys", Table, "NAME"}).Out + RunCommand(RunIndexCommand, {"keys", Table, "NUM"}).Out;
+  };
+  const std::string intactKeys = keys(fixture.Folder.File("t.dbf"));
+  const std::vector<std::pair<const char*, std::function<void(std::string&)>>> damages = {
+      {"directory duplicate bits", [&](std::string& b) { b[directory + 21] = 0; }},
+      {"directory free bytes", [&](std::string& b) { b[directory + 12] = 0; }},
+      {"directory key count", [&](std::string& b) { b[directory + 2] = 0; }},
+      {"a tag's order", [&](std::string& b) { b[firstTag + 502] = static_cast<char>(0xFF); }},
+      {"a leaf's entry width", [&](std::string& b) { b[firstRoot + 23] = 0; }},
+      {"the file cut inside its last node", [&](std::string& b) { b.resize(b.size() - 100); }},
+  };
+  std::size_t n = 0;
+  for (const auto& [what, damage] : damages) {
+    for (const bool rebuild : {false, true}) {
+      SCOPED_TRACE(std::string(what) + (rebuild ? ", index rebuild" : ", repair"));
+      std::string files[4] = {fixture.Files[0], fixture.Files[1], cdx, {}};
+      damage(files[paMdx]);
+      const bool missing[4] = {false, false, false, true};
+      const std::string table = Place(fixture, n++, files, missing) + "/t.dbf";
+      EXPECT_EQ(RunCommand(RunCheckCommand, {table}).Status, 1) << "check finds no damage";
+      const TRun run = rebuild ? RunCommand(RunIndexCommand, {"rebuild", table})
+                               : RunCommand(RunRepairCommand, {table, "--no-backup"});
+      EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+      // index rebuild over a file that still opens rebuilds in place, without a report.
+      if (!rebuild) {
+        EXPECT_NE(run.Out.find("t.cdx: built anew from the table (NAME, NUM)"), std::string::npos) << run.Out;
+      }
+      const TRun check = RunCommand(RunCheckCommand, {table});
+      EXPECT_EQ(check.Status, 0) << check.Out;
+      EXPECT_EQ(keys(table), intactKeys);
+    }
+  }
 }
 
 }  // namespace
