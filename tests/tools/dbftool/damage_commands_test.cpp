@@ -68,12 +68,6 @@ bool FullSweep() {
   return mode != nullptr && std::string(mode) == "full";
 }
 
-std::uint32_t Le(const std::string& Bytes, std::size_t At, std::size_t Width) {
-  std::uint32_t value = 0;
-  for (std::size_t i = Width; i-- > 0;) value = value << 8 | static_cast<std::uint8_t>(Bytes[At + i]);
-  return value;
-}
-
 // A memo length byte set to Value: a shorter memo, or a longer one ending in the blocks the
 // memo already holds, shows bytes no check can tell from a memo written so.
 TKind LengthDamage(const TFixture& F, std::size_t At, std::uint8_t Value) {
@@ -149,8 +143,8 @@ std::vector<TDamage> Damages(const TFixture& F) {
     // content, as a field's name is.
     for (std::size_t at = 0; at < 32; at += stride) overwrite(paMdx, at, kiStructure);
     for (std::size_t at = 500; at < 528; at += stride) overwrite(paMdx, at, kiStructure);
-    const std::size_t directory = Le(index, 0, 4);
-    const std::size_t names = directory + 24 + Le(index, directory + 2, 2) * static_cast<std::uint8_t>(index[directory + 23]);
+    const std::size_t directory = CdxPlaces(index).Directory;
+    const std::size_t names = directory + 24 + ReadLE(index, directory + 2, 2) * static_cast<std::uint8_t>(index[directory + 23]);
     for (std::size_t page = 1024; page < index.size(); page += 512) {
       for (std::size_t at = 0; at < 24; at += stride) overwrite(paMdx, page + at, kiStructure);
       for (std::size_t at = 24; at < 512; at += full ? 1 : 61)
@@ -317,10 +311,7 @@ TEST(DbftoolDamageCommands, EveryDamagedFoxProCopyIsReadRefusedOrFlaggedAndNothi
 TEST(DbftoolDamageCommands, CheckNamesFoxProDamageThatStillFitsTogether) {
   TFixture fixture;
   ASSERT_NO_FATAL_FAILURE(BuildFoxProFixture(fixture));
-  const std::string& cdx = fixture.Files[paMdx];
-  const std::size_t directory = Le(cdx, 0, 4);
-  // The first tag (NAME) by the directory's first entry: its record number is the header's place.
-  const std::size_t firstTag = Le(cdx, directory + 24, static_cast<std::uint8_t>(cdx[directory + 23])) & Le(cdx, directory + 14, 4);
+  const auto [directory, firstTag] = CdxPlaces(fixture.Files[paMdx]);
   struct TCase {
     const char* What;
     TPart Part;

@@ -25,6 +25,18 @@ TRun RunCommand(int (*Command)(const std::vector<std::string>&, std::ostream&, s
 }
 
 
+std::size_t ReadLE(const std::string& Bytes, std::size_t At, std::size_t Width) {
+  std::size_t value = 0;
+  for (std::size_t i = Width; i-- > 0;) value = value << 8 | static_cast<std::uint8_t>(Bytes[At + i]);
+  return value;
+}
+
+TCdxPlaces CdxPlaces(const std::string& Cdx) {
+  const std::size_t directory = ReadLE(Cdx, 0, 4);
+  const std::size_t width = static_cast<std::uint8_t>(Cdx[directory + 23]);
+  return {directory, ReadLE(Cdx, directory + 24, width) & ReadLE(Cdx, directory + 14, 4)};
+}
+
 std::string Dir(const TTempFolder& Folder, std::size_t N) { return Folder.File("c" + std::to_string(N)); }
 
 namespace {

@@ -38,6 +38,15 @@ struct TFixture {
 std::string Dir(const TTempFolder& Folder, std::size_t N);
 
 void BuildFixture(TFixture& F);
+
+// The little-endian integer of Width bytes at At.
+std::size_t ReadLE(const std::string& Bytes, std::size_t At, std::size_t Width);
+// Where a CDX keeps its tag directory's page, and the header of its first tag, as the
+// directory's first entry gives it (its record number is the header's place).
+struct TCdxPlaces {
+  std::size_t Directory, FirstTag;
+};
+TCdxPlaces CdxPlaces(const std::string& Cdx);
 // The FoxPro table's memo file is laid out again in the 64-byte blocks FoxPro writes by default
 // (the engine makes 512-byte ones), the records pointing at the new blocks.
 void BuildFoxProFixture(TFixture& F);

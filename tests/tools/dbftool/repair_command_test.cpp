@@ -209,21 +209,14 @@ TEST(DbftoolRepair, IndexRebuildWorksFromTheTableWhereTheIndexFilesNoLongerOpen)
 
 namespace {
 
-std::size_t Le(const std::string& Bytes, std::size_t At, std::size_t Width) {
-  std::size_t value = 0;
-  for (std::size_t i = Width; i-- > 0;) value = value << 8 | static_cast<std::uint8_t>(Bytes[At + i]);
-  return value;
-}
-
 // A FoxPro table's structural CDX damaged in its tag directory, a tag header or a node: both
 // repair and index rebuild build it anew with every tag it defined, walking as the intact one.
 TEST(DbftoolRepair, ADamagedStructuralCdxIsBuiltAnewWithEveryTag) {
   TFixture fixture;
   ASSERT_NO_FATAL_FAILURE(BuildFoxProFixture(fixture));
   const std::string& cdx = fixture.Files[paMdx];
-  const std::size_t directory = Le(cdx, 0, 4);
-  const std::size_t firstTag = Le(cdx, directory + 24, static_cast<std::uint8_t>(cdx[directory + 23])) & Le(cdx, directory + 14, 4);
-  const std::size_t firstRoot = Le(cdx, firstTag, 4);
+  const auto [directory, firstTag] = CdxPlaces(cdx);
+  const std::size_t firstRoot = ReadLE(cdx, firstTag, 4);
   auto keys = [](const std::string& Table) {
     return RunCommand(RunIndexCommand, {"keys", Table, "NAME"}).Out + RunCommand(RunIndexCommand, {"keys", Table, "NUM"}).Out;
   };
