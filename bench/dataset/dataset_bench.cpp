@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_run.h"
 #include "app/default_customer_columns.h"
 #include "engine/dataset/dbf_dataset.h"
 #include "engine/table/blank_padding.h"
@@ -246,10 +247,4 @@ BENCHMARK(BM_DataSetWalkShared)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DataSetWalkExclusive)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqliteScan)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::filesystem::remove_all(Folder());
-  return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksThenRemove(argc, argv, Folder()); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_run.h"
 #include "bench/table/customer_rows.h"
 #include "engine/dataset/dbf_bulk_append.h"
 #include "engine/dataset/dbf_dataset.h"
@@ -91,10 +92,4 @@ BENCHMARK(BM_DbfBulkAppendNotSynced)->Arg(kBulk)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_SqliteTransactionSynchronousFull)->Arg(kBulk)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqliteTransactionSynchronousOff)->Arg(kBulk)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::filesystem::remove_all(Folder());
-  return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksThenRemove(argc, argv, Folder()); }

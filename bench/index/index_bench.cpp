@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_run.h"
 #include "bench/table/customer_rows.h"
 #include "engine/index/index_file.h"
 #include "engine/index/ntx_index_file.h"
@@ -323,10 +324,4 @@ BENCHMARK(BM_NtxWalkInOrder)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_DbfReadInRandomOrder)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteReadInRandomOrder)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::filesystem::remove_all(Folder());
-  return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksThenRemove(argc, argv, Folder()); }

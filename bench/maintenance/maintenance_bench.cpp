@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_run.h"
 #include "bench/table/customer_rows.h"
 #include "engine/index/table_restructure.h"
 #include "engine/table/field_defs.h"
@@ -126,10 +127,4 @@ BENCHMARK(BM_SqliteDeleteAndVacuum)->Arg(100000)->Arg(kRecords)->Unit(benchmark:
 BENCHMARK(BM_DbfRestructureAddField)->Arg(100000)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteAddColumnAndRewrite)->Arg(100000)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::filesystem::remove_all(Folder());
-  return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksThenRemove(argc, argv, Folder()); }

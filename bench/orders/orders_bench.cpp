@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_run.h"
 #include "bench/table/customer_rows.h"
 #include "engine/dataset/dbf_dataset.h"
 #include "engine/index/table_indexes.h"
@@ -224,10 +225,4 @@ BENCHMARK(BM_SqlitePointQueries)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMi
 BENCHMARK(BM_DataSetFilterExpression)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqliteWhere)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::filesystem::remove_all(Folder());
-  return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksThenRemove(argc, argv, Folder()); }

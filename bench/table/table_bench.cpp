@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_run.h"
 #include "bench/table/customer_rows.h"
 #include "engine/table/field_defs.h"
 #include "engine/table/table_file.h"
@@ -131,10 +132,4 @@ BENCHMARK(BM_DbfReadByRecordNumberBuffered)->Arg(kRecords)->Unit(benchmark::kMil
 BENCHMARK(BM_SqliteReadByRowid)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DbfAppendShared)->Arg(kRecords / 10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::filesystem::remove_all(Folder());
-  return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksThenRemove(argc, argv, Folder()); }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_run.h"
 #include "app/default_customer_columns.h"
 #include "bench/table/customer_rows.h"
 
@@ -249,11 +250,4 @@ BENCHMARK(BM_DbftoolImportCsv)->Apply(Sizes);
 BENCHMARK(BM_DbftoolImportSqlite)->Apply(Sizes);
 
 // The tables of a run take hundreds of megabytes; they go with it.
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::filesystem::remove_all(Folder());
-  return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksThenRemove(argc, argv, Folder()); }
