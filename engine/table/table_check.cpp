@@ -108,7 +108,7 @@ void CheckTableFiles(const std::string& FileName, std::vector<std::string>& Dama
     Damage.push_back(ShortTableFileReason(static_cast<std::int64_t>(bytes.size())));
     return;
   }
-  const TXBaseVersion version = VersionFromByte(bytes[kVersion], bytes[kLanguage]);
+  TXBaseVersion version = VersionFromByte(bytes[kVersion], bytes[kLanguage]);
   if (version == xUnknown) {
     Damage.push_back(UnknownVersionReason(bytes[kVersion]));
     return;
@@ -121,6 +121,7 @@ void CheckTableFiles(const std::string& FileName, std::vector<std::string>& Dama
     Damage.push_back(problem);
     return;
   }
+  if (static_cast<std::size_t>(headerSize) <= bytes.size()) version = RecognisedVersion(version, bytes.data(), headerSize);
   const std::vector<TDescriptor> descriptors = DecodeDescriptors(bytes.data(), headerSize, version);
   const std::int64_t fieldBytes =
       StoredRecordSize(descriptors, CountsWideCharacters(descriptors, version, recordSize));

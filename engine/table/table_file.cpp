@@ -135,10 +135,8 @@ void TDbfFile::Open() {
     if (!problem.empty()) RaiseInvalidFile(problem);
     SetRecordSize(recordSize);
     SetHeaderSize(headerSize);
-    // FoxPro marks its tables without memo fields 0x03 as dBase does; the backlink area it
-    // keeps behind the descriptors tells them apart.
-    if (Header()[kVersionOffset] == 0x03 && HasFoxProBacklink(Header(), headerSize)) {
-      version = xFoxPro;
+    if (const TXBaseVersion recognised = RecognisedVersion(version, Header(), headerSize); recognised != version) {
+      version = recognised;
       SetDbfVersion(version);
     }
 

@@ -97,6 +97,10 @@ bool HasFoxProBacklink(const std::uint8_t* Header, std::int32_t HeaderSize) {
   return DescriptorsEnd(xFoxPro, descriptors.size()) == terminator;
 }
 
+TXBaseVersion RecognisedVersion(TXBaseVersion FromVersionByte, const std::uint8_t* Header, std::int32_t HeaderSize) {
+  return Header[0] == 0x03 && HasFoxProBacklink(Header, HeaderSize) ? xFoxPro : FromVersionByte;
+}
+
 std::int32_t DescriptorsEnd(TXBaseVersion Version, std::size_t Count) {
   return static_cast<std::int32_t>(DescriptorPosition(Version, static_cast<std::int32_t>(Count)));
 }

@@ -98,6 +98,10 @@ std::vector<TDescriptor> DecodeDescriptors(const std::uint8_t* Header, std::int3
 // The header ends in the 263-byte backlink area of a (Visual) FoxPro table right behind the
 // terminator of its 32-byte descriptors.
 bool HasFoxProBacklink(const std::uint8_t* Header, std::int32_t HeaderSize);
+// The level of a table whose header image holds HeaderSize bytes, given the level its version
+// byte names: FoxPro marks its tables without memo fields 0x03 as dBase does, and only the
+// backlink area tells them apart.
+TXBaseVersion RecognisedVersion(TXBaseVersion FromVersionByte, const std::uint8_t* Header, std::int32_t HeaderSize);
 // Header position right behind the last descriptor DecodeDescriptors read (the terminator).
 std::int32_t DescriptorsEnd(TXBaseVersion Version, std::size_t Count);
 

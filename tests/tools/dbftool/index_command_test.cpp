@@ -287,6 +287,13 @@ TEST(DbftoolIndex, NdxOrdersDateTagsAndRefusedCreationsAsTheyAreListed) {
   EXPECT_NE(foxInfo.Out.find("production index: yes"), std::string::npos) << foxInfo.Out;
   EXPECT_EQ(foxInfo.Out.find("changes refused"), std::string::npos) << foxInfo.Out;
   EXPECT_FALSE(std::filesystem::exists(t.Folder.File("f.mdx")));
+
+  // Without memo fields FoxPro writes version byte 0x03 as dBase does: its structural CDX is
+  // still the file the flag names, not a missing MDX.
+  const std::string plainFox = ShellQuoted(t.Folder.File("g.dbf"));
+  ASSERT_EQ(t.Run("create " + plainFox + " --level 25 N:N:5").Status, 0);
+  ASSERT_EQ(t.Run("index create " + plainFox + " T N").Status, 0);
+  EXPECT_EQ(t.Run("check " + plainFox).Out, "ok: 0 records, 1 index orders\n");
 }
 
 TEST(DbftoolIndex, AnOrderThatIsNoTagOrWhoseTreeNeverEndsIsReportedNotWalked) {
