@@ -15,10 +15,24 @@
 #include "engine/expr/parser_exception.h"
 #include "engine/index/index_file.h"
 #include "engine/messages/dbf_error.h"
+#include "tests/engine/table/table_test_support.h"
 #include "engine/table/table_file.h"
 #include "platform/os/memory_stream.h"
 
 namespace index_fuzz {
+
+// The small table both index fuzzers open their index images over.
+inline std::vector<std::uint8_t> TableImage(std::uint8_t LanguageByte) {
+  std::vector<std::string> records;
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "NAME" + std::to_string((i * 7) % 13);
+    name.resize(10, ' ');
+    std::string number = std::to_string(i * 37 - 500);
+    number.insert(0, 8 - number.size(), ' ');
+    records.push_back(name + number + "2024010" + std::to_string(i % 9 + 1));
+  }
+  return TableBytes(0x03, LanguageByte, {{"NAME", 'C', 10}, {"NUM", 'N', 8}, {"DAY", 'D', 8}}, records);
+}
 
 constexpr int kMaxSteps = 4000;
 

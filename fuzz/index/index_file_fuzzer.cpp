@@ -15,23 +15,12 @@
 
 namespace {
 
-std::vector<std::uint8_t> TableImage() {
-  std::vector<std::string> records;
-  for (int i = 0; i < 40; ++i) {
-    std::string name = "NAME" + std::to_string((i * 7) % 13);
-    name.resize(10, ' ');
-    std::string number = std::to_string(i * 37 - 500);
-    number.insert(0, 8 - number.size(), ' ');
-    records.push_back(name + number + "2024010" + std::to_string(i % 9 + 1));
-  }
-  return TableBytes(0x03, 0x1B, {{"NAME", 'C', 10}, {"NUM", 'N', 8}, {"DAY", 'D', 8}}, records);
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   if (Size < 1) return 0;
-  static const std::vector<std::uint8_t> tableImage = TableImage();
+  static const std::vector<std::uint8_t> tableImage = index_fuzz::TableImage(0x1B);
   TDbfFile table;
   table.SetStream(std::make_shared<os::TMemoryStream>(tableImage));
   table.SetMode(pfMemoryOpen);
